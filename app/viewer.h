@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "surface/surface.h"
+
+// The viewer's control flow: start-up, the key loop and the text screens.
+
+// The system's own main: help screen, graphics, key loop until Esc, closing report.
+void viewermain();
+
+int16_t opengraphics();
+void showhelp();
+void printcontrolnet(const controlnettype& net, int16_t m, int16_t n);
+
+// Start-up pieces, in the order the viewer runs them (the help screen and opengraphics()
+// come between the two). bezierplot runs the same pieces without the help screen.
+void setdrawingparameters();  // ulines, vlines, curvestep, scale
+void setstartstate();         // setupview, screen centre, degrees, start control net
+
+// One key of the key table applied to the program state; the display flags are the
+// caller's. Codes without an action change nothing.
+void applykey(uint8_t code, int16_t* showaxes, int16_t* shownumbers);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// The graphics calls the programs draw with, in the manner of the DOS graphics library they
+// were written for. A 16-colour screen of 640 x 480 (VGA), 640 x 350 (EGA) or 640 x 200
+// (EGA with 64 KB). While graphics is not open, every call that reaches the driver prints
+// the library's "not initialized" message and ends the process with status 255.
+
+struct bgidriver {
+    const char* name;
+};
+extern const bgidriver egavgadriver;  // the EGA/VGA driver, linked in
+
+int16_t registerbgidriver(const bgidriver* driver);
+void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* pathtodriver);
+int16_t graphresult();
+int16_t getmaxx();
+int16_t getmaxy();
+void setcolor(int16_t color);
+int16_t getcolor();
+void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void putpixel(int16_t x, int16_t y, int16_t color);
+int16_t getpixel(int16_t x, int16_t y);
+void outtextxy(int16_t x, int16_t y, const char* text);
+int16_t textheight(const char* text);
+void cleardevice();
+void closegraph();
+
+// Not part of the library's calls: the screen's pixels (width x height colour numbers,
+// rows top to bottom) while graphics is open, else null. For screenshots and tests.
+const uint8_t* screenpixels();

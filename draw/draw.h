@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "surface/extended.h"
+#include "surface/surface.h"
+
+// Drawing parameters, alive for the whole run. The programs give them their start values
+// (ulines = vlines = 35, curvestep = 0.09) before anything reads them.
+extended& ulines();
+extended& vlines();
+extended& curvestep();
+int16_t& surfacecolor();  // 1 (blue) at program load
+int16_t& pointcolor();    // 12 (light red) at program load
+
+// Renderers: all take the surface as three surface functions and a parameter rectangle,
+// and draw in the colour current when called (shadesurface passes its own colours).
+void meshsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                 extended uend, extended vstart, extended vend);
+void dotsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                extended uend, extended vstart, extended vend);
+void shadesurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                  extended uend, extended vstart, extended vend, int16_t frontcolor,
+                  int16_t backcolor, int16_t passes);
+void cellsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                 extended uend, extended vstart, extended vend);
+
+void plotpoint(extended x, extended y, extended z);
+void plotpointcolor(extended x, extended y, extended z, int16_t color);
+
+// Overlays.
+void drawaxes(int16_t length, int16_t color);
+void markpoint(extended x, extended y, extended z, int16_t color);
+void markcontrolnet(const controlnettype& net, int16_t m, int16_t n);
+int16_t numbercontrolnet(const controlnettype& net, int16_t m, int16_t n);

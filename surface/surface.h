@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "surface/extended.h"
+
+// The Bezier patch and its evaluation. The net has a fixed capacity of 10 x 10 points; the
+// degrees select the (degreeu + 1) x (degreev + 1) points in use (2 and 2 in the viewer).
+
+struct controlpoint {
+    extended x, y, z;
+};
+
+// A surface function gives one world coordinate of a surface point at (u, v).
+typedef extended (*surfacefunction)(extended u, extended v);
+
+const int16_t netsize = 10;
+typedef controlpoint controlnettype[netsize][netsize];
+
+// The system's own net and degrees, alive for the whole run.
+controlnettype& controlnet();
+int16_t& degreeu();
+int16_t& degreev();
+
+extern const extended zeroeps;     // 0.001 as a double, widened
+extern const extended normalstep;  // 1e-6 as a double, widened
+
+extended binomial(int16_t n, int16_t k);
+extended power(extended x, extended y);
+extended bernstein(int16_t i, int16_t n, extended t);
+
+extended patchx(const controlnettype& net, int16_t m, int16_t n, extended u, extended v);
+extended patchy(const controlnettype& net, int16_t m, int16_t n, extended u, extended v);
+extended patchz(const controlnettype& net, int16_t m, int16_t n, extended u, extended v);
+
+// The patch of controlnet() with degreeu() and degreev(), read afresh at every call.
+extended surfx(extended u, extended v);
+extended surfy(extended u, extended v);
+extended surfz(extended u, extended v);
+
+// Central-difference normal estimate (not normalised); 1 when its length is at least
+// normalstep, else 0. The components are written in either case.
+int16_t surfnormal(extended* nx, extended* ny, extended* nz, surfacefunction fx,
+                   surfacefunction fy, surfacefunction fz, extended u, extended v);
