@@ -26,3 +26,14 @@ struct backend {
 extern const backend headlessbackend;
 extern const backend windowbackend;
 extern const backend terminalbackend;
+
+// SIGINT, SIGTERM and SIGHUP ask the program to end as Esc would. The device core records
+// the request and makes devicewakefd() readable, so that a backend blocked waiting for a key
+// (poll on its own descriptors plus this one) wakes and answers keyquit.
+bool devicequitrequested();
+int devicewakefd();
+
+// Reads one key from a terminal in raw mode (descriptor fd), decoding the escape sequences
+// of function, cursor and page keys: the readkey() encoding, keyquit at end of input or on
+// a quit request. Used for the console key (help screen) and by the terminal backend.
+int readterminalkey(int fd);
