@@ -1,10 +1,23 @@
 # The two ways in: `make run` builds and starts the viewer, `make test` builds and runs
-# every test and a short run of every benchmark. Both install missing Debian packages first.
+# every test and a short run of every benchmark, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every fuzz target.
+# Both install missing Debian packages first.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Seconds per fuzz target: a short run in `make test`, a long one in `make fuzz`.
+FUZZ_SECONDS ?= 15
+FUZZ_LONG_SECONDS ?= 600
+SOAK_KEYS ?= 1000000
 
-.PHONY: run test build deps-run deps-test bench clean
+# Any sanitizer report ends the test that met it, with a stack trace.
+SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+
+.PHONY: run test test-normal test-asan fuzz-smoke fuzz soak build deps-run deps-test bench clean
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -12,14 +25,38 @@ run: deps-run
 	./$(BUILD)/bezierview $(ARGS)
 
 test: deps-test
+	$(MAKE) test-normal
+	$(MAKE) test-asan
+	$(MAKE) fuzz-smoke
+
+test-normal:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The benchmarks' smoke runs are left out here: they time nothing worth having under the
+# sanitizers, and the normal build has run them already.
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DBEZIER_SANITIZE=ON -DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE bench
+
+fuzz-smoke:
+	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)
+
+fuzz: deps-test
+	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_LONG_SECONDS)
 
 bench: deps-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	for b in $(BUILD)/bench/bench_*; do $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+
+# One million random keys through the viewer headless: peak memory and time per frame.
+soak: deps-test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bench_soak bezierview
+	./$(BUILD)/bench/bench_soak --soak_keys=$(SOAK_KEYS)
 
 deps-run:
 	scripts/install-deps run
@@ -28,4 +65,4 @@ deps-test:
 	scripts/install-deps test
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
