@@ -46,4 +46,6 @@ int consoleprintf(const char* format, ...) {
     return length;
 }
 
-void consoleflush() { std::fflush(stdout); }
+void consoleflush() {
+    std::fflush(stdout);
+}

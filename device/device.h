@@ -15,9 +15,9 @@ struct devicesettings {
     devicekind kind = deviceauto;
     adapterkind adapter = adaptervga;
     consolemode console = consoleutf8;
-    const char* keys = nullptr;       // key script, or null
-    const char* tracepath = nullptr;  // trace file, or null
-    const char* framesdir = nullptr;  // folder for frame PNGs, or null
+    const char* keys = nullptr;          // key script, or null
+    const char* tracepath = nullptr;     // trace file, or null
+    const char* framesdir = nullptr;     // folder for frame PNGs, or null
     const char* program = "bezierview";  // name for messages, set by parsedeviceoptions
 };
 

@@ -5,4 +5,6 @@ static const uint8_t glyphs[256][8] = {
 #include "font8x8.inc"
 };
 
-const uint8_t* fontglyph(uint8_t code) { return glyphs[code]; }
+const uint8_t* fontglyph(uint8_t code) {
+    return glyphs[code];
+}

@@ -78,9 +78,12 @@ static bool parsepsf1(const std::vector<uint8_t>& b, consolefont* font) {
 }
 
 static size_t utf8length(uint8_t first) {
-    if (first < 0x80) return 1;
-    if ((first & 0xE0) == 0xC0) return 2;
-    if ((first & 0xF0) == 0xE0) return 3;
+    if (first < 0x80)
+        return 1;
+    if ((first & 0xE0) == 0xC0)
+        return 2;
+    if ((first & 0xF0) == 0xE0)
+        return 3;
     return 4;
 }
 
@@ -154,7 +157,9 @@ static bool findglyph(const consolefont& font, uint8_t code, size_t* glyph) {
     return false;
 }
 
-static bool needed(int code) { return (code >= 32 && code <= 126) || code == 16 || code == 24 || code == 25; }
+static bool needed(int code) {
+    return (code >= 32 && code <= 126) || code == 16 || code == 24 || code == 25;
+}
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -45,11 +45,19 @@ static void requireopen() {
     std::exit(255);
 }
 
-bool graphicsopen() { return isopen; }
-const backend* currentbackend() { return isopen ? openbackend : nullptr; }
-const uint8_t* screenpixels() { return isopen ? screen : nullptr; }
+bool graphicsopen() {
+    return isopen;
+}
+const backend* currentbackend() {
+    return isopen ? openbackend : nullptr;
+}
+const uint8_t* screenpixels() {
+    return isopen ? screen : nullptr;
+}
 
-int16_t registerbgidriver(const bgidriver* driver) { return driver == &egavgadriver ? 9 : -1; }
+int16_t registerbgidriver(const bgidriver* driver) {
+    return driver == &egavgadriver ? 9 : -1;
+}
 
 // auto: a window when there is a display, else the terminal when both ends of the program
 // are one; with neither there is no adapter to drive.
@@ -119,8 +127,12 @@ int16_t graphresult() {
     return result;
 }
 
-int16_t getmaxx() { return static_cast<int16_t>(screenwidth - 1); }
-int16_t getmaxy() { return static_cast<int16_t>(screenheight - 1); }
+int16_t getmaxx() {
+    return static_cast<int16_t>(screenwidth - 1);
+}
+int16_t getmaxy() {
+    return static_cast<int16_t>(screenheight - 1);
+}
 
 void setcolor(int16_t color) {
     traceline("setcolor %d", color);
@@ -128,7 +140,9 @@ void setcolor(int16_t color) {
     currentcolor = static_cast<uint8_t>(color & 15);
 }
 
-int16_t getcolor() { return currentcolor; }
+int16_t getcolor() {
+    return currentcolor;
+}
 
 static bool onscreen(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && x < screenwidth && y < screenheight;

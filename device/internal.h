@@ -21,7 +21,7 @@ void setframesfolder(const char* folder);  // null: no frame files
 
 // Keys (keyboard.cpp).
 void resetkeyboard(const std::vector<uint8_t>* script);  // null: no key script
-int readconsolekey();  // standard input, in the readkey() encoding
+int readconsolekey();   // standard input, in the readkey() encoding
 void restoreconsole();  // the terminal of standard input back as it was found
 
 // Signals (signals.cpp).

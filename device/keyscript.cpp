@@ -14,10 +14,9 @@ struct namedkey {
 };
 
 static const namedkey namedkeys[] = {
-    {"up", 0, 72},     {"down", 0, 80}, {"left", 0, 75},  {"right", 0, 77},
-    {"pgup", 0, 73},   {"pgdn", 0, 81}, {"home", 0, 71},  {"end", 0, 79},
-    {"ins", 0, 82},    {"del", 0, 83},  {"esc", 27, -1},  {"enter", 13, -1},
-    {"tab", 9, -1},    {"backspace", 8, -1}, {"space", 32, -1},
+    {"up", 0, 72},   {"down", 0, 80},   {"left", 0, 75}, {"right", 0, 77},     {"pgup", 0, 73},
+    {"pgdn", 0, 81}, {"home", 0, 71},   {"end", 0, 79},  {"ins", 0, 82},       {"del", 0, 83},
+    {"esc", 27, -1}, {"enter", 13, -1}, {"tab", 9, -1},  {"backspace", 8, -1}, {"space", 32, -1},
 };
 
 // F1..F10 with an optional modifier: second codes from 59 (plain), 84 (Shift), 94 (Ctrl),

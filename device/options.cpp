@@ -21,9 +21,13 @@
 static devicesettings activesettings;
 static FILE* ownedtrace = nullptr;
 
-const devicesettings& currentdevicesettings() { return activesettings; }
+const devicesettings& currentdevicesettings() {
+    return activesettings;
+}
 
-int16_t adapterwidth(adapterkind) { return 640; }
+int16_t adapterwidth(adapterkind) {
+    return 640;
+}
 
 int16_t adapterheight(adapterkind adapter) {
     switch (adapter) {
@@ -130,8 +134,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
 }
 
 static bool takesvalue(const std::string& name) {
-    return name == "--device" || name == "--adapter" || name == "--console" ||
-           name == "--keys" || name == "--trace" || name == "--frames";
+    return name == "--device" || name == "--adapter" || name == "--console" || name == "--keys" ||
+           name == "--trace" || name == "--frames";
 }
 
 int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings) {
@@ -208,9 +212,9 @@ int startdevice(const devicesettings& settings) {
     if (settings.framesdir != nullptr) {
         std::string reason;
         if (!writablefolder(settings.framesdir, &reason)) {
-            return starterror(settings.program, "cannot write frames to '" +
-                                                    std::string(settings.framesdir) +
-                                                    "': " + reason);
+            return starterror(
+                settings.program,
+                "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
         }
     }
     FILE* trace = nullptr;

@@ -24,9 +24,14 @@ static void onpngerror(png_structp png, png_const_charp message) {
 
 static void onpngwarning(png_structp, png_const_charp) {}
 
-// Pixels not square on a 4:3 display: 640 x 350 pixels are 35/48 as wide as high, 640 x 200
-// ones 5/12; pHYs gives pixels per unit, so the narrower pixel has the larger count.
+// The EGA screens fill a 4:3 display with pixels that are not square: 640 x 350 pixels are
+// 35/48 as wide as high, 640 x 200 ones 5/12; pHYs gives pixels per unit, so the narrower
+// pixel has the larger count. Other sizes are taken to have square pixels.
 static void aspectunits(int16_t width, int16_t height, png_uint_32* perx, png_uint_32* pery) {
+    *perx = *pery = 1;
+    if (width != 640 || (height != 350 && height != 200)) {
+        return;
+    }
     *perx = 3u * static_cast<png_uint_32>(width);
     *pery = 4u * static_cast<png_uint_32>(height);
     png_uint_32 a = *perx, b = *pery;
@@ -41,8 +46,8 @@ static void aspectunits(int16_t width, int16_t height, png_uint_32* perx, png_ui
 
 static bool encodepng(FILE* file, const uint8_t* pixels, int16_t width, int16_t height,
                       uint8_t* row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onpngerror,
-                                              onpngwarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onpngerror, onpngwarning);
     if (png == nullptr) {
         std::snprintf(pngmessage, sizeof pngmessage, "out of memory");
         return false;
@@ -138,8 +143,8 @@ static bool checkheader(png_structp png, png_infop info, decodedpng* image) {
 }
 
 static bool decodepng(FILE* file, decodedpng* image) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onpngerror,
-                                             onpngwarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onpngerror, onpngwarning);
     if (png == nullptr) {
         std::snprintf(pngmessage, sizeof pngmessage, "out of memory");
         return false;

@@ -39,7 +39,9 @@ static void onquitsignal(int) {
     errno = saved;
 }
 
-bool devicequitrequested() { return quitrequested != 0; }
+bool devicequitrequested() {
+    return quitrequested != 0;
+}
 
 int devicewakefd() {
     makewakepipe();

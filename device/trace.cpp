@@ -6,9 +6,13 @@
 
 static FILE* tracefile = nullptr;
 
-void devicetrace(FILE* file) { tracefile = file; }
+void devicetrace(FILE* file) {
+    tracefile = file;
+}
 
-bool tracing() { return tracefile != nullptr; }
+bool tracing() {
+    return tracefile != nullptr;
+}
 
 void traceline(const char* format, ...) {
     if (tracefile == nullptr) {
