@@ -33,6 +33,11 @@ static const backend* openbackend = nullptr;
 static std::string framesfolder;
 static bool writeframes = false;
 static long framenumber = 0;
+static const backend* forcedbackend = nullptr;
+
+void overridebackend(const backend* chosen) {
+    forcedbackend = chosen;
+}
 
 // The graphics library's answer to a drawing call before initgraph: the message, and the end.
 static void requireopen() {
@@ -62,6 +67,9 @@ int16_t registerbgidriver(const bgidriver* driver) {
 // auto: a window when there is a display, else the terminal when both ends of the program
 // are one; with neither there is no adapter to drive.
 static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t height) {
+    if (forcedbackend != nullptr) {
+        return forcedbackend->open(width, height) ? forcedbackend : nullptr;
+    }
     switch (kind) {
         case deviceheadless:
             return headlessbackend.open(width, height) ? &headlessbackend : nullptr;
@@ -106,17 +114,22 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
     openbackend = openchosenbackend(settings.kind, width, height);
     if (openbackend == nullptr) {
         lastresult = nographicsdetected;
-        *graphdriver = nographicsdetected;
+        if (graphdriver != nullptr) {
+            *graphdriver = nographicsdetected;
+        }
         traceline("initgraph failed");
         return;
     }
-    adaptercodes(settings.adapter, graphdriver, graphmode);
+    int16_t driver = 0, mode = 0;
+    adaptercodes(settings.adapter, &driver, &mode);
+    if (graphdriver != nullptr && graphmode != nullptr) {
+        *graphdriver = driver, *graphmode = mode;
+    }
     screenwidth = width;
     screenheight = height;
     std::memset(screen, 0, sizeof screen);
     currentcolor = 15;
     lastresult = 0;
-    framenumber = 0;
     isopen = true;
     traceline("initgraph %d %d", width, height);
 }
@@ -296,6 +309,9 @@ static void drawglyph(int32_t x, int32_t y, uint8_t code) {
 }
 
 void outtextxy(int16_t x, int16_t y, const char* text) {
+    if (text == nullptr) {
+        text = "";
+    }
     tracetextline(x, y, text);
     requireopen();
     if (x < 0) {
@@ -331,7 +347,10 @@ void closegraph() {
     openbackend = nullptr;
 }
 
+// Frames are numbered from 1 for the whole run, so a second opening of graphics adds files
+// rather than writing over the first ones.
 void setframesfolder(const char* folder) {
+    framenumber = 0;
     writeframes = folder != nullptr;
     framesfolder = folder != nullptr ? folder : "";
 }

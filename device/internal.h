@@ -18,6 +18,8 @@ const backend* currentbackend();
 // A frame is complete: show it on the backend and, with a frames folder, write its PNG.
 void completeframe();
 void setframesfolder(const char* folder);  // null: no frame files
+// For tests: the backend the next openings use, whatever the settings say (null: the settings).
+void overridebackend(const backend* chosen);
 
 // Keys (keyboard.cpp).
 void resetkeyboard(const std::vector<uint8_t>* script);  // null: no key script

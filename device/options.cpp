@@ -68,7 +68,7 @@ static void printusage(const char* program) {
         "Without --keys, keys come from the window or terminal that shows the graphics, and\n"
         "from standard input while no graphics are shown (and always when headless). When\n"
         "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
-        "Ctrl-C, SIGTERM and SIGHUP act as Esc.\n",
+        "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
         program);
 }
 

@@ -26,6 +26,7 @@
 #include "device/device.h"
 #include "device/font.h"
 #include "device/graphics.h"
+#include "device/internal.h"
 #include "device/keyboard.h"
 #include "device/palette.h"
 #include "device/png.h"
@@ -631,6 +632,53 @@ TEST(keyboard, PendingSecondCodeOutlivesTheChangeOfKeySource) {
     EXPECT_EQ(access((folder + "/frame-0001.png").c_str(), F_OK), 0);
     EXPECT_EQ(getch(), 60);
     EXPECT_NE(access((folder + "/frame-0002.png").c_str(), F_OK), 0);
+    stopdevice();
+}
+
+// A backend of the test's own: counts the frames shown and hands out the keys given to it.
+std::vector<int> backendkeys;
+int backendpresents = 0;
+int backendopen(int16_t, int16_t) {
+    return 1;
+}
+void backendpresent(const uint8_t*) {
+    backendpresents++;
+}
+int backendreadkey() {
+    int key = backendkeys.empty() ? keyquit : backendkeys.front();
+    if (!backendkeys.empty())
+        backendkeys.erase(backendkeys.begin());
+    return key;
+}
+void backendclose() {}
+const backend testbackend = {"test", backendopen, backendpresent, backendreadkey, backendclose};
+
+TEST(keyboard, BackendKeysAndFramesWithASourceChangeBetweenTheTwoCodes) {
+    pipedinput input("zy");
+    devicesettings settings = headless();
+    settings.kind = devicewindow;
+    ASSERT_EQ(startdevice(settings), -1);
+    overridebackend(&testbackend);
+    backendkeys = {'a', keyextended + 108, keyextended + 59};
+    backendpresents = 0;
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 'a');  // from the backend, not standard input
+    EXPECT_EQ(backendpresents, 1);
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(backendpresents, 2);
+    EXPECT_EQ(getch(), 108);  // handed over: no frame shown
+    EXPECT_EQ(backendpresents, 2);
+    EXPECT_EQ(getch(), 0);
+    closegraph();
+    EXPECT_EQ(getch(), 59);  // the second code survives the return to the console
+    EXPECT_EQ(getch(), 'z');
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 27);  // the backend's keyquit: Esc from now on, whatever the source
+    closegraph();
+    EXPECT_EQ(getch(), 27);
+    EXPECT_EQ(backendpresents, 4);
+    overridebackend(nullptr);
     stopdevice();
 }
 
