@@ -327,6 +327,7 @@ TEST(adapter, FailedOpeningReportsNonZeroThenZero) {
     childresult child = runchild([] {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         devicesettings settings;  // auto: no display, no terminal
