@@ -33,6 +33,8 @@ static const backend* openbackend = nullptr;
 static std::string framesfolder;
 static bool writeframes = false;
 static long framenumber = 0;
+static bool framesfailing = false;  // the last frame could not be written
+static long frameslost = 0;         // frames not written since the last closegraph()
 static const backend* forcedbackend = nullptr;
 
 void overridebackend(const backend* chosen) {
@@ -342,6 +344,13 @@ void closegraph() {
         return;
     }
     traceline("closegraph");
+    if (frameslost > 0) {
+        std::fprintf(stderr, "%s: %ld frame%s could not be written to %s\n",
+                     currentdevicesettings().program, frameslost, frameslost == 1 ? "" : "s",
+                     framesfolder.c_str());
+        frameslost = 0;
+        framesfailing = false;
+    }
     openbackend->close();
     isopen = false;
     openbackend = nullptr;
@@ -369,7 +378,17 @@ void completeframe() {
     std::snprintf(name, sizeof name, "/frame-%04ld.png", framenumber);
     std::string path = framesfolder + name;
     std::string error;
-    if (!writescreenpng(path.c_str(), screen, screenwidth, screenheight, &error)) {
-        std::fprintf(stderr, "%s: %s\n", currentdevicesettings().program, error.c_str());
+    if (writescreenpng(path.c_str(), screen, screenwidth, screenheight, &error)) {
+        framesfailing = false;
+        return;
     }
+    // A folder that fills up or vanishes must not flood standard error with one line per
+    // frame, nor end the run: the first failure of a spell is said, later frames are tried
+    // again, and closegraph() counts the frames lost.
+    frameslost++;
+    if (!framesfailing) {
+        std::fprintf(stderr, "%s: %s; frames that cannot be written are skipped\n",
+                     currentdevicesettings().program, error.c_str());
+    }
+    framesfailing = true;
 }

@@ -11,6 +11,7 @@
 bool tracing();
 void traceline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void tracetextline(int16_t x, int16_t y, const char* text);  // outtextxy X Y "TEXT"
+void reporttraceerror(int error);  // once per trace file, on standard error
 
 // Screen (graphics.cpp).
 bool graphicsopen();

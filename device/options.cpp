@@ -201,7 +201,19 @@ static bool writablefolder(const char* folder, std::string* reason) {
     return true;
 }
 
+// A standard stream that the caller closed (">&-") would hand its number to the next file
+// opened, and the help screen would land in the trace file, or keys be read from it. The
+// closed ones are opened on /dev/null instead, lowest first, so each gets its own number.
+static void keepstandardstreams() {
+    for (int descriptor = 0; descriptor <= 2; descriptor++) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
 int startdevice(const devicesettings& settings) {
+    keepstandardstreams();
     std::vector<uint8_t> script;
     if (settings.keys != nullptr) {
         std::string badword;
@@ -243,8 +255,11 @@ void stopdevice() {
     consoleflush();
     restoreconsole();
     if (ownedtrace != nullptr) {
+        bool failed = std::ferror(ownedtrace) != 0;
+        if (std::fclose(ownedtrace) != 0 && !failed) {
+            reporttraceerror(errno);
+        }
         devicetrace(nullptr);
-        std::fclose(ownedtrace);
         ownedtrace = nullptr;
     }
 }

@@ -94,7 +94,7 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
     std::string temporary = std::string(path) + ".part" + std::to_string(getpid());
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
-        *error = "cannot write " + temporary + ": " + std::strerror(errno);
+        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
         return 0;
     }
     std::vector<uint8_t> row((static_cast<size_t>(width) + 1) / 2);

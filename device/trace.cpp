@@ -1,13 +1,37 @@
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "device/device.h"
 #include "device/internal.h"
 
 static FILE* tracefile = nullptr;
+static bool tracefailed = false;
 
 void devicetrace(FILE* file) {
     tracefile = file;
+    tracefailed = false;
+}
+
+// A trace that can no longer be written (a full disk, /dev/full) is said once on standard
+// error and then given up, so that the run still goes on to its closing report.
+void reporttraceerror(int error) {
+    if (tracefailed) {
+        return;
+    }
+    tracefailed = true;
+    const devicesettings& settings = currentdevicesettings();
+    const char* path = settings.tracepath != nullptr ? settings.tracepath : "(trace)";
+    std::fprintf(stderr, "%s: cannot write the trace file '%s': %s; tracing stopped\n",
+                 settings.program, path, std::strerror(error));
+}
+
+static void checktracewrite() {
+    if (std::ferror(tracefile)) {
+        reporttraceerror(errno);
+        tracefile = nullptr;
+    }
 }
 
 bool tracing() {
@@ -23,6 +47,7 @@ void traceline(const char* format, ...) {
     std::vfprintf(tracefile, format, arguments);
     va_end(arguments);
     std::fputc('\n', tracefile);
+    checktracewrite();
 }
 
 // Printable ASCII as itself, except the quote and the backslash, which would make the line
@@ -40,4 +65,5 @@ void tracetextline(int16_t x, int16_t y, const char* text) {
         }
     }
     std::fputs("\"\n", tracefile);
+    checktracewrite();
 }

@@ -1081,4 +1081,83 @@ TEST(png, AFailedWriteLeavesNoFile) {
     EXPECT_EQ(writescreenpng((folder + "/no/such.png").c_str(), pixels, 2, 2, &error), 0);
 }
 
+// Writing faults met in the middle of a run are said once on standard error, and the run
+// goes on to its end.
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        found++;
+    }
+    return found;
+}
+
+TEST(faults, TraceOnAFullDiskIsSaidOnceAndTheRunGoesOn) {
+    // A short trace fails only when closed, a long one while the frame is drawn.
+    for (int pixels : {2, 20000}) {
+        devicesettings settings = headless(adaptervga, "x");
+        settings.tracepath = "/dev/full";
+        std::string message = capture(2, [&] {
+            opengraph(settings);
+            for (int k = 0; k < pixels; k++) {
+                putpixel(static_cast<int16_t>(k % 640), 7, 3);
+            }
+            EXPECT_EQ(getch(), 'x');
+            EXPECT_EQ(getpixel(1, 7), 3);
+            closegraph();
+            stopdevice();
+        });
+        EXPECT_EQ(occurrences(message,
+                              "cannot write the trace file '/dev/full': No space left "
+                              "on device"),
+                  1u)
+            << pixels << " pixels: " << message;
+    }
+}
+
+TEST(faults, FramesFolderThatVanishesIsSaidOnceCountedAndTriedAgain) {
+    std::string folder = scratchfolder() + "/vanishing";
+    devicesettings settings = headless(adaptervga, "a b c d e");
+    settings.framesdir = folder.c_str();
+    std::string message = capture(2, [&] {
+        opengraph(settings);
+        getch();
+        std::remove((folder + "/frame-0001.png").c_str());
+        ASSERT_EQ(rmdir(folder.c_str()), 0);
+        getch();
+        getch();
+        getch();
+        mkdir(folder.c_str(), 0777);
+        getch();
+        closegraph();
+        stopdevice();
+    });
+    EXPECT_EQ(occurrences(message, "cannot write"), 1u) << message;
+    EXPECT_NE(message.find("cannot write " + folder + "/frame-0002.png: No such file or directory"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("3 frames could not be written to " + folder), std::string::npos)
+        << message;
+    EXPECT_EQ(access((folder + "/frame-0005.png").c_str(), F_OK), 0);
+}
+
+// With standard output closed, the trace file would be given its number and the console
+// text would be written into it.
+TEST(faults, ClosedStandardOutputLeavesTheTraceFileAlone) {
+    std::string path = scratchfolder() + "/closedout.txt";
+    childresult child = runchild([&] {
+        close(1);
+        devicesettings settings = headless(adaptervga, "x");
+        settings.tracepath = path.c_str();
+        if (startdevice(settings) != -1) {
+            _exit(3);
+        }
+        consoleprintf("console text");
+        getch();
+        stopdevice();
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(readwhole(path), "getch 120\n");
+}
+
 }  // namespace
