@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,14 +107,12 @@ struct child {
     int keys = -1;  // write end of its standard input
 };
 
-// The program with a pipe as standard input, kept small so that the writer runs only a few
-// keys ahead of the frames being drawn and the slice times are those of the program.
+// The program with a pipe as standard input and its standard output in a file.
 child startviewer(const std::string& reportpath) {
     int pipeends[2];
     if (pipe(pipeends) != 0) {
         return {};
     }
-    fcntl(pipeends[1], F_SETPIPE_SZ, 4096);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeends[0], 0);
@@ -127,6 +126,15 @@ child startviewer(const std::string& reportpath) {
     }
     close(pipeends[0]);
     return {pid, pipeends[1]};
+}
+
+// Waits until the program has read every key written so far: the slice is then drawn up to
+// its last frame, so the time between two drains is the slice's own.
+void waitdrained(int fd) {
+    int pending = 1;
+    while (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+        usleep(1000);
+    }
 }
 
 bool writeall(int fd, const uint8_t* data, size_t size) {
@@ -168,6 +176,7 @@ void BM_Soak(benchmark::State& state) {
         for (size_t first = 0; first < keys.size() && fed; first += slicebytes) {
             size_t count = std::min(slicebytes, keys.size() - first);
             fed = writeall(viewer.keys, keys.data() + first, count);
+            waitdrained(viewer.keys);
             auto now = std::chrono::steady_clock::now();
             slicems.push_back(std::chrono::duration<double, std::milli>(now - start).count());
             slicerss.push_back(statuskilobytes(viewer.pid, "VmRSS:"));
@@ -187,7 +196,7 @@ void BM_Soak(benchmark::State& state) {
         }
         double fastest = 0, slowest = 0;
         for (size_t s = 0; s < slicems.size(); s++) {
-            // The first slice also holds the start-up; the last ends before its frames do.
+            // The first slice also holds the start-up, the last the closing report.
             double perframe = frames[s] > 0 ? slicems[s] / frames[s] : 0;
             std::fprintf(stderr, "slice %zu: %ld frames, %.3f ms per frame, VmRSS %ld kB\n", s + 1,
                          frames[s], perframe, slicerss[s]);
