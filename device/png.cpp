@@ -16,8 +16,10 @@
 // their own, and everything that must outlive an error belongs to their callers.
 
 static char pngmessage[256];
+static int pngerrno = 0;  // errno when libpng gave up: the cause of a failed write
 
 static void onpngerror(png_structp png, png_const_charp message) {
+    pngerrno = errno;
     std::snprintf(pngmessage, sizeof pngmessage, "%s", message);
     png_longjmp(png, 1);
 }
@@ -98,11 +100,16 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
         return 0;
     }
     std::vector<uint8_t> row((static_cast<size_t>(width) + 1) / 2);
+    pngerrno = 0;
+    errno = 0;
     bool encoded = encodepng(file, pixels, width, height, row.data());
     bool closed = std::fclose(file) == 0;
     if (!encoded || !closed || std::rename(temporary.c_str(), path) != 0) {
+        // libpng says only "Write Error"; the system's reason (no room, too large) is clearer.
         *error = std::string("cannot write ") + path + ": " +
-                 (!encoded ? pngmessage : std::strerror(errno));
+                 (encoded         ? std::strerror(errno)
+                  : pngerrno != 0 ? std::strerror(pngerrno)
+                                  : pngmessage);
         std::remove(temporary.c_str());
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1158,6 +1159,40 @@ TEST(faults, ClosedStandardOutputLeavesTheTraceFileAlone) {
     });
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(readwhole(path), "getch 120\n");
+}
+
+// A closed standard input would hand its number to the device's wake pipe, and the wait for
+// a key would never end.
+TEST(faults, ClosedStandardInputEndsInEscInsteadOfWaiting) {
+    childresult child = runchild([] {
+        close(0);
+        alarm(10);
+        if (startdevice(headless()) != -1) {
+            _exit(3);
+        }
+        _exit(getch() == 27 ? 0 : 4);
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
+// libpng's own word for any failed write is "Write Error"; the message gives the reason.
+TEST(faults, FrameWriteFailureNamesTheReason) {
+    std::string path = scratchfolder() + "/toolarge.png";
+    childresult child = runchild([&] {
+        std::vector<uint8_t> noise(640 * 480);
+        std::mt19937 random(7);
+        for (uint8_t& pixel : noise) {
+            pixel = static_cast<uint8_t>(random() % 16);
+        }
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        int16_t written = writescreenpng(path.c_str(), noise.data(), 640, 480, &error);
+        std::printf("%d %s", written, error.c_str());
+    });
+    EXPECT_EQ(child.output, "0 cannot write " + path + ": File too large");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 }  // namespace
