@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,10 @@ struct adaptercase {
     int height;
 };
 
+static void PrintTo(const adaptercase& c, std::ostream* os) {
+    *os << c.adapter;
+}
+
 class firstframe : public viewerrun, public ::testing::WithParamInterface<adaptercase> {};
 
 TEST_P(firstframe, SurfaceAxesNumbersAndTheirHint) {
@@ -359,6 +365,10 @@ static framelook numbersframe() {
     return look;
 }
 
+static void PrintTo(const keycase& c, std::ostream* os) {
+    *os << "keys \"" << c.keys << "\"";
+}
+
 class afterkeys : public viewerrun, public ::testing::WithParamInterface<keycase> {};
 
 TEST_P(afterkeys, LastFrameLooksAsTheKeysLeftIt) {
@@ -402,6 +412,10 @@ struct viewcase {
     int scale;
     int normalx, normaly;
 };
+
+static void PrintTo(const viewcase& c, std::ostream* os) {
+    *os << "keys \"" << c.keys << "\"";
+}
 
 class viewkeys : public viewerrun, public ::testing::WithParamInterface<viewcase> {};
 
@@ -450,6 +464,10 @@ struct reportcase {
     std::string keys;
     std::vector<std::string> z;
 };
+
+static void PrintTo(const reportcase& c, std::ostream* os) {
+    *os << "keys \"" << c.keys.substr(0, 60) << "\"";
+}
 
 class closingreport : public ::testing::TestWithParam<reportcase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ static void openheadlessscreen() {
     opened = true;
 }
 
-// The viewer's view on a VGA screen and its drawing parameters, with the trace recording.
+// The viewer's view on a VGA screen and its drawing parameters; the calls are recorded from
+// beginrecording() on, so that what a test sets up beforehand stays out of the record.
 class recordingscreen : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -44,8 +46,8 @@ class recordingscreen : public ::testing::Test {
         curvestep() = extended(0.09);
         tracefile = std::tmpfile();
         ASSERT_NE(tracefile, nullptr);
-        devicetrace(tracefile);
     }
+    void beginrecording() { devicetrace(tracefile); }
     void TearDown() override {
         devicetrace(nullptr);
         if (tracefile != nullptr) {
@@ -105,6 +107,7 @@ class meshsurfacetest : public recordingscreen {
     }
     // Draws over the unit square; the samples, checked to be evaluated x, y, z in turn.
     std::vector<sample> drawunitsquare() {
+        beginrecording();
         meshsurface(recordx, recordy, recordz, 0, 1, 0, 1);
         return samplesof(evaluations);
     }
@@ -196,6 +199,10 @@ struct stepcase {
     bool closingzerolength;
 };
 
+static void PrintTo(const stepcase& c, std::ostream* os) {
+    *os << "curvestep " << c.step;
+}
+
 class meshstep : public meshsurfacetest, public ::testing::WithParamInterface<stepcase> {};
 
 TEST_P(meshstep, CurvesCloseExactlyAtTheEnd) {
@@ -242,6 +249,7 @@ TEST_F(meshsurfacetest, RangesOtherThanTheUnitSquare) {
     ulines() = 1;
     vlines() = 1;
     curvestep() = 0.5;
+    beginrecording();
     meshsurface(recordx, recordy, recordz, 1, 2, -1, 0);
     const std::vector<sample> samples = samplesof(evaluations);
     const std::vector<std::vector<double>> expected = {
@@ -280,6 +288,7 @@ static const controlnettype& startnet() {
 
 TEST_F(recordingscreen, AxesLinesInTheirColourLettersInTheColourFound) {
     setcolor(7);
+    beginrecording();
     drawaxes(3, 2);
     EXPECT_EQ(getcolor(), 7);
     const pixel o = worldpixel(0, 0, 0);
@@ -312,6 +321,10 @@ struct markercase {
     std::vector<std::vector<int>> pixels;
 };
 
+static void PrintTo(const markercase& c, std::ostream* os) {
+    *os << "at (" << c.column << ", " << c.row << ")";
+}
+
 class markpointtest : public recordingscreen, public ::testing::WithParamInterface<markercase> {};
 
 TEST_P(markpointtest, FivePixelsFromTheUnroundedPosition) {
@@ -319,6 +332,7 @@ TEST_P(markpointtest, FivePixelsFromTheUnroundedPosition) {
     centerx() = GetParam().column;
     centery() = GetParam().row;
     setcolor(4);
+    beginrecording();
     markpoint(0, 0, 0, 9);
     EXPECT_EQ(getcolor(), 4);
     const std::vector<tracecall> calls = recorded();
@@ -342,6 +356,7 @@ TEST_F(recordingscreen, MarkersInPointColourRowByRow) {
     const int16_t saved = pointcolor();
     pointcolor() = 13;
     setcolor(3);
+    beginrecording();
     markcontrolnet(startnet(), 2, 2);
     pointcolor() = saved;
     EXPECT_EQ(getcolor(), 3);
@@ -364,6 +379,7 @@ static const char numberhint[] =
 
 TEST_F(recordingscreen, NumbersRowByRowThenTheHintThreeLinesAboveTheBottom) {
     setcolor(14);
+    beginrecording();
     EXPECT_EQ(numbercontrolnet(startnet(), 2, 2), 0);
     EXPECT_EQ(getcolor(), 14);
     const std::vector<tracecall> calls = recorded();
@@ -381,6 +397,7 @@ TEST_F(recordingscreen, NumbersRowByRowThenTheHintThreeLinesAboveTheBottom) {
 }
 
 TEST_F(recordingscreen, EmptyNetStillGetsTheHint) {
+    beginrecording();
     EXPECT_EQ(numbercontrolnet(startnet(), -1, 2), 0);
     markcontrolnet(startnet(), 2, -1);
     const std::vector<tracecall> calls = recorded();
