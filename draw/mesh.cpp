@@ -27,6 +27,12 @@ static pixel drawsegment(const surfacefunctions& surface, extended u, extended v
     return next;
 }
 
+// A step that is not positive, or too small to change the parameter, would never reach the
+// end of the range: the loop stops after its first sample instead of hanging.
+static bool advances(extended parameter, extended step) {
+    return parameter + step > parameter;
+}
+
 // The first stepped sample repeats the start sample, so a curve begins with a one-pixel line.
 // The parameter accumulates curvestep; the closing segment reaches the end exactly.
 static void drawcurveofconstantv(const surfacefunctions& surface, extended ustart, extended uend,
@@ -34,6 +40,9 @@ static void drawcurveofconstantv(const surfacefunctions& surface, extended ustar
     pixel previous = samplepixel(surface, ustart, v);
     for (extended u = ustart; u <= uend; u = u + curvestep()) {
         previous = drawsegment(surface, u, v, previous);
+        if (!advances(u, curvestep())) {
+            break;
+        }
     }
     drawsegment(surface, uend, v, previous);
 }
@@ -43,6 +52,9 @@ static void drawcurveofconstantu(const surfacefunctions& surface, extended u, ex
     pixel previous = samplepixel(surface, u, vstart);
     for (extended v = vstart; v <= vend; v = v + curvestep()) {
         previous = drawsegment(surface, u, v, previous);
+        if (!advances(v, curvestep())) {
+            break;
+        }
     }
     drawsegment(surface, u, vend, previous);
 }
@@ -55,9 +67,15 @@ void meshsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, ext
     const extended dv = (vend - vstart) / vlines();
     for (extended v = vstart; v <= vend + dv / 2; v = v + dv) {
         drawcurveofconstantv(surface, ustart, uend, v);
+        if (!advances(v, dv)) {
+            break;
+        }
     }
     const extended du = (uend - ustart) / ulines();
     for (extended u = ustart; u <= uend + du / 2; u = u + du) {
         drawcurveofconstantu(surface, u, vstart, vend);
+        if (!advances(u, du)) {
+            break;
+        }
     }
 }

@@ -404,3 +404,35 @@ TEST_F(recordingscreen, EmptyNetStillGetsTheHint) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, numberhint);
 }
+
+// A step or spacing that cannot advance the parameter ends its loop after one pass instead
+// of hanging; the curves still close at the end of their range.
+struct stallcase {
+    double step;
+    double vend;
+    size_t samples;
+    size_t firstcurve;  // samples of the first curve, the last of them the closing one
+};
+
+static void PrintTo(const stallcase& c, std::ostream* os) {
+    *os << "curvestep " << c.step << " over [0, 1] x [0, " << c.vend << "]";
+}
+
+class meshstall : public meshsurfacetest, public ::testing::WithParamInterface<stallcase> {};
+
+TEST_P(meshstall, EndsInsteadOfHanging) {
+    curvestep() = GetParam().step;
+    beginrecording();
+    meshsurface(recordx, recordy, recordz, 0, 1, 0, GetParam().vend);
+    const std::vector<sample> samples = samplesof(evaluations);
+    ASSERT_EQ(samples.size(), GetParam().samples);
+    EXPECT_EQ(samples[GetParam().firstcurve - 1].u, 1);
+    EXPECT_EQ(samples.back().v, GetParam().vend);
+}
+
+// With an empty v range the spacing is 0: one curve of constant v (start, 0, 0.5, 1, closing),
+// then 36 curves of constant u of three samples each.
+INSTANTIATE_TEST_SUITE_P(Stalls, meshstall,
+                         ::testing::Values(stallcase{0, 1, 72 * 3, 3},
+                                           stallcase{-0.5, 1, 72 * 3, 3},
+                                           stallcase{0.5, 0, 5 + 36 * 3, 5}));
