@@ -400,9 +400,16 @@ TEST_F(viewerrun, MarkerFrameOnScreen) {
     ASSERT_EQ(picture.height, 480);
     expecttextrows(picture, 15, 0, 60, 24);  // the F2 hint; the axis letters lie lower
     const frame& drawing = frames[1];
+    int onscreen = 0;  // the raised centre point lies above the top edge
     for (size_t k = drawing.size() - 45; k < drawing.size(); k++) {
-        EXPECT_EQ(picture.at(drawing[k].numbers[0], drawing[k].numbers[1]), 12);
+        const int x = drawing[k].numbers[0];
+        const int y = drawing[k].numbers[1];
+        if (x >= 0 && x < picture.width && y >= 0 && y < picture.height) {
+            EXPECT_EQ(picture.at(x, y), 12) << x << ", " << y;
+            onscreen++;
+        }
     }
+    EXPECT_EQ(onscreen, 40);
 }
 
 // ===== The view keys: the axes show the scale and the plane normal in force =====
