@@ -1,0 +1,97 @@
+#include "device/graphics.h"
+#include "draw/draw.h"
+#include "view/view.h"
+
+// The dot renderers sample the surface along the wireframe's rows and columns but set single
+// pixels instead of joining the samples with lines.
+
+static pixel pointpixel(extended x, extended y, extended z) {
+    extended h = 0;
+    extended v = 0;
+    project(x, y, z, &h, &v);
+    return mappixel(h, v);
+}
+
+void plotpoint(extended x, extended y, extended z) {
+    pixel p = pointpixel(x, y, z);
+    putpixel(p.x, p.y, getcolor());
+}
+
+void plotpointcolor(extended x, extended y, extended z, int16_t color) {
+    pixel p = pointpixel(x, y, z);
+    putpixel(p.x, p.y, color);
+}
+
+// The coordinates are asked for z first, then y, then x, as every renderer of this module
+// does; surface functions that count or record their calls see that order.
+static void dot(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended u,
+                extended v) {
+    extended z = fz(u, v);
+    extended y = fy(u, v);
+    extended x = fx(u, v);
+    plotpoint(x, y, z);
+}
+
+static int16_t shadecolor(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended u,
+                          extended v, int16_t frontcolor, int16_t backcolor) {
+    extended nx = 0;
+    extended ny = 0;
+    extended nz = 0;
+    // The validity flag is of no use here: a zero normal faces neither way and counts as front.
+    surfnormal(&nx, &ny, &nz, fx, fy, fz, u, v);
+    const vector3& eye = viewdir();
+    extended facing = (eye.x * nx + eye.y * ny) + eye.z * nz;
+    return facing < 0 ? backcolor : frontcolor;
+}
+
+static void shadeddot(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended u,
+                      extended v, int16_t frontcolor, int16_t backcolor) {
+    int16_t color = shadecolor(fx, fy, fz, u, v, frontcolor, backcolor);
+    extended z = fz(u, v);
+    extended y = fy(u, v);
+    extended x = fx(u, v);
+    plotpointcolor(x, y, z, color);
+}
+
+// The loops compare with the range end without tolerance and accumulate by addition, so a row
+// stops at its last step short of uend; the closing row and column supply the far edges.
+void dotsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                extended uend, extended vstart, extended vend) {
+    for (extended v = vstart; v <= vend; v = v + (vend - vstart) / vlines()) {
+        for (extended u = ustart; u <= uend; u = u + curvestep()) {
+            dot(fx, fy, fz, u, v);
+        }
+    }
+    for (extended u = ustart; u <= uend; u = u + curvestep()) {
+        dot(fx, fy, fz, u, vend);
+    }
+    for (extended u = ustart; u <= uend; u = u + (uend - ustart) / ulines()) {
+        for (extended v = vstart; v <= vend; v = v + curvestep()) {
+            dot(fx, fy, fz, u, v);
+        }
+    }
+    for (extended v = vstart; v <= vend; v = v + curvestep()) {
+        dot(fx, fy, fz, uend, v);
+    }
+}
+
+// passes > 0 draws the rows only, passes < 0 the columns only, 0 both. There is no closing
+// row or column here: the far edges appear only where the accumulated parameter lands.
+void shadesurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                  extended uend, extended vstart, extended vend, int16_t frontcolor,
+                  int16_t backcolor, int16_t passes) {
+    if (passes >= 0) {
+        for (extended v = vstart; v <= vend; v = v + (vend - vstart) / vlines()) {
+            for (extended u = ustart; u <= uend; u = u + curvestep()) {
+                shadeddot(fx, fy, fz, u, v, frontcolor, backcolor);
+            }
+        }
+    }
+    if (passes <= 0) {
+        for (extended u = ustart; u <= uend; u = u + (uend - ustart) / ulines()) {
+            for (extended v = vstart; v <= vend; v = v + curvestep()) {
+                shadeddot(fx, fy, fz, u, v, frontcolor, backcolor);
+            }
+        }
+    }
+}
