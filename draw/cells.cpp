@@ -21,33 +21,49 @@ static void edge(pixel from, pixel to) {
     line(from.x, from.y, to.x, to.y);
 }
 
+// The walk goes backwards: a spacing that is not positive, or too small to change the
+// parameter, would never reach the start of the range, and the loop stops after its first
+// corner instead of hanging. Spacings that the programs pass always do.
+static bool retreats(extended parameter, extended spacing) {
+    return parameter - spacing < parameter;
+}
+
 // The first sample repeats the start corner, so the edge u = uend begins with a line of zero
 // length there.
 static void lastcolumn(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended uend,
                        extended vstart, extended vend) {
+    const extended dv = (vend - vstart) / vlines();
     pixel previous = corner(fx, fy, fz, uend, vend);
-    for (extended v = vend; v >= vstart; v = v - (vend - vstart) / vlines()) {
+    for (extended v = vend; v >= vstart; v = v - dv) {
         pixel current = corner(fx, fy, fz, uend, v);
         edge(current, previous);
         previous = current;
+        if (!retreats(v, dv)) {
+            break;
+        }
     }
 }
 
 // The first corner of a column lies on the edge v = vend, which has no neighbour at larger v:
-// only its edge along u is drawn, so nothing beyond the range is ever sampled.
+// only its edge along u is drawn, so nothing beyond the range is ever sampled. The neighbours
+// are formed from the accumulated parameters, not taken from their own visits.
 static void column(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended u,
                    extended du, extended vstart, extended vend) {
-    for (extended v = vend; v >= vstart; v = v - (vend - vstart) / vlines()) {
+    const extended dv = (vend - vstart) / vlines();
+    for (extended v = vend; v >= vstart; v = v - dv) {
         if (v == vend) {
             pixel a = corner(fx, fy, fz, u + du, vend);
             pixel c = corner(fx, fy, fz, u, vend);
             edge(a, c);
         } else {
             pixel a = corner(fx, fy, fz, u + du, v);
-            pixel b = corner(fx, fy, fz, u, v + (vend - vstart) / vlines());
+            pixel b = corner(fx, fy, fz, u, v + dv);
             pixel c = corner(fx, fy, fz, u, v);
             edge(a, c);
             edge(b, c);
+        }
+        if (!retreats(v, dv)) {
+            break;
         }
     }
 }
@@ -57,8 +73,11 @@ static void column(surfacefunction fx, surfacefunction fy, surfacefunction fz, e
 void cellsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
                  extended uend, extended vstart, extended vend) {
     lastcolumn(fx, fy, fz, uend, vstart, vend);
-    for (extended u = uend - (uend - ustart) / ulines(); u >= ustart;
-         u = u - (uend - ustart) / ulines()) {
-        column(fx, fy, fz, u, (uend - ustart) / ulines(), vstart, vend);
+    const extended du = (uend - ustart) / ulines();
+    for (extended u = uend - du; u >= ustart; u = u - du) {
+        column(fx, fy, fz, u, du, vstart, vend);
+        if (!retreats(u, du)) {
+            break;
+        }
     }
 }

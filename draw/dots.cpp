@@ -53,25 +53,74 @@ static void shadeddot(surfacefunction fx, surfacefunction fy, surfacefunction fz
     plotpointcolor(x, y, z, color);
 }
 
+// A step that is not positive, or too small to change the parameter, would never reach the
+// end of the range: the loop stops after its first dot instead of hanging. Steps that the
+// programs pass always advance, so this changes no picture.
+static bool advances(extended parameter, extended step) {
+    return parameter + step > parameter;
+}
+
+static void rowofdots(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
+                      extended uend, extended v) {
+    for (extended u = ustart; u <= uend; u = u + curvestep()) {
+        dot(fx, fy, fz, u, v);
+        if (!advances(u, curvestep())) {
+            break;
+        }
+    }
+}
+
+static void columnofdots(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended u,
+                         extended vstart, extended vend) {
+    for (extended v = vstart; v <= vend; v = v + curvestep()) {
+        dot(fx, fy, fz, u, v);
+        if (!advances(v, curvestep())) {
+            break;
+        }
+    }
+}
+
 // The loops compare with the range end without tolerance and accumulate by addition, so a row
 // stops at its last step short of uend; the closing row and column supply the far edges.
 void dotsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
                 extended uend, extended vstart, extended vend) {
-    for (extended v = vstart; v <= vend; v = v + (vend - vstart) / vlines()) {
-        for (extended u = ustart; u <= uend; u = u + curvestep()) {
-            dot(fx, fy, fz, u, v);
+    const extended dv = (vend - vstart) / vlines();
+    for (extended v = vstart; v <= vend; v = v + dv) {
+        rowofdots(fx, fy, fz, ustart, uend, v);
+        if (!advances(v, dv)) {
+            break;
         }
     }
+    rowofdots(fx, fy, fz, ustart, uend, vend);
+    const extended du = (uend - ustart) / ulines();
+    for (extended u = ustart; u <= uend; u = u + du) {
+        columnofdots(fx, fy, fz, u, vstart, vend);
+        if (!advances(u, du)) {
+            break;
+        }
+    }
+    columnofdots(fx, fy, fz, uend, vstart, vend);
+}
+
+static void rowofshadeddots(surfacefunction fx, surfacefunction fy, surfacefunction fz,
+                            extended ustart, extended uend, extended v, int16_t frontcolor,
+                            int16_t backcolor) {
     for (extended u = ustart; u <= uend; u = u + curvestep()) {
-        dot(fx, fy, fz, u, vend);
-    }
-    for (extended u = ustart; u <= uend; u = u + (uend - ustart) / ulines()) {
-        for (extended v = vstart; v <= vend; v = v + curvestep()) {
-            dot(fx, fy, fz, u, v);
+        shadeddot(fx, fy, fz, u, v, frontcolor, backcolor);
+        if (!advances(u, curvestep())) {
+            break;
         }
     }
+}
+
+static void columnofshadeddots(surfacefunction fx, surfacefunction fy, surfacefunction fz,
+                               extended u, extended vstart, extended vend, int16_t frontcolor,
+                               int16_t backcolor) {
     for (extended v = vstart; v <= vend; v = v + curvestep()) {
-        dot(fx, fy, fz, uend, v);
+        shadeddot(fx, fy, fz, u, v, frontcolor, backcolor);
+        if (!advances(v, curvestep())) {
+            break;
+        }
     }
 }
 
@@ -81,16 +130,20 @@ void shadesurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, ex
                   extended uend, extended vstart, extended vend, int16_t frontcolor,
                   int16_t backcolor, int16_t passes) {
     if (passes >= 0) {
-        for (extended v = vstart; v <= vend; v = v + (vend - vstart) / vlines()) {
-            for (extended u = ustart; u <= uend; u = u + curvestep()) {
-                shadeddot(fx, fy, fz, u, v, frontcolor, backcolor);
+        const extended dv = (vend - vstart) / vlines();
+        for (extended v = vstart; v <= vend; v = v + dv) {
+            rowofshadeddots(fx, fy, fz, ustart, uend, v, frontcolor, backcolor);
+            if (!advances(v, dv)) {
+                break;
             }
         }
     }
     if (passes <= 0) {
-        for (extended u = ustart; u <= uend; u = u + (uend - ustart) / ulines()) {
-            for (extended v = vstart; v <= vend; v = v + curvestep()) {
-                shadeddot(fx, fy, fz, u, v, frontcolor, backcolor);
+        const extended du = (uend - ustart) / ulines();
+        for (extended u = ustart; u <= uend; u = u + du) {
+            columnofshadeddots(fx, fy, fz, u, vstart, vend, frontcolor, backcolor);
+            if (!advances(u, du)) {
+                break;
             }
         }
     }

@@ -367,4 +367,26 @@ TEST_F(PlotRenderers, CellsurfaceDrawsTheWholeGridOnce) {
     }
 }
 
+// A step or spacing that cannot advance the parameter ends its loop after the first sample
+// instead of hanging: zero, negative, or too small to change the parameter.
+TEST_F(PlotRenderers, StepsThatCannotAdvanceEndTheLoops) {
+    const struct {
+        extended ulines, vlines, curvestep;
+    } cases[] = {{35, 35, 0},      {35, 35, -0.09L}, {35, 35, 1e-30L},
+                 {-35, 35, 0.09L}, {35, -35, 0.09L}, {1e30L, 1e30L, 0.09L}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.curvestep));
+        ulines() = c.ulines;
+        vlines() = c.vlines;
+        curvestep() = c.curvestep;
+        size_t dots = calls("putpixel").size();
+        size_t lines = calls("line").size();
+        dotsurface(domex, domey, domez, 0, 1, 0, 1);
+        shadesurface(domex, domey, domez, 0, 1, 0, 1, 14, 1, 0);
+        cellsurface(domex, domey, domez, 0, 1, 0, 1);
+        EXPECT_LE(calls("putpixel").size() - dots, 888u + 864u);
+        EXPECT_LE(calls("line").size() - lines, 2521u);
+    }
+}
+
 }  // namespace plotrenderers
