@@ -90,6 +90,7 @@ int runplot(const plotoptions& options) {
     settings.kind = deviceheadless;
     settings.adapter = options.adapter;
     settings.tracepath = options.tracepath;
+    settings.program = "bezierplot";
     // Only the trace file can be refused here; that is a path that cannot be written.
     if (startdevice(settings) != -1) {
         return plotfailed;
