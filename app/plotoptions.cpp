@@ -238,7 +238,7 @@ static int conversionoption(argumentcursor* cursor, plotoptions* options) {
     }
     const char* input = optionvalue(cursor);
     const char* output = input == nullptr ? nullptr : optionvalue(cursor);
-    if (output == nullptr) {
+    if (output == nullptr || *input == '\0' || *output == '\0') {
         return badoption(name + " wants two file names: " + name + " IN OUT");
     }
     options->conversion = name == "--img-to-png" ? conversionimgtopng : conversionpngtoimg;
@@ -252,6 +252,9 @@ static int valueoption(argumentcursor* cursor, plotoptions* options, std::string
     const char* value = optionvalue(cursor);
     if (value == nullptr) {
         return badoption(name + " wants a value");
+    }
+    if (*value == '\0' && (name == "--img" || name == "--png" || name == "--trace")) {
+        return badoption(name + " wants a file name");
     }
     if (name == "--adapter") {
         if (!adapternamed(value, &options->adapter)) {
