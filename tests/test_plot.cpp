@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "app/plot.h"
 #include "device/png.h"
 
@@ -40,6 +42,25 @@ void writefile(const std::string& path, const std::string& bytes) {
 
 bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
+}
+
+// A true-colour PNG of the VGA screen's size: the right size, but not 16 colour numbers.
+void writergbpng(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(640 * 3, 0x80);
+    for (int y = 0; y < 480; ++y) {
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
 }
 
 std::set<std::string> folderentries(const std::string& folder) {
@@ -284,6 +305,7 @@ TEST_F(Bezierplot, BadFilesGiveStatusOneAndLeaveNothingHalfWritten) {
     std::string withbig = readfile(path("vga.img"));
     withbig[700] = '\x20';
     writefile(path("colour.img"), withbig);
+    writergbpng(path("rgb.png"));
     writefile(path("old.png"), "old picture");
     writefile(path("old.IMG"), "old image");
     const struct {
@@ -301,6 +323,7 @@ TEST_F(Bezierplot, BadFilesGiveStatusOneAndLeaveNothingHalfWritten) {
         {"folder as PNG", {"--png-to-img", path("folder"), path("old")}, "old.IMG"},
         {"not a PNG", {"--png-to-img", path("vga.img"), path("old")}, "old.IMG"},
         {"EGA PNG on VGA", {"--png-to-img", path("ega.png"), path("old")}, "old.IMG"},
+        {"true-colour PNG", {"--png-to-img", path("rgb.png"), path("old")}, "old.IMG"},
         {"PNG into a folder", {"--png", path("folder")}, "folder"},
         {"image into a folder", {"--img", path("box")}, "box.IMG"},
         {"unwritable path", {"--png", path("absent/x.png")}, "absent/x.png"},
