@@ -64,7 +64,21 @@ static int settle(const std::string& temporary, const std::string& path) {
     return plotdone;
 }
 
+// A device or a pipe (/dev/stdout, /dev/full) is written where it stands: a file renamed
+// over it would put a plain file in the place of the device.
+static bool specialfile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 int savepngfile(const char* path) {
+    if (specialfile(path)) {
+        std::string error;
+        return writescreenpng(path, screenpixels(), static_cast<int16_t>(getmaxx() + 1),
+                              static_cast<int16_t>(getmaxy() + 1), &error) != 0
+                   ? plotdone
+                   : fail(error);
+    }
     std::string temporary;
     if (!createtemporary(path, &temporary)) {
         return failwith(std::string("cannot write ") + path, errno);
@@ -82,6 +96,16 @@ int savepngfile(const char* path) {
 // been applied to the final name already.
 int saveimgfile(const char* path) {
     std::string name = completedimagename(path);
+    if (specialfile(name)) {
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back('\0');
+        errno = 0;
+        if (saveimage(buffer.data(), buffer.size()) == 0) {
+            return errno != 0 ? failwith("cannot write " + name, errno)
+                              : fail("cannot write " + name);
+        }
+        return plotdone;
+    }
     std::string temporary;
     if (!createtemporary(name, &temporary)) {
         return failwith("cannot write " + name, errno);

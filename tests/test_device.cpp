@@ -1064,6 +1064,25 @@ TEST(png, ReadsOtherSmallPalettesAndRefusesTheRest) {
     EXPECT_EQ(readscreenpng((path + "-missing").c_str(), &back, &width, &height, &error), 0);
 }
 
+// A pipe or a device is written where it stands; a file renamed over it would take its place
+// (as root, over /dev/full itself).
+TEST(png, APipeIsWrittenWhereItStands) {
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    std::string pipe = scratchfolder() + "/frames.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    EXPECT_EQ(writescreenpng(pipe.c_str(), pixels, 2, 2, &error), 1) << error;
+    char received[8] = {};
+    EXPECT_EQ(read(reader, received, sizeof received), 8);
+    close(reader);
+    EXPECT_EQ(std::string(received, 4), "\x89PNG");
+    struct stat status;
+    ASSERT_EQ(stat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced by a file";
+}
+
 TEST(png, AFailedWriteLeavesNoFile) {
     const uint8_t pixels[4] = {1, 2, 3, 4};
     std::string folder = scratchfolder() + "/blocked";

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -356,6 +357,32 @@ TEST_F(Bezierplot, WriteThatRunsOutOfSpaceLeavesNoFile) {
     EXPECT_EQ(readfile(path("kept.IMG")), "kept");
     EXPECT_EQ(run({"--png-to-img", path("pic.png"), path("new.img")}, limit), 1);
     EXPECT_EQ(folderentries(folder), before);
+}
+
+// Output to a pipe or a device is written where it stands: the write-and-rename that keeps
+// a regular file whole would put a plain file in the place of the pipe (or of /dev/full).
+TEST_F(Bezierplot, PipesAndDevicesAreWrittenWhereTheyStand) {
+    ASSERT_EQ(run({"--img", path("plain.img"), "--png", path("plain.png")}), 0);
+    for (const char* name : {"pipe.png", "pipe.img"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo(path(name).c_str(), 0644), 0);
+        int reader = open(path(name).c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        fcntl(reader, F_SETPIPE_SZ, 1 << 20);  // the whole image, with nobody reading yet
+        std::string option = std::string(name) == "pipe.png" ? "--png" : "--img";
+        EXPECT_EQ(run({option, path(name)}), 0) << errors;
+        std::string received;
+        char chunk[65536];
+        ssize_t got = 0;
+        while ((got = read(reader, chunk, sizeof chunk)) > 0) {
+            received.append(chunk, static_cast<size_t>(got));
+        }
+        close(reader);
+        struct stat status;
+        ASSERT_EQ(stat(path(name).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced by a file";
+        EXPECT_EQ(received, readfile(path(option == "--png" ? "plain.png" : "plain.img")));
+    }
 }
 
 TEST(BezierplotOptions, CompletedImageNameFollowsSaveimage) {
