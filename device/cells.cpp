@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "device/cp437.h"
+
 int cellmodewidth(cellmode mode) {
     return mode == cellhalf ? 1 : 2;
 }
@@ -98,17 +100,7 @@ uint32_t cellglyph(cellmode mode, unsigned dots) {
 }
 
 uint32_t textglyph(uint8_t code) {
-    static const uint32_t controls[32] = {
-        ' ',    0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-        0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-        0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-    if (code < 32) {
-        return controls[code];
-    }
-    if (code == 127) {
-        return 0x2302;
-    }
-    return code < 128 ? code : '?';
+    return code == 0 ? ' ' : cp437unicode(code);
 }
 
 static int rounddiv(int64_t numerator, int64_t denominator) {

@@ -52,6 +52,5 @@ struct reducedcell {
 void reducecells(const uint8_t* pixels, int width, int height, cellmode mode, int columns, int rows,
                  const std::vector<screentext>& texts, std::vector<reducedcell>* cells);
 
-// The code point a character of the screen font shows (code page 437 for the few texts
-// below 32 the programs use).
+// The code point a character of the screen font shows: its code-page-437 character.
 uint32_t textglyph(uint8_t code);

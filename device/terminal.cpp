@@ -16,6 +16,7 @@
 
 #include "device/backend.h"
 #include "device/cells.h"
+#include "device/device.h"
 #include "device/terminalframe.h"
 #include "device/termkeys.h"
 
@@ -32,8 +33,9 @@ static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills
 // Alternate screen (with the cursor saved), cursor hidden, no wrap at the right margin.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // Everything undone, in the opposite order; the kitty images go with the alternate screen.
+// It begins with a string terminator, in case an image was cut off in the middle.
 static const char leavesequence[] =
-    "\x1b[?2026l\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x1b\\\x1b[?2026l\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 static bool isopen = false;
 static struct termios savedtermios;
@@ -209,9 +211,15 @@ static long millisecondsnow() {
 }
 
 // Asks once what the terminal can show; a terminal that does not answer within the time
-// allowed is taken to show character cells only.
+// allowed is taken to show character cells only. The Linux console would print the kitty
+// query. Keys typed meanwhile still count: the key decoder takes every byte and leaves
+// out the answers.
 static queryanswer askterminal() {
-    writetext(terminalquery);
+    const char* term = std::getenv("TERM");
+    if (std::strcmp(term, "linux") != 0) {
+        writetext(kittyquery);
+    }
+    writetext(attributesquery);
     std::string answer;
     long deadline = millisecondsnow() + queryanswerms;
     for (;;) {
@@ -228,14 +236,23 @@ static queryanswer askterminal() {
                 return parsed;
             }
             answer.append(bytes, size_t(got));
+            feedterminalkeys(reinterpret_cast<const uint8_t*>(bytes), size_t(got));
         }
     }
+}
+
+// A console in code page 437 has the half blocks only.
+static bool cp437console() {
+    return currentdevicesettings().console == consolecp437;
 }
 
 // Braille shows 2 x 4 dots a cell in nearly every font; the Linux console's fonts have
 // only the half blocks. BEZIERVIEW_CELLS names another mode.
 static cellmode choosecellmode() {
     cellmode chosen = cellbraille;
+    if (cp437console()) {
+        return cellhalf;
+    }
     if (cellmodeofname(std::getenv("BEZIERVIEW_CELLS"), &chosen)) {
         return chosen;
     }
@@ -272,7 +289,7 @@ static void fitpicture() {
     int usablerows = pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
     cellarea area =
         fitcellarea(columns, usablerows, cellwidth, cellheight, aspectwidth, aspectheight);
-    startcellpainter(&painter, depth, columns, rows, area);
+    startcellpainter(&painter, depth, columns, rows, area, cp437console());
 }
 
 static void drawframe() {
@@ -331,6 +348,7 @@ static int terminalopen(int16_t width, int16_t height) {
     texts.clear();
     depth = colordepthofenv(std::getenv("COLORTERM"));
     mode = choosecellmode();
+    writetext(entersequence);
     queryanswer answer = askterminal();
     bool forcedcells = std::getenv("BEZIERVIEW_CELLS") != nullptr;
     pixels = forcedcells    ? pixelsnone
@@ -345,7 +363,6 @@ static int terminalopen(int16_t width, int16_t height) {
     if (pixels == pixelssixel && cellwidth == 1 && cellheight == 2) {
         pixels = pixelsnone;  // without the cell size in pixels a sixel image cannot be fitted
     }
-    writetext(entersequence);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "device/terminalframe.h"
 
+#include "device/cp437.h"
 #include "device/palette.h"
 
 #include <zlib.h>
@@ -50,6 +51,31 @@ static int utf8length(uint32_t codepoint) {
     return codepoint < 0x80 ? 1 : codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
 }
 
+// The code-page-437 byte showing a character, '?' for one it does not have.
+static char cp437byte(uint32_t codepoint) {
+    if (codepoint >= 32 && codepoint < 127) {
+        return static_cast<char>(codepoint);
+    }
+    for (int code = 1; code < 256; code++) {
+        if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
+            return static_cast<char>(code);
+        }
+    }
+    return '?';
+}
+
+static void appendglyph(const cellpainter& painter, uint32_t codepoint, std::string* out) {
+    if (painter.cp437) {
+        out->push_back(cp437byte(codepoint));
+    } else {
+        appendutf8(codepoint, out);
+    }
+}
+
+static int glyphlength(const cellpainter& painter, uint32_t codepoint) {
+    return painter.cp437 ? 1 : utf8length(codepoint);
+}
+
 static void appendnumber(int value, std::string* out) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", value);
@@ -88,8 +114,9 @@ static void appendcursorto(int row, int column, std::string* out) {
 }
 
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, int termrows,
-                      cellarea area) {
+                      cellarea area, bool cp437) {
     painter->depth = depth;
+    painter->cp437 = cp437;
     painter->termcolumns = termcolumns;
     painter->termrows = termrows;
     painter->area = area;
@@ -113,7 +140,7 @@ static int rewritecost(const cellpainter& painter, const paintstate& state, int 
         if (cell.glyph == ' ') {
             cost += 1;
         } else if (cell.color == state.color) {
-            cost += utf8length(cell.glyph);
+            cost += glyphlength(painter, cell.glyph);
         } else {
             return unreachable;
         }
@@ -131,7 +158,8 @@ static void moveto(const cellpainter& painter, paintstate* state, int row, int c
         int jump = gap == 1 ? 3 : 3 + (gap < 10 ? 1 : gap < 100 ? 2 : 3);
         if (rewritecost(painter, *state, row, column) <= jump) {
             for (int c = state->column; c < column; c++) {
-                appendutf8(painter.shown[size_t(row) * painter.area.columns + c].glyph, out);
+                appendglyph(painter, painter.shown[size_t(row) * painter.area.columns + c].glyph,
+                            out);
             }
         } else {
             *out += "\x1b[";
@@ -153,7 +181,7 @@ static void writecell(cellpainter* painter, paintstate* state, const reducedcell
         appendforeground(painter->depth, cell.color, out);
         state->color = cell.color;
     }
-    appendutf8(cell.glyph, out);
+    appendglyph(*painter, cell.glyph, out);
     state->column++;
     if (painter->area.left + state->column >= painter->termcolumns) {
         state->column = -1;  // at the right margin the cursor stays put
@@ -338,7 +366,8 @@ void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int
     *out += syncend;
 }
 
-const char terminalquery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+const char kittyquery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+const char attributesquery[] = "\x1b[c";
 
 // The device attributes: ESC [ ? attributes separated by ; then c.
 static bool parseattributes(const std::string& bytes, bool* sixel) {

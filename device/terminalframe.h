@@ -27,6 +27,7 @@ int ansicolor(int color);
 // changed. An invalid painter repaints everything (first frame, new size).
 struct cellpainter {
     colordepth depth;
+    bool cp437;  // characters as code-page-437 bytes (a console that is not UTF-8)
     int termcolumns, termrows;
     cellarea area;
     std::vector<reducedcell> shown;
@@ -34,7 +35,7 @@ struct cellpainter {
 };
 
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, int termrows,
-                      cellarea area);
+                      cellarea area, bool cp437 = false);
 // Appends what brings the terminal from the painter's cells to these, inside one
 // synchronized update, and remembers them as shown.
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out);
@@ -51,9 +52,10 @@ void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int
 // Removes the kitty images this device placed.
 extern const char kittydelete[];
 
-// The query sent once at start: may the terminal show kitty images, then the primary
-// device attributes, which every terminal answers last.
-extern const char terminalquery[];
+// The queries sent once at start: may the terminal show kitty images, then the primary
+// device attributes, which every terminal answers, and last.
+extern const char kittyquery[];
+extern const char attributesquery[];
 struct queryanswer {
     bool answered;  // the device attributes came back
     bool kitty;

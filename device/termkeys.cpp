@@ -38,6 +38,13 @@ static bool readandddecode(int fd) {
     return true;
 }
 
+void feedterminalkeys(const uint8_t* bytes, size_t count) {
+    startdecoderonce();
+    for (size_t i = 0; i < count; i++) {
+        decodekeybyte(&decoder, bytes[i]);
+    }
+}
+
 int readterminalkeyorwake(int fd, int wakefd) {
     startdecoderonce();
     for (;;) {

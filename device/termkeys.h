@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Turns the bytes a terminal sends for its keys into the key codes of the PC keyboard: an
@@ -40,6 +41,9 @@ void decodekeytimeout(keydecoder* decoder);
 bool keydecoderwaiting(const keydecoder* decoder);
 // The next decoded key, or -1 when none is ready.
 int nextdecodedkey(keydecoder* decoder);
+
+// Bytes read from the terminal by someone else (the start-up query), for the next key reads.
+void feedterminalkeys(const uint8_t* bytes, size_t count);
 
 // Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable.
 const int keywake = -3;

@@ -640,6 +640,18 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
     EXPECT_EQ(colordepthofenv(nullptr), colors16);
 }
 
+TEST(CellPainter, CodePage437ConsoleGetsItsOwnBytes) {
+    cellpainter painter;
+    startcellpainter(&painter, colors16, 6, 1, {0, 0, 6, 1}, true);
+    std::vector<reducedcell> cells = {{0x2580, 1}, {0x2584, 1}, {0x2588, 1},
+                                      {0x25BA, 1}, {'5', 1},    {0x2801, 1}};
+    std::string out;
+    paintcells(&painter, cells, &out);
+    EXPECT_NE(out.find("\x1b[34m\xDF\xDC\xDB\x10"
+                       "5?"),
+              std::string::npos);
+}
+
 TEST(TerminalQuery, AnswersOfTheTerminals) {
     queryanswer kitty = parsequeryanswer("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
     EXPECT_TRUE(kitty.answered);
@@ -652,9 +664,7 @@ TEST(TerminalQuery, AnswersOfTheTerminals) {
     EXPECT_FALSE(parsequeryanswer("\x1b[?64;14c").sixel);
     EXPECT_FALSE(parsequeryanswer("\x1b_Gi=31;OK\x1b\\").answered);
     EXPECT_FALSE(parsequeryanswer("").answered);
-    // The query ends with the request every terminal answers.
-    std::string query = terminalquery;
-    EXPECT_EQ(query.substr(query.size() - 3), "\x1b[c");
+    EXPECT_STREQ(attributesquery, "\x1b[c");
 }
 
 // A sixel image read back: colour registers chosen with #, six-pixel columns, repeats,
