@@ -236,7 +236,7 @@ static queryanswer askterminal() {
                 return parsed;
             }
             answer.append(bytes, size_t(got));
-            feedterminalkeys(reinterpret_cast<const uint8_t*>(bytes), size_t(got));
+            feedterminalkeys(0, reinterpret_cast<const uint8_t*>(bytes), size_t(got));
         }
     }
 }

@@ -11,14 +11,16 @@
 // follows within this time, it was the Esc key.
 static const int loneesctimeoutms = 50;
 
+// One decoder for the terminal being read; another descriptor starts afresh.
 static keydecoder decoder;
-static bool decoderstarted = false;
+static int decoderfd = -1;
 static bool inputended = false;
 
-static void startdecoderonce() {
-    if (!decoderstarted) {
+static void startdecoderfor(int fd) {
+    if (fd != decoderfd) {
         startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")));
-        decoderstarted = true;
+        decoderfd = fd;
+        inputended = false;
     }
 }
 
@@ -38,15 +40,15 @@ static bool readandddecode(int fd) {
     return true;
 }
 
-void feedterminalkeys(const uint8_t* bytes, size_t count) {
-    startdecoderonce();
+void feedterminalkeys(int fd, const uint8_t* bytes, size_t count) {
+    startdecoderfor(fd);
     for (size_t i = 0; i < count; i++) {
         decodekeybyte(&decoder, bytes[i]);
     }
 }
 
 int readterminalkeyorwake(int fd, int wakefd) {
-    startdecoderonce();
+    startdecoderfor(fd);
     for (;;) {
         int key = nextdecodedkey(&decoder);
         if (key >= 0) {

@@ -43,7 +43,7 @@ bool keydecoderwaiting(const keydecoder* decoder);
 int nextdecodedkey(keydecoder* decoder);
 
 // Bytes read from the terminal by someone else (the start-up query), for the next key reads.
-void feedterminalkeys(const uint8_t* bytes, size_t count);
+void feedterminalkeys(int fd, const uint8_t* bytes, size_t count);
 
 // Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable.
 const int keywake = -3;

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -776,3 +782,163 @@ TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
 }
 
 }  // namespace
+
+// The terminal device itself, on a pseudo-terminal whose other end the test plays: what the
+// terminal is told, which answers it acts on, keys, a new size, and the terminal given back.
+namespace {
+
+struct faketerminal {
+    int master = -1;
+    pid_t child = -1;
+    int results = -1;  // what the child found, one line per step
+    std::string seen;  // everything the device wrote
+
+    // Reads the device's output until it holds text (after what was seen before), for up to
+    // five seconds.
+    bool waitfor(const std::string& text, size_t from = 0) {
+        for (int i = 0; i < 500; i++) {
+            if (seen.find(text, from) != std::string::npos) {
+                return true;
+            }
+            pollfd in = {master, POLLIN, 0};
+            if (poll(&in, 1, 10) > 0) {
+                char bytes[4096];
+                ssize_t got = read(master, bytes, sizeof bytes);
+                if (got > 0) {
+                    seen.append(bytes, size_t(got));
+                }
+            }
+        }
+        return seen.find(text, from) != std::string::npos;
+    }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // The child's next line, or what it had of one after five seconds.
+    std::string result() {
+        std::string line;
+        char c;
+        pollfd in = {results, POLLIN, 0};
+        while (poll(&in, 1, 5000) > 0 && read(results, &c, 1) == 1 && c != '\n') {
+            line.push_back(c);
+        }
+        return line;
+    }
+};
+
+void report(int fd, const std::string& line) {
+    std::string text = line + "\n";
+    ssize_t ignored = write(fd, text.data(), text.size());
+    (void)ignored;
+}
+
+// The child: the device opened on the pseudo-terminal, a frame, keys until Esc, closed.
+[[noreturn]] void runterminaldevice(int slave, int results) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("BEZIERVIEW_CELLS");
+    unsetenv("COLORTERM");
+    struct termios before;
+    tcgetattr(0, &before);
+    canvas screen = wireframe(640, 480);
+    report(results, "open " + std::to_string(terminalbackend.open(640, 480)));
+    terminalbackend.present(screen.pixels.data());
+    for (int key = terminalbackend.readkey(); key != 27 && key != keyquit;
+         key = terminalbackend.readkey()) {
+        report(results, "key " + std::to_string(key));
+    }
+    terminalbackend.close();
+    struct termios after;
+    tcgetattr(0, &after);
+    bool same = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
+                std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+    report(results, std::string("termios ") + (same ? "same" : "changed"));
+    _exit(0);
+}
+
+faketerminal startfake(unsigned short xpixels, unsigned short ypixels) {
+    faketerminal fake;
+    int slave = -1;
+    struct winsize size = {50, 160, xpixels, ypixels};
+    EXPECT_EQ(openpty(&fake.master, &slave, nullptr, nullptr, &size), 0);
+    int pipes[2];
+    EXPECT_EQ(pipe(pipes), 0);
+    fake.child = fork();
+    if (fake.child == 0) {
+        close(fake.master);
+        close(pipes[0]);
+        runterminaldevice(slave, pipes[1]);
+    }
+    close(slave);
+    close(pipes[1]);
+    fake.results = pipes[0];
+    return fake;
+}
+
+void finish(faketerminal* fake) {
+    fake->send("\x1b");
+    EXPECT_TRUE(fake->waitfor("\x1b[?1049l")) << "alternate screen left";
+    EXPECT_EQ(fake->result(), "termios same");
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(fake->child, &status, WNOHANG) == 0; i++) {
+        usleep(10000);
+    }
+    if (waitpid(fake->child, &status, WNOHANG) == 0) {
+        kill(fake->child, SIGKILL);
+        waitpid(fake->child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    size_t left = fake->seen.rfind("\x1b[?1049l");
+    EXPECT_NE(fake->seen.rfind("\x1b[?25h"), std::string::npos);
+    EXPECT_LT(fake->seen.rfind("\x1b[?25h"), left) << "cursor shown before leaving";
+    close(fake->master);
+    close(fake->results);
+}
+
+}  // namespace
+
+TEST(TerminalDevice, SilentTerminalGetsCellsKeysAndANewSize) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c")) << "the query ends with the device attributes";
+    EXPECT_NE(fake.seen.find("\x1b[?1049h\x1b[?25l"), std::string::npos);
+    // Nobody answers: after the time allowed, cells.
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << "braille cells";
+    fake.send("\x1bOP");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(59)));
+    fake.send("\x1b[15;3~");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(108)));
+    // A new size: the frame is drawn again on a cleared screen.
+    size_t before = fake.seen.size();
+    struct winsize size = {30, 100, 0, 0};
+    ioctl(fake.master, TIOCSWINSZ, &size);
+    EXPECT_TRUE(fake.waitfor("\x1b[2J", before));
+    EXPECT_TRUE(fake.waitfor("\x1b[?2026l", before));
+    EXPECT_EQ(fake.seen.find("\x1b[6n"), std::string::npos) << "no cursor position query";
+    finish(&fake);
+}
+
+TEST(TerminalDevice, KittyAnswerBringsImages) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    EXPECT_NE(fake.seen.find("\x1b_Gi=31,"), std::string::npos);
+    fake.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z"));
+    finish(&fake);
+    EXPECT_NE(fake.seen.find("\x1b_Ga=d,d=A"), std::string::npos) << "images removed";
+}
+
+TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
+    faketerminal fake = startfake(1280, 1000);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4;22c");
+    EXPECT_EQ(fake.result(), "open 1");
+    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;"));
+    finish(&fake);
+}
