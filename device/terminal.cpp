@@ -41,6 +41,7 @@ static bool isopen = false;
 static struct termios savedtermios;
 static int16_t screenwidth = 0, screenheight = 0;
 static std::vector<uint8_t> lastframe;
+static std::vector<uint8_t> shownframe;  // the frame the terminal shows as an image
 static bool haveframe = false;
 static std::vector<screentext> texts;
 
@@ -109,16 +110,17 @@ static int makeraw() {
     return tcsetattr(0, TCSANOW, &raw);
 }
 
-// Only async-signal-safe calls: this also runs from the crash and stop handlers.
-static void giveback() {
+// Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
+// not wait for the output to drain (the terminal may not be reading).
+static void giveback(int when = TCSADRAIN) {
     writeall(leavesequence, sizeof leavesequence - 1);
-    tcsetattr(0, TCSADRAIN, &savedtermios);
+    tcsetattr(0, when, &savedtermios);
 }
 
 static void oncrash(int signalnumber) {
     if (isopen) {
         isopen = false;
-        giveback();
+        giveback(TCSANOW);
     }
     for (int i = 0; i < crashsignalcount; i++) {
         if (crashsignals[i] == signalnumber) {
@@ -140,7 +142,7 @@ static void onwinch(int) {
 static void onstop(int) {
     int saved = errno;
     if (isopen) {
-        giveback();
+        giveback(TCSANOW);
     }
     struct sigaction stop = {};
     stop.sa_handler = SIG_DFL;
@@ -302,6 +304,12 @@ static void drawframe() {
     }
     output.clear();
     const cellarea& area = painter.area;
+    if (pixels != pixelsnone && painter.valid && shownframe == lastframe) {
+        return;  // an image is sent whole, so only when the frame differs
+    }
+    if (pixels != pixelsnone) {
+        shownframe = lastframe;
+    }
     if (pixels == pixelskitty) {
         paintkitty(lastframe.data(), screenwidth, screenheight, area, !painter.valid, &output);
         painter.valid = true;
@@ -348,6 +356,10 @@ static int terminalopen(int16_t width, int16_t height) {
     texts.clear();
     depth = colordepthofenv(std::getenv("COLORTERM"));
     mode = choosecellmode();
+    resized = 0;
+    continued = 0;
+    isopen = true;
+    installhandlers();
     writetext(entersequence);
     queryanswer answer = askterminal();
     bool forcedcells = std::getenv("BEZIERVIEW_CELLS") != nullptr;
@@ -355,13 +367,10 @@ static int terminalopen(int16_t width, int16_t height) {
              : answer.kitty ? pixelskitty
              : answer.sixel ? pixelssixel
                             : pixelsnone;
-    resized = 0;
-    continued = 0;
-    isopen = true;
-    installhandlers();
     fitpicture();
     if (pixels == pixelssixel && cellwidth == 1 && cellheight == 2) {
         pixels = pixelsnone;  // without the cell size in pixels a sixel image cannot be fitted
+        fitpicture();
     }
     return 1;
 }

@@ -942,3 +942,15 @@ TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
     EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;"));
     finish(&fake);
 }
+
+TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCount) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4c\x1bOQ");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    EXPECT_EQ(fake.seen.find("\x1bPq"), std::string::npos);
+    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos);
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(60)));
+    finish(&fake);
+}
