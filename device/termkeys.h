@@ -17,7 +17,9 @@ enum keyfamily {
 
 keyfamily keyfamilyofterm(const char* term);
 
-const int keydecoderqueue = 16;
+// Keys decoded and not yet taken; a read of the terminal gives at most a few hundred. Beyond
+// this many, further keys are dropped.
+const int keydecoderqueue = 1024;
 const int keydecoderlimit = 32;  // longest key sequence kept; longer ones are dropped
 
 struct keydecoder {

@@ -206,6 +206,34 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
     }
 }
 
+// Streams of the bytes key sequences are made of, in any order: cut anywhere, they decode
+// as they do whole, and give only key codes.
+TEST(KeyDecoder, AnyStreamDecodesTheSameWhereverItIsCut) {
+    std::mt19937 random(11);
+    const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;;~~^$@ABCDHFPQRSabcdZE_P\\\x07xq\r";
+    for (int stream = 0; stream < 3000; stream++) {
+        std::string bytes;
+        for (int i = 0, n = 1 + int(random() % 24); i < n; i++) {
+            bytes.push_back(alphabet[random() % alphabet.size()]);
+        }
+        for (keyfamily family : {keyfamilyxterm, keyfamilyrxvt, keyfamilylinux}) {
+            std::vector<int> whole = decodepieces(family, bytes, {});
+            std::vector<size_t> cuts;
+            for (size_t cut = 1; cut < bytes.size(); cut++) {
+                if (random() % 3 == 0) {
+                    cuts.push_back(cut);
+                }
+            }
+            ASSERT_EQ(decodepieces(family, bytes, cuts), whole);
+            for (int key : whole) {
+                ASSERT_TRUE((key >= 0 && key < 256) ||
+                            (key > keyextended && key < keyextended + 256))
+                    << key;
+            }
+        }
+    }
+}
+
 TEST(KeyDecoder, EscWaitsForTheTimeoutThenCountsAlone) {
     keydecoder decoder;
     startkeydecoder(&decoder, keyfamilyxterm);
