@@ -32,10 +32,12 @@ static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills
 
 // Alternate screen (with the cursor saved), cursor hidden, no wrap at the right margin.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// Everything undone, in the opposite order; the kitty images go with the alternate screen.
-// It begins with a string terminator, in case an image was cut off in the middle.
-static const char leavesequence[] =
-    "\x1b\\\x1b[?2026l\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Everything undone, in the opposite order. It begins with a string terminator, in case an
+// image was cut off in the middle.
+static const char leavesequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The kitty images go first, told only to a terminal that takes them.
+static const char kittyleavesequence[] =
+    "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 static bool isopen = false;
 static struct termios savedtermios;
@@ -113,7 +115,11 @@ static int makeraw() {
 // Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
 // not wait for the output to drain (the terminal may not be reading).
 static void giveback(int when = TCSADRAIN) {
-    writeall(leavesequence, sizeof leavesequence - 1);
+    if (pixels == pixelskitty) {
+        writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
+    } else {
+        writeall(leavesequence, sizeof leavesequence - 1);
+    }
     tcsetattr(0, when, &savedtermios);
 }
 
@@ -358,6 +364,7 @@ static int terminalopen(int16_t width, int16_t height) {
     mode = choosecellmode();
     resized = 0;
     continued = 0;
+    pixels = pixelsnone;
     isopen = true;
     installhandlers();
     writetext(entersequence);

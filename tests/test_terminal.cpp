@@ -949,6 +949,7 @@ TEST(TerminalDevice, SilentTerminalGetsCellsKeysAndANewSize) {
     EXPECT_TRUE(fake.waitfor("\x1b[?2026l", before));
     EXPECT_EQ(fake.seen.find("\x1b[6n"), std::string::npos) << "no cursor position query";
     finish(&fake);
+    EXPECT_EQ(fake.seen.find("\x1b_Ga="), std::string::npos) << "no image commands";
 }
 
 TEST(TerminalDevice, KittyAnswerBringsImages) {
