@@ -228,7 +228,7 @@ static void appendbase64(const uint8_t* bytes, size_t count, std::string* out) {
     }
 }
 
-const char kittydelete[] = "\x1b_Ga=d,d=i,i=1,q=2\x1b\\";
+const char kittydelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
 static std::vector<uint8_t> compressedrgb(const uint8_t* pixels, int width, int height) {
     std::vector<uint8_t> rgbbytes(size_t(width) * height * 3);
@@ -357,10 +357,12 @@ void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int
         appendnumber(c.b * 100 / 255, out);
     }
     for (int band = 0; band * 6 < imageheight; band++) {
+        if (band > 0) {
+            out->push_back('-');
+        }
         for (int color = 0; color < 16; color++) {
             appendsixelcolor(image, imagewidth, imageheight, band, color, out);
         }
-        out->push_back('-');
     }
     *out += "\x1b\\";
     *out += syncend;
