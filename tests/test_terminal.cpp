@@ -111,6 +111,8 @@ const std::vector<keycase> keycases = {
     {"xterm Ctrl-Up", keyfamilyxterm, "\x1b[1;5A", {ext(141)}},
     {"xterm Shift-Right is Right", keyfamilyxterm, "\x1b[1;2C", {ext(77)}},
     {"xterm F11", keyfamilyxterm, "\x1b[23~", {ext(133)}},
+    {"older xterm Shift-F1 and Ctrl-F3", keyfamilyxterm, "\x1bO2P\x1bO5R", {ext(84), ext(96)}},
+    {"xterm Alt-F1 in the numbered form", keyfamilyxterm, "\x1b[11;3~", {ext(104)}},
     // VTE (GNOME Terminal and others)
     {"VTE F1 F4", keyfamilyxterm, "\x1bOP\x1bOS", {ext(59), ext(62)}},
     {"VTE Shift-F2", keyfamilyxterm, "\x1b[1;2Q", {ext(85)}},
