@@ -13,34 +13,11 @@
 #include "device/device.h"
 #include "device/graphics.h"
 #include "image/image.h"
+#include "tests/testfiles.h"
 
 // Screen image files, saved from and loaded onto the headless device.
 
 namespace {
-
-std::string readfile(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return bytes;
-    }
-    for (int c = getc(file); c != EOF; c = getc(file)) {
-        bytes.push_back(static_cast<char>(c));
-    }
-    fclose(file);
-    return bytes;
-}
-
-void writefile(const std::string& path, const std::string& bytes) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
-bool exists(const std::string& path) {
-    return access(path.c_str(), F_OK) == 0;
-}
 
 class ImageFiles : public ::testing::Test {
    protected:

@@ -15,34 +15,11 @@
 
 #include "app/plot.h"
 #include "device/png.h"
+#include "tests/testfiles.h"
 
 // bezierplot run as a user runs it: one picture per run, saved as PNG and as a screen image.
 
 namespace {
-
-std::string readfile(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return bytes;
-    }
-    for (int c = getc(file); c != EOF; c = getc(file)) {
-        bytes.push_back(static_cast<char>(c));
-    }
-    fclose(file);
-    return bytes;
-}
-
-void writefile(const std::string& path, const std::string& bytes) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
-bool exists(const std::string& path) {
-    return access(path.c_str(), F_OK) == 0;
-}
 
 // A true-colour PNG of the VGA screen's size: the right size, but not 16 colour numbers.
 void writergbpng(const std::string& path) {
