@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "device/backend.h"
+#include "device/cp437.h"
 #include "device/termkeys.h"
 
 // The keys the PC keyboard gives two codes for, and those codes: plain, with Shift, with
@@ -94,9 +95,10 @@ static void appendbyte(keydecoder* decoder, uint8_t byte) {
     }
 }
 
-void startkeydecoder(keydecoder* decoder, keyfamily family) {
+void startkeydecoder(keydecoder* decoder, keyfamily family, bool utf8) {
     std::memset(decoder, 0, sizeof *decoder);
     decoder->family = family;
+    decoder->utf8 = utf8;
 }
 
 // The numbers of ESC [ n ~: the keys of the VT220 keyboard, F6 to F20 numbered with gaps.
@@ -338,15 +340,58 @@ static void decodesequencebyte(keydecoder* decoder, uint8_t byte) {
     }
 }
 
+// The code-page-437 code of a character typed beyond ASCII; -1 when the code page lacks it.
+static int cp437code(uint32_t character) {
+    for (int code = 128; code < 256; code++) {
+        if (cp437unicode(static_cast<uint8_t>(code)) == character) {
+            return code;
+        }
+    }
+    return -1;
+}
+
+// A byte of a UTF-8 character: true when taken. A broken character delivers nothing.
+static bool decodeutf8byte(keydecoder* decoder, uint8_t byte) {
+    if (decoder->continuation > 0) {
+        if ((byte & 0xC0) != 0x80) {
+            decoder->continuation = 0;
+            return false;
+        }
+        decoder->character = (decoder->character << 6) | (byte & 0x3F);
+        if (--decoder->continuation == 0) {
+            int code = decoder->character >= 0x80 ? cp437code(decoder->character) : -1;
+            if (code >= 0) {
+                pushkey(decoder, code);
+            }
+        }
+        return true;
+    }
+    if (byte < 0x80) {
+        return false;
+    }
+    if (byte >= 0xC2 && byte <= 0xF4) {
+        decoder->continuation = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+        decoder->character = byte & (0x3F >> decoder->continuation);
+    }
+    return true;
+}
+
+static void decodeplainbyte(keydecoder* decoder, uint8_t byte) {
+    if (decoder->utf8 && decodeutf8byte(decoder, byte)) {
+        return;
+    }
+    if (byte == 27) {
+        beginsequence(decoder);
+    } else {
+        pushkey(decoder, byte);
+    }
+}
+
 void decodekeybyte(keydecoder* decoder, uint8_t byte) {
     if (decoder->instring) {
         decodestringbyte(decoder, byte);
     } else if (decoder->length == 0) {
-        if (byte == 27) {
-            beginsequence(decoder);
-        } else {
-            pushkey(decoder, byte);
-        }
+        decodeplainbyte(decoder, byte);
     } else if (decoder->length == 1) {
         decodeafterescape(decoder, byte);
     } else {
@@ -370,10 +415,12 @@ void decodekeytimeout(keydecoder* decoder) {
         pushkey(decoder, 27);
     }
     endsequence(decoder);
+    decoder->continuation = 0;
 }
 
 bool keydecoderwaiting(const keydecoder* decoder) {
-    return decoder->length > 0 || (decoder->instring && decoder->stringesc);
+    return decoder->length > 0 || (decoder->instring && decoder->stringesc) ||
+           decoder->continuation > 0;
 }
 
 int nextdecodedkey(keydecoder* decoder) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "device/backend.h"
+#include "device/device.h"
 #include "device/termkeys.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
@@ -18,7 +19,8 @@ static bool inputended = false;
 
 static void startdecoderfor(int fd) {
     if (fd != decoderfd) {
-        startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")));
+        startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")),
+                        currentdevicesettings().console != consolecp437);
         decoderfd = fd;
         inputended = false;
     }

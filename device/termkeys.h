@@ -4,9 +4,10 @@
 #include <cstdint>
 
 // Turns the bytes a terminal sends for its keys into the key codes of the PC keyboard: an
-// ordinary byte is its own code, a function, cursor or page key is keyextended plus its
-// second code (F1 59, Shift-F1 84, Ctrl-F1 94, Alt-F1 104, Up 72, ...). Bytes in, keys out:
-// the decoder never reads or waits; the caller applies the lone-Esc timeout.
+// ordinary byte is its own code (a UTF-8 character its code-page-437 code), a function, cursor or
+// page key is keyextended plus its second code (F1 59, Shift-F1 84, Ctrl-F1 94, Alt-F1 104, Up 72,
+// ...). Bytes in, keys out: the decoder never reads or waits; the caller applies the lone-Esc
+// timeout.
 
 // Terminals disagree only on what ESC [ 23~ to ESC [ 34~ mean.
 enum keyfamily {
@@ -26,15 +27,18 @@ struct keydecoder {
     keyfamily family;
     uint8_t sequence[keydecoderlimit];  // the sequence so far, from its ESC
     int length;
-    bool escprefix;  // an ESC came before this sequence (Alt in rxvt and PuTTY)
-    bool overlong;   // the sequence outgrew the buffer: deliver nothing for it
-    bool instring;   // inside a terminal's reply string (APC, DCS, OSC): swallowed
-    bool stringesc;  // an ESC inside such a string, which ends it
+    bool escprefix;      // an ESC came before this sequence (Alt in rxvt and PuTTY)
+    bool overlong;       // the sequence outgrew the buffer: deliver nothing for it
+    bool instring;       // inside a terminal's reply string (APC, DCS, OSC): swallowed
+    bool stringesc;      // an ESC inside such a string, which ends it
+    bool utf8;           // the terminal sends characters in UTF-8 (else code-page-437 bytes)
+    uint32_t character;  // a UTF-8 character so far
+    int continuation;    // its bytes still to come
     int keys[keydecoderqueue];
     int first, count;
 };
 
-void startkeydecoder(keydecoder* decoder, keyfamily family);
+void startkeydecoder(keydecoder* decoder, keyfamily family, bool utf8 = true);
 void decodekeybyte(keydecoder* decoder, uint8_t byte);
 // No further byte came within the lone-Esc timeout: a waiting Esc is a key of its own, a
 // half-received sequence is dropped.

@@ -169,6 +169,12 @@ const std::vector<keycase> keycases = {
     {"Linux Alt-F5 with Meta as Esc", keyfamilylinux, "\x1b\x1b[[E", {ext(108)}},
     // ordinary keys, and what delivers nothing
     {"plain bytes", keyfamilyxterm, "a;\r\x03", {'a', ';', '\r', 3}},
+    {"UTF-8 characters as their code-page-437 codes",
+     keyfamilyxterm,
+     "\xc3\x87\xc3\xa9\xe2\x96\x91",
+     {128, 130, 176}},
+    {"a character code page 437 lacks", keyfamilyxterm, "\xe2\x82\xacz", {'z'}},
+    {"a broken UTF-8 character", keyfamilyxterm, "\xc3z\xa9", {'z'}},
     {"keys between keys", keyfamilyxterm, "\x1bOPa\x1b[A", {ext(59), 'a', ext(72)}},
     {"unknown number", keyfamilyxterm, "\x1b[99~", {}},
     {"device attributes reply", keyfamilyxterm, "\x1b[?62;4;22c", {}},
@@ -263,6 +269,15 @@ TEST(KeyDecoder, HalfASequenceAtTheTimeoutDeliversNothing) {
     EXPECT_EQ(nextdecodedkey(&decoder), -1);
     decodekeybyte(&decoder, 'A');
     EXPECT_EQ(decodeall(&decoder), std::vector<int>{'A'});
+}
+
+TEST(KeyDecoder, CodePage437TerminalSendsItsOwnBytes) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm, false);
+    for (uint8_t byte : {0x80, 0x87, 0xc3}) {
+        decodekeybyte(&decoder, byte);
+    }
+    EXPECT_EQ(decodeall(&decoder), (std::vector<int>{0x80, 0x87, 0xc3}));
 }
 
 TEST(KeyDecoder, FamilyOfTerm) {
