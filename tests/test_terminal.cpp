@@ -17,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
+#include "app/viewer.h"
 #include "device/backend.h"
 #include "device/cells.h"
+#include "device/device.h"
 #include "device/font.h"
+#include "device/graphics.h"
 #include "device/palette.h"
 #include "device/terminalframe.h"
 #include "device/termkeys.h"
@@ -400,7 +404,33 @@ struct reductioncase {
     int width, height, columns, rows;
 };
 
-// Every lit pixel lights the dot over it, and no dot is lit without a lit pixel under it.
+// Every lit pixel lights the dot over it, no dot is lit without a lit pixel under it, and
+// a lit cell has a colour; the count of cells where that fails.
+int reductionfaults(const canvas& screen, cellmode mode, int columns, int rows) {
+    std::vector<reducedcell> cells;
+    reducecells(screen.pixels.data(), screen.width, screen.height, mode, columns, rows, {}, &cells);
+    EXPECT_EQ(cells.size(), size_t(columns) * rows);
+    std::map<uint32_t, unsigned> dots = glyphdots(mode);
+    int across = cellmodewidth(mode), down = cellmodeheight(mode);
+    std::vector<unsigned> wanted(cells.size(), 0);
+    for (int y = 0; y < screen.height; y++) {
+        for (int x = 0; x < screen.width; x++) {
+            if (screen.pixels[size_t(y) * screen.width + x] == 0) {
+                continue;
+            }
+            int dx = dotof(x, columns * across, screen.width);
+            int dy = dotof(y, rows * down, screen.height);
+            wanted[size_t(dy / down) * columns + dx / across] |=
+                1u << ((dy % down) * across + dx % across);
+        }
+    }
+    int faults = 0;
+    for (size_t i = 0; i < cells.size(); i++) {
+        faults += dots.at(cells[i].glyph) != wanted[i] || (wanted[i] != 0 && cells[i].color == 0);
+    }
+    return faults;
+}
+
 TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
     const reductioncase cases[] = {{640, 480, 80, 24},  {640, 480, 160, 50}, {640, 350, 80, 24},
                                    {640, 350, 160, 50}, {640, 200, 160, 50}, {640, 480, 64, 24},
@@ -408,35 +438,38 @@ TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
     for (const reductioncase& c : cases) {
         canvas screen = wireframe(c.width, c.height);
         for (cellmode mode : {cellhalf, cellquadrant, cellsextant, cellbraille}) {
-            std::vector<reducedcell> cells;
-            reducecells(screen.pixels.data(), c.width, c.height, mode, c.columns, c.rows, {},
-                        &cells);
-            ASSERT_EQ(cells.size(), size_t(c.columns) * c.rows);
-            std::map<uint32_t, unsigned> dots = glyphdots(mode);
-            int across = cellmodewidth(mode), down = cellmodeheight(mode);
-            std::vector<unsigned> wanted(cells.size(), 0);
-            for (int y = 0; y < c.height; y++) {
-                for (int x = 0; x < c.width; x++) {
-                    if (screen.pixels[size_t(y) * c.width + x] == 0) {
-                        continue;
-                    }
-                    int dx = dotof(x, c.columns * across, c.width);
-                    int dy = dotof(y, c.rows * down, c.height);
-                    wanted[size_t(dy / down) * c.columns + dx / across] |=
-                        1u << ((dy % down) * across + dx % across);
-                }
-            }
-            int mismatches = 0;
-            for (size_t i = 0; i < cells.size(); i++) {
-                mismatches += dots.at(cells[i].glyph) != wanted[i];
-                if (wanted[i] != 0) {
-                    mismatches += cells[i].color == 0;
-                }
-            }
-            EXPECT_EQ(mismatches, 0) << c.width << "x" << c.height << " to " << c.columns << "x"
-                                     << c.rows << " mode " << mode;
+            EXPECT_EQ(reductionfaults(screen, mode, c.columns, c.rows), 0)
+                << c.width << "x" << c.height << " to " << c.columns << "x" << c.rows << " mode "
+                << mode;
         }
     }
+}
+
+// The viewer's own frames: the first (numbers), after Right, after Alt-F5 with PgUp.
+TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
+    devicesettings settings;
+    settings.kind = deviceheadless;
+    ASSERT_EQ(startdevice(settings), -1);
+    int16_t driver = 0, graphmode = 0;
+    initgraph(&driver, &graphmode, "");
+    ASSERT_EQ(graphresult(), 0);
+    setdrawingparameters();
+    setstartstate();
+    int16_t showaxes = 1, shownumbers = 1;
+    for (uint8_t key : {uint8_t(0), uint8_t(77), uint8_t(108), uint8_t(73)}) {
+        if (key != 0) {
+            applykey(key, &showaxes, &shownumbers);
+            cleardevice();
+        }
+        drawframe(showaxes, &shownumbers);
+        canvas screen(640, 480);
+        std::memcpy(screen.pixels.data(), screenpixels(), screen.pixels.size());
+        for (cellmode mode : {cellhalf, cellbraille}) {
+            EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "key " << int(key);
+            EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "key " << int(key);
+        }
+    }
+    closegraph();
 }
 
 TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
