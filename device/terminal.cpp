@@ -165,6 +165,7 @@ static void onstop(int) {
         makeraw();
         writeall(entersequence, sizeof entersequence - 1);
         continued = 1;
+        resized = 1;  // the size may have changed meanwhile
         wake();
     }
     errno = saved;
