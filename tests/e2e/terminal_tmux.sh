@@ -14,6 +14,7 @@ fi
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; }
 
 export LC_ALL=C.UTF-8
+unset BEZIERVIEW_CELLS  # the default cells, braille, whatever the caller's choice
 work=$(mktemp -d)
 socket=bezierview-terminal-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
