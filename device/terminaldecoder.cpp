@@ -401,11 +401,14 @@ void decodekeybyte(keydecoder* decoder, uint8_t byte) {
 
 void decodekeytimeout(keydecoder* decoder) {
     if (decoder->instring) {
+        // A terminal's reply string comes whole, in one burst. One still open at the timeout
+        // began with a key (Alt with _, P or ] sends the same bytes) and must not swallow the
+        // keys that follow it.
         if (decoder->stringesc) {
-            decoder->instring = false;
-            decoder->stringesc = false;
             pushkey(decoder, 27);
         }
+        decoder->instring = false;
+        decoder->stringesc = false;
         return;
     }
     if (decoder->length == 1) {
@@ -419,8 +422,7 @@ void decodekeytimeout(keydecoder* decoder) {
 }
 
 bool keydecoderwaiting(const keydecoder* decoder) {
-    return decoder->length > 0 || (decoder->instring && decoder->stringesc) ||
-           decoder->continuation > 0;
+    return decoder->length > 0 || decoder->instring || decoder->continuation > 0;
 }
 
 int nextdecodedkey(keydecoder* decoder) {

@@ -284,6 +284,25 @@ TEST(KeyDecoder, CodePage437TerminalSendsItsOwnBytes) {
     EXPECT_EQ(decodeall(&decoder), (std::vector<int>{0x80, 0x87, 0xc3}));
 }
 
+// Alt with _, P or ] sends the bytes that begin a terminal's reply string. One still open at
+// the timeout was such a key, and the keys after it must come through.
+TEST(KeyDecoder, StringBegunByAKeyEndsAtTheTimeout) {
+    for (std::string start : {"\x1b_", "\x1bP", "\x1b]", "\x1bPq"}) {
+        keydecoder decoder;
+        startkeydecoder(&decoder, keyfamilyxterm);
+        for (char byte : start) {
+            decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+        }
+        EXPECT_TRUE(keydecoderwaiting(&decoder)) << start;
+        decodekeytimeout(&decoder);
+        EXPECT_EQ(decodeall(&decoder), std::vector<int>{}) << start;
+        for (char byte : std::string("\x1bOPa")) {
+            decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+        }
+        EXPECT_EQ(decodeall(&decoder), (std::vector<int>{ext(59), 'a'})) << start;
+    }
+}
+
 TEST(KeyDecoder, FamilyOfTerm) {
     EXPECT_EQ(keyfamilyofterm("linux"), keyfamilylinux);
     EXPECT_EQ(keyfamilyofterm("rxvt-unicode-256color"), keyfamilyrxvt);
