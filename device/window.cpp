@@ -1,9 +1,558 @@
-#include "device/backend.h"
+#include "device/window.h"
 
-// The desktop window. Until it is built, no window can be opened in this build.
-static int windowopen(int16_t, int16_t) { return 0; }
-static void windowpresent(const uint8_t*) {}
-static int windowreadkey() { return keyquit; }
-static void windowclose() {}
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/backend.h"
+#include "device/png.h"
+
+// The desktop window on SDL2. The screen is scaled in software into the window's own
+// surface, so that every window pixel is a copy of one screen pixel and the picture is the
+// same on every machine, with or without a graphics card.
+
+namespace {
+
+const int nokey = -2;  // an event that gives the program nothing
+
+// The 16 colours of the default palette, as 0xRRGGBB.
+const uint32_t palettergb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+SDL_Window* window = nullptr;
+int16_t screenwidth = 0;
+int16_t screenheight = 0;
+std::vector<uint8_t> shownpixels;  // the last frame presented, drawn again on expose/resize
+bool framepresented = false;
+std::deque<int> pendingkeys;  // text input gives several characters at once
+bool quitting = false;        // window closed or quit asked: every key is keyquit from now
+bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
+Uint32 wakeeventtype = 0;
+std::thread waker;
+int stopwaker[2] = {-1, -1};
+
+}  // namespace
+
+// Layout.
+
+static int fourthirdsheight(int width) {
+    return width * 3 / 4;
+}
+
+static int verticalrows(int picturewidth, int16_t height, int limit) {
+    int ideal = fourthirdsheight(picturewidth);
+    int factor = (ideal + height / 2) / height;
+    int rows = factor * height;
+    if (factor >= 1 && rows <= limit && std::abs(rows - ideal) * 20 <= ideal) {
+        return rows;
+    }
+    return ideal;
+}
+
+pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int16_t height) {
+    int widthscale = windowwidth / width;
+    int heightscale = windowheight / fourthirdsheight(width);
+    int factor = widthscale < heightscale ? widthscale : heightscale;
+    pictureplace place;
+    if (factor >= 1) {
+        place.width = factor * width;
+        place.height = verticalrows(place.width, height, windowheight);
+    } else {
+        place.width = windowwidth;
+        if (fourthirdsheight(windowwidth) > windowheight) {
+            place.width = windowheight * 4 / 3;
+        }
+        if (place.width < 1) {
+            place.width = 1;
+        }
+        place.height = fourthirdsheight(place.width) < 1 ? 1 : fourthirdsheight(place.width);
+    }
+    place.x = (windowwidth - place.width) / 2;
+    place.y = (windowheight - place.height) / 2;
+    return place;
+}
+
+int startscale(int desktopwidth, int desktopheight, int16_t width) {
+    int widthscale = desktopwidth / width;
+    int heightscale = desktopheight / fourthirdsheight(width);
+    int factor = widthscale < heightscale ? widthscale : heightscale;
+    return factor < 1 ? 1 : factor;
+}
+
+// Code page 437 above 127, as Unicode.
+static const uint16_t cp437upper[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+int cp437code(uint32_t codepoint) {
+    if (codepoint >= 32 && codepoint < 127) {
+        return static_cast<int>(codepoint);
+    }
+    for (int i = 0; i < 128; ++i) {
+        if (cp437upper[i] == codepoint) {
+            return 128 + i;
+        }
+    }
+    return -1;
+}
+
+// Drawing.
+
+static void fillrows(uint32_t* row, int count, uint32_t colour) {
+    for (int i = 0; i < count; ++i) {
+        row[i] = colour;
+    }
+}
+
+// Writes the picture into a 32-bit surface: each screen row is scaled once, then the window
+// rows that show the same screen row are copies of it.
+static void drawpicture(SDL_Surface* target, const pictureplace& place) {
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i) {
+        uint32_t rgb = palettergb[i];
+        colours[i] = SDL_MapRGB(target->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+    uint32_t black = colours[0];
+    std::vector<int> sourcecolumn(place.width);
+    for (int x = 0; x < place.width; ++x) {
+        sourcecolumn[x] = static_cast<int>(static_cast<int64_t>(x) * screenwidth / place.width);
+    }
+    uint8_t* base = static_cast<uint8_t*>(target->pixels);
+    int previoussource = -1;
+    uint32_t* previousrow = nullptr;
+    for (int y = 0; y < target->h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * target->pitch);
+        int picturey = y - place.y;
+        if (picturey < 0 || picturey >= place.height) {
+            fillrows(row, target->w, black);
+            continue;
+        }
+        int source = static_cast<int>(static_cast<int64_t>(picturey) * screenheight / place.height);
+        if (source == previoussource) {
+            std::memcpy(row, previousrow, static_cast<size_t>(target->w) * 4);
+            continue;
+        }
+        fillrows(row, place.x, black);
+        const uint8_t* screenrow = shownpixels.data() + static_cast<size_t>(source) * screenwidth;
+        uint32_t* picturerow = row + place.x;
+        for (int x = 0; x < place.width; ++x) {
+            picturerow[x] = colours[screenrow[sourcecolumn[x]] & 15];
+        }
+        fillrows(picturerow + place.width, target->w - place.x - place.width, black);
+        previoussource = source;
+        previousrow = row;
+    }
+}
+
+static void showframe() {
+    if (!framepresented) {
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) {
+        return;
+    }
+    pictureplace place = placepicture(surface->w, surface->h, screenwidth, screenheight);
+    if (surface->format->BytesPerPixel == 4) {
+        SDL_LockSurface(surface);
+        drawpicture(surface, place);
+        SDL_UnlockSurface(surface);
+    } else {
+        SDL_Surface* staging =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+        if (staging == nullptr) {
+            return;
+        }
+        drawpicture(staging, place);
+        SDL_BlitSurface(staging, nullptr, surface, nullptr);
+        SDL_FreeSurface(staging);
+    }
+    SDL_UpdateWindowSurface(window);
+}
+
+// Screenshots: the next free numbered name in the current folder, reserved before writing
+// so that no file is ever overwritten.
+
+static std::string reservescreenshotname() {
+    for (int number = 1; number <= 9999; ++number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%04d.png", program_invocation_short_name, number);
+        int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
+                         program_invocation_short_name, name, std::strerror(errno));
+            return "";
+        }
+    }
+    std::fprintf(stderr, "%s: cannot save the screen: every numbered name is taken\n",
+                 program_invocation_short_name);
+    return "";
+}
+
+static void savescreenshot() {
+    if (!framepresented) {
+        return;
+    }
+    std::string name = reservescreenshotname();
+    if (name.empty()) {
+        return;
+    }
+    std::string error;
+    if (writescreenpng(name.c_str(), shownpixels.data(), screenwidth, screenheight, &error)) {
+        std::fprintf(stderr, "%s: screen saved as %s\n", program_invocation_short_name,
+                     name.c_str());
+    } else {
+        std::remove(name.c_str());
+        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
+                     program_invocation_short_name, name.c_str(), error.c_str());
+    }
+}
+
+static void togglefullscreen() {
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    showframe();
+}
+
+// Keys. Function keys and the cursor block are read by their position (scancode), the same
+// in every layout; characters come from text input, as the user's layout types them.
+
+static int functionkey(int index, Uint16 mod) {
+    if (mod & KMOD_ALT) {
+        return keyextended + 104 + index;
+    }
+    if (mod & KMOD_CTRL) {
+        return keyextended + 94 + index;
+    }
+    if (mod & KMOD_SHIFT) {
+        return keyextended + 84 + index;
+    }
+    return keyextended + 59 + index;
+}
+
+struct cursorkey {
+    SDL_Scancode scancode;
+    SDL_Scancode keypad;  // the same key on the keypad, with Num Lock off
+    int code;
+    int ctrlcode;  // 0: the PC keyboard gives nothing for it with Ctrl
+};
+
+const cursorkey cursorkeys[] = {
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 72, 0},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 80, 0},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 75, 115},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 77, 116},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 73, 132},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 81, 118},
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 71, 119},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 79, 117},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, 82, 0},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, 83, 0},
+};
+
+static int cursorcode(SDL_Scancode scancode, Uint16 mod) {
+    for (const cursorkey& key : cursorkeys) {
+        bool keypad = key.keypad == scancode && !(mod & KMOD_NUM);
+        if (key.scancode != scancode && !keypad) {
+            continue;
+        }
+        if (mod & KMOD_ALT) {
+            return nokey;
+        }
+        if (mod & KMOD_CTRL) {
+            return key.ctrlcode ? keyextended + key.ctrlcode : nokey;
+        }
+        return keyextended + key.code;
+    }
+    return nokey;
+}
+
+// Ctrl with a letter gives the control character, as on the PC; Ctrl-C and Ctrl-Break end
+// the program as Esc does, since the user means to stop it.
+static int controlcode(SDL_Keycode sym, SDL_Scancode scancode) {
+    if (scancode == SDL_SCANCODE_PAUSE || sym == SDLK_c) {
+        return keyquit;
+    }
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        return static_cast<int>(sym - SDLK_a) + 1;
+    }
+    return nokey;
+}
+
+static int keydowncode(const SDL_Keysym& key) {
+    Uint16 mod = key.mod;
+    SDL_Scancode scancode = key.scancode;
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
+        return functionkey(scancode - SDL_SCANCODE_F1, mod);
+    }
+    switch (scancode) {
+        case SDL_SCANCODE_ESCAPE:
+            return 27;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return (mod & KMOD_CTRL) ? 10 : 13;
+        case SDL_SCANCODE_BACKSPACE:
+            return (mod & KMOD_CTRL) ? 127 : 8;
+        case SDL_SCANCODE_TAB:
+            return (mod & KMOD_SHIFT) ? keyextended + 15 : 9;
+        default:
+            break;
+    }
+    int code = cursorcode(scancode, mod);
+    if (code != nokey) {
+        return code;
+    }
+    if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
+        return controlcode(key.sym, scancode);
+    }
+    return nokey;
+}
+
+static bool windowcommand(const SDL_KeyboardEvent& event) {
+    SDL_Scancode scancode = event.keysym.scancode;
+    bool fullscreenkey = scancode == SDL_SCANCODE_F11 ||
+                         ((event.keysym.mod & KMOD_ALT) &&
+                          (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER));
+    if (fullscreenkey) {
+        if (!event.repeat) {
+            togglefullscreen();
+        }
+        return true;
+    }
+    if (scancode == SDL_SCANCODE_PRINTSCREEN) {
+        if (!event.repeat) {
+            savescreenshot();
+        }
+        return true;
+    }
+    return false;
+}
+
+static void keydown(const SDL_KeyboardEvent& event) {
+    // Alt-x and Ctrl-x also come as the text "x"; only the combination counts. Right Alt
+    // is left out: in many layouts it is AltGr, which types characters.
+    textsuppressed = (event.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
+    if (windowcommand(event)) {
+        return;
+    }
+    int code = keydowncode(event.keysym);
+    if (code == keyquit) {
+        quitting = true;
+    } else if (code != nokey) {
+        pendingkeys.push_back(code);
+    }
+}
+
+static uint32_t nextcodepoint(const unsigned char*& text) {
+    uint32_t first = *text++;
+    int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    uint32_t codepoint = extra == 0 ? first : first & (0x3F >> extra);
+    for (int i = 0; i < extra && (*text & 0xC0) == 0x80; ++i) {
+        codepoint = (codepoint << 6) | (*text++ & 0x3F);
+    }
+    return codepoint;
+}
+
+static void textinput(const char* text) {
+    if (textsuppressed) {
+        return;
+    }
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    while (*at != 0) {
+        int code = cp437code(nextcodepoint(at));
+        if (code >= 0) {
+            pendingkeys.push_back(code);
+        }
+    }
+}
+
+static void windowevent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quitting = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            showframe();
+            break;
+        default:
+            break;
+    }
+}
+
+static void handleevent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT || (wakeeventtype != 0 && event.type == wakeeventtype)) {
+        quitting = true;
+    } else if (event.type == SDL_KEYDOWN) {
+        keydown(event.key);
+    } else if (event.type == SDL_TEXTINPUT) {
+        textinput(event.text.text);
+    } else if (event.type == SDL_WINDOWEVENT) {
+        windowevent(event.window);
+    }
+}
+
+// A quit request (SIGINT, SIGTERM, SIGHUP) makes the device's wake descriptor readable; this
+// thread turns that into an event, so that the wait for a key is one blocking wait.
+
+static void watchwake(int wakefd, int stopfd, Uint32 eventtype) {
+    pollfd fds[2] = {{wakefd, POLLIN, 0}, {stopfd, POLLIN, 0}};
+    for (;;) {
+        int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = eventtype;
+            SDL_PushEvent(&event);
+        }
+        return;
+    }
+}
+
+static void startwaker() {
+    wakeeventtype = SDL_RegisterEvents(1);
+    int wakefd = devicewakefd();
+    if (wakefd < 0 || wakeeventtype == static_cast<Uint32>(-1) || pipe(stopwaker) != 0) {
+        return;
+    }
+    waker = std::thread(watchwake, wakefd, stopwaker[0], wakeeventtype);
+}
+
+static void stopwaking() {
+    if (waker.joinable()) {
+        char byte = 0;
+        ssize_t written = write(stopwaker[1], &byte, 1);
+        (void)written;
+        waker.join();
+    }
+    for (int& fd : stopwaker) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+// The backend.
+
+static bool realdisplay(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "offscreen") != 0;
+}
+
+static void startsize(int16_t width, int16_t height, int* windowwidth, int* windowheight) {
+    SDL_Rect desktop = {0, 0, width, fourthirdsheight(width)};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
+        SDL_GetDisplayBounds(0, &desktop);
+    }
+    // Leave room for the window's frame and title bar.
+    int factor = startscale(desktop.w - 16, desktop.h - 64, width);
+    pictureplace place =
+        placepicture(factor * width, factor * fourthirdsheight(width), width, height);
+    *windowwidth = place.width;
+    *windowheight = place.height;
+}
+
+static int windowopen(int16_t width, int16_t height) {
+    // The device core handles SIGINT and SIGTERM itself (the wake descriptor).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return 0;
+    }
+    if (!realdisplay(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    int windowwidth = 0;
+    int windowheight = 0;
+    startsize(width, height, &windowwidth, &windowheight);
+    window =
+        SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, windowwidth, windowheight, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    SDL_SetWindowMinimumSize(window, width / 4, fourthirdsheight(width) / 4);
+    // Desktops keep Alt-Fn and Ctrl-Fn for themselves unless the window holds the keyboard;
+    // SDL holds it only while the window has the focus.
+    SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
+    SDL_StartTextInput();
+    screenwidth = width;
+    screenheight = height;
+    shownpixels.assign(static_cast<size_t>(width) * height, 0);
+    framepresented = false;
+    pendingkeys.clear();
+    quitting = false;
+    textsuppressed = false;
+    startwaker();
+    return 1;
+}
+
+static void windowpresent(const uint8_t* pixels) {
+    std::memcpy(shownpixels.data(), pixels, shownpixels.size());
+    framepresented = true;
+    showframe();
+}
+
+static int windowreadkey() {
+    for (;;) {
+        if (quitting || devicequitrequested()) {
+            return keyquit;
+        }
+        if (!pendingkeys.empty()) {
+            int code = pendingkeys.front();
+            pendingkeys.pop_front();
+            return code;
+        }
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            return keyquit;
+        }
+        handleevent(event);
+    }
+}
+
+static void windowclose() {
+    stopwaking();
+    SDL_StopTextInput();
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    shownpixels.clear();
+    framepresented = false;
+    pendingkeys.clear();
+}
 
 const backend windowbackend = {"window", windowopen, windowpresent, windowreadkey, windowclose};
