@@ -1,6 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
+#include "device/device.h"
+
 // Console text, written in code page 437 and shown on standard output in UTF-8 (or as the
 // raw code-page-437 bytes with --console cp437). Output is flushed before any key is read.
 int consoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleflush();
+
+// The bytes of a code-page-437 text as the console is given them: UTF-8 (consoleutf8) or
+// unchanged (consolecp437); bytes below 128 are always unchanged. Appends to *out.
+void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out);

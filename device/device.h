@@ -15,9 +15,10 @@ struct devicesettings {
     devicekind kind = deviceauto;
     adapterkind adapter = adaptervga;
     consolemode console = consoleutf8;
-    const char* keys = nullptr;       // key script, or null
-    const char* tracepath = nullptr;  // trace file, or null
-    const char* framesdir = nullptr;  // folder for frame PNGs, or null
+    const char* keys = nullptr;          // key script, or null
+    const char* tracepath = nullptr;     // trace file, or null
+    const char* framesdir = nullptr;     // folder for frame PNGs, or null
+    const char* program = "bezierview";  // name for messages, set by parsedeviceoptions
 };
 
 // Parses the device options (--device, --adapter, --keys, --trace, --frames, --console,
@@ -45,3 +46,6 @@ void devicetrace(FILE* file);
 // Adapter sizes.
 int16_t adapterwidth(adapterkind adapter);
 int16_t adapterheight(adapterkind adapter);
+
+// The settings startdevice() applied (the defaults before it is called).
+const devicesettings& currentdevicesettings();

@@ -1,0 +1,51 @@
+#include "device/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device/cp437.h"
+#include "device/device.h"
+
+void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out) {
+    for (size_t k = 0; k < length; k++) {
+        uint8_t byte = static_cast<uint8_t>(text[k]);
+        if (byte < 128 || mode == consolecp437) {
+            out->push_back(static_cast<char>(byte));
+        } else {
+            char encoded[3];
+            out->append(encoded, utf8encode(cp437unicode(byte), encoded));
+        }
+    }
+}
+
+int consoleprintf(const char* format, ...) {
+    char small[512];
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        va_end(again);
+        return length;
+    }
+    std::vector<char> large;
+    const char* text = small;
+    if (static_cast<size_t>(length) >= sizeof small) {
+        large.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(large.data(), large.size(), format, again);
+        text = large.data();
+    }
+    va_end(again);
+    std::string shown;
+    consoletranslate(text, static_cast<size_t>(length), currentdevicesettings().console, &shown);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    return length;
+}
+
+void consoleflush() {
+    std::fflush(stdout);
+}

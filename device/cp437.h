@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// Code page 437: the character set of the programs' texts, on the console and on the
+// graphics screen alike.
+
+// The Unicode character that code page 437 shows for a byte: ASCII for 32..126, the picture
+// characters of the screen font for 1..31 and 127 (16 is the right-pointing triangle U+25BA,
+// 24 and 25 the up and down arrows), the accented letters, box drawing and symbols for
+// 128..255, and 0 for 0.
+uint16_t cp437unicode(uint8_t code);
+
+// Writes the UTF-8 form of a Unicode character below U+10000 into out (at least 3 bytes);
+// returns the number of bytes written.
+int utf8encode(uint16_t character, char* out);

@@ -1,0 +1,375 @@
+#include "device/graphics.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "device/backend.h"
+#include "device/console.h"
+#include "device/device.h"
+#include "device/font.h"
+#include "device/internal.h"
+#include "device/png.h"
+
+// The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
+
+const bgidriver egavgadriver = {"EGAVGA"};
+
+static const int16_t nographicsdetected = -2;
+static const int maxpixels = 640 * 480;
+
+static uint8_t screen[maxpixels];
+static int16_t screenwidth = 0;
+static int16_t screenheight = 0;
+static uint8_t currentcolor = 15;
+static int16_t lastresult = 0;
+static bool isopen = false;
+static const backend* openbackend = nullptr;
+static std::string framesfolder;
+static bool writeframes = false;
+static long framenumber = 0;
+static const backend* forcedbackend = nullptr;
+
+void overridebackend(const backend* chosen) {
+    forcedbackend = chosen;
+}
+
+// The graphics library's answer to a drawing call before initgraph: the message, and the end.
+static void requireopen() {
+    if (isopen) {
+        return;
+    }
+    consoleflush();
+    std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
+    std::fflush(stdout);
+    std::exit(255);
+}
+
+bool graphicsopen() {
+    return isopen;
+}
+const backend* currentbackend() {
+    return isopen ? openbackend : nullptr;
+}
+const uint8_t* screenpixels() {
+    return isopen ? screen : nullptr;
+}
+
+int16_t registerbgidriver(const bgidriver* driver) {
+    return driver == &egavgadriver ? 9 : -1;
+}
+
+// auto: a window when there is a display, else the terminal when both ends of the program
+// are one; with neither there is no adapter to drive.
+static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t height) {
+    if (forcedbackend != nullptr) {
+        return forcedbackend->open(width, height) ? forcedbackend : nullptr;
+    }
+    switch (kind) {
+        case deviceheadless:
+            return headlessbackend.open(width, height) ? &headlessbackend : nullptr;
+        case devicewindow:
+            return windowbackend.open(width, height) ? &windowbackend : nullptr;
+        case deviceterminal:
+            return terminalbackend.open(width, height) ? &terminalbackend : nullptr;
+        case deviceauto:
+            break;
+    }
+    if (windowbackend.open(width, height)) {
+        return &windowbackend;
+    }
+    if (isatty(0) && isatty(1) && terminalbackend.open(width, height)) {
+        return &terminalbackend;
+    }
+    return nullptr;
+}
+
+static void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode) {
+    switch (adapter) {
+        case adaptervga:
+            *driver = 9, *mode = 2;
+            return;
+        case adapterega:
+            *driver = 3, *mode = 1;
+            return;
+        case adapterega64:
+            *driver = 4, *mode = 1;
+            return;
+    }
+}
+
+void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
+    if (isopen) {
+        closegraph();
+    }
+    const devicesettings& settings = currentdevicesettings();
+    int16_t width = adapterwidth(settings.adapter);
+    int16_t height = adapterheight(settings.adapter);
+    consoleflush();
+    openbackend = openchosenbackend(settings.kind, width, height);
+    if (openbackend == nullptr) {
+        lastresult = nographicsdetected;
+        if (graphdriver != nullptr) {
+            *graphdriver = nographicsdetected;
+        }
+        traceline("initgraph failed");
+        return;
+    }
+    int16_t driver = 0, mode = 0;
+    adaptercodes(settings.adapter, &driver, &mode);
+    if (graphdriver != nullptr && graphmode != nullptr) {
+        *graphdriver = driver, *graphmode = mode;
+    }
+    screenwidth = width;
+    screenheight = height;
+    std::memset(screen, 0, sizeof screen);
+    currentcolor = 15;
+    lastresult = 0;
+    isopen = true;
+    traceline("initgraph %d %d", width, height);
+}
+
+int16_t graphresult() {
+    int16_t result = lastresult;
+    lastresult = 0;
+    return result;
+}
+
+int16_t getmaxx() {
+    return static_cast<int16_t>(screenwidth - 1);
+}
+int16_t getmaxy() {
+    return static_cast<int16_t>(screenheight - 1);
+}
+
+void setcolor(int16_t color) {
+    traceline("setcolor %d", color);
+    requireopen();
+    currentcolor = static_cast<uint8_t>(color & 15);
+}
+
+int16_t getcolor() {
+    return currentcolor;
+}
+
+static bool onscreen(int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < screenwidth && y < screenheight;
+}
+
+void putpixel(int16_t x, int16_t y, int16_t color) {
+    traceline("putpixel %d %d %d", x, y, color);
+    requireopen();
+    if (onscreen(x, y)) {
+        screen[y * screenwidth + x] = static_cast<uint8_t>(color & 15);
+    }
+}
+
+int16_t getpixel(int16_t x, int16_t y) {
+    requireopen();
+    return onscreen(x, y) ? screen[y * screenwidth + x] : 0;
+}
+
+// The pixels of a line are fixed by one rule, whatever part of it is on the screen. With n
+// steps along the major axis (the longer of |dx| and |dy|) and m along the minor one, pixel i
+// (0 to n) lies i steps from the start on the major axis and round(i * m / n) steps on the
+// minor one, halves rounded up: k(i) = floor((2 i m + n) / (2 n)). Clipping only chooses the
+// range of i to walk, so a line far off the screen costs no more than its visible part.
+struct lineaxes {
+    int32_t majorstart, minorstart;  // coordinates of the first end
+    int32_t majorsign, minorsign;    // +1 or -1
+    int64_t n, m;                    // steps along the major and the minor axis
+    int32_t majorlimit, minorlimit;  // largest coordinate on the screen on each axis
+};
+
+// The smallest and largest step index whose coordinate on an axis lies in 0..limit, for a
+// coordinate start + sign * step.
+static void stepbounds(int32_t start, int32_t sign, int32_t limit, int64_t* low, int64_t* high) {
+    if (sign > 0) {
+        *low = -static_cast<int64_t>(start);
+        *high = static_cast<int64_t>(limit) - start;
+    } else {
+        *low = static_cast<int64_t>(start) - limit;
+        *high = start;
+    }
+}
+
+// The range of i (within 0..n) whose minor offset k(i) lies in klow..khigh, k(i) being
+// non-decreasing in i; empty when *first > *last.
+static void minorrange(const lineaxes& a, int64_t klow, int64_t khigh, int64_t* first,
+                       int64_t* last) {
+    *first = 0;
+    *last = a.n;
+    if (klow < 0) {
+        klow = 0;
+    }
+    if (khigh < klow) {
+        *first = 1, *last = 0;
+        return;
+    }
+    if (a.m == 0) {
+        if (klow > 0) {
+            *first = 1, *last = 0;
+        }
+        return;
+    }
+    // k(i) >= klow  <=>  2 i m >= 2 n klow - n
+    if (klow > 0) {
+        int64_t need = 2 * a.n * klow - a.n;
+        *first = (need + 2 * a.m - 1) / (2 * a.m);
+    }
+    // k(i) <= khigh  <=>  2 i m <= 2 n (khigh + 1) - n - 1
+    int64_t allowed = 2 * a.n * (khigh + 1) - a.n - 1;
+    int64_t lastbyminor = allowed / (2 * a.m);
+    if (lastbyminor < *last) {
+        *last = lastbyminor;
+    }
+}
+
+static void drawsteps(const lineaxes& a, bool xmajor, int64_t first, int64_t last) {
+    int64_t twon = 2 * a.n, twom = 2 * a.m;
+    int64_t numerator = twom * first + a.n;  // 2 i m + n
+    int64_t k = numerator / twon;
+    int64_t remainder = numerator % twon;
+    int32_t major = a.majorstart + a.majorsign * static_cast<int32_t>(first);
+    int32_t minor = a.minorstart + a.minorsign * static_cast<int32_t>(k);
+    ptrdiff_t majorstride = xmajor ? 1 : screenwidth;
+    ptrdiff_t minorstride = xmajor ? screenwidth : 1;
+    ptrdiff_t stepmajor = a.majorsign * majorstride;
+    ptrdiff_t stepminor = a.minorsign * minorstride;
+    ptrdiff_t offset = xmajor ? static_cast<ptrdiff_t>(minor) * screenwidth + major
+                              : static_cast<ptrdiff_t>(major) * screenwidth + minor;
+    uint8_t color = currentcolor;
+    for (int64_t i = first; i <= last; i++) {
+        screen[offset] = color;
+        offset += stepmajor;
+        remainder += twom;
+        if (remainder >= twon) {
+            remainder -= twon;
+            offset += stepminor;
+        }
+    }
+}
+
+void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    traceline("line %d %d %d %d", x1, y1, x2, y2);
+    requireopen();
+    int32_t dx = static_cast<int32_t>(x2) - x1;
+    int32_t dy = static_cast<int32_t>(y2) - y1;
+    if (dx < INT16_MIN || dx > INT16_MAX || dy < INT16_MIN || dy > INT16_MAX) {
+        return;
+    }
+    bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    int32_t dmajor = xmajor ? dx : dy, dminor = xmajor ? dy : dx;
+    lineaxes a;
+    a.majorstart = xmajor ? x1 : y1;
+    a.minorstart = xmajor ? y1 : x1;
+    a.majorsign = dmajor < 0 ? -1 : 1;
+    a.minorsign = dminor < 0 ? -1 : 1;
+    a.n = dmajor < 0 ? -dmajor : dmajor;
+    a.m = dminor < 0 ? -dminor : dminor;
+    a.majorlimit = (xmajor ? screenwidth : screenheight) - 1;
+    a.minorlimit = (xmajor ? screenheight : screenwidth) - 1;
+    if (a.n == 0) {
+        if (onscreen(x1, y1)) {
+            screen[y1 * screenwidth + x1] = currentcolor;
+        }
+        return;
+    }
+    int64_t first = 0, last = a.n, low = 0, high = 0;
+    stepbounds(a.majorstart, a.majorsign, a.majorlimit, &low, &high);
+    first = low > first ? low : first;
+    last = high < last ? high : last;
+    stepbounds(a.minorstart, a.minorsign, a.minorlimit, &low, &high);
+    int64_t minorfirst = 0, minorlast = 0;
+    minorrange(a, low, high, &minorfirst, &minorlast);
+    first = minorfirst > first ? minorfirst : first;
+    last = minorlast < last ? minorlast : last;
+    if (first <= last) {
+        drawsteps(a, xmajor, first, last);
+    }
+}
+
+// Text: left out whole when x < 0; otherwise each character whose cell lies wholly on the
+// screen, at its own place, in the current colour over what is there.
+static void drawglyph(int32_t x, int32_t y, uint8_t code) {
+    const uint8_t* rows = fontglyph(code);
+    for (int row = 0; row < 8; row++) {
+        uint8_t* pixel = screen + (y + row) * screenwidth + x;
+        for (int column = 0; column < 8; column++) {
+            if (rows[row] & (0x80 >> column)) {
+                pixel[column] = currentcolor;
+            }
+        }
+    }
+}
+
+void outtextxy(int16_t x, int16_t y, const char* text) {
+    if (text == nullptr) {
+        text = "";
+    }
+    tracetextline(x, y, text);
+    requireopen();
+    if (x < 0) {
+        return;
+    }
+    int32_t cellx = x;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0;
+         c++, cellx += 8) {
+        if (onscreen(cellx, y) && onscreen(cellx + 7, static_cast<int32_t>(y) + 7)) {
+            drawglyph(cellx, y, *c);
+        }
+    }
+}
+
+int16_t textheight(const char*) {
+    requireopen();
+    return 8;
+}
+
+void cleardevice() {
+    traceline("cleardevice");
+    requireopen();
+    std::memset(screen, 0, static_cast<size_t>(screenwidth) * screenheight);
+}
+
+void closegraph() {
+    if (!isopen) {
+        return;
+    }
+    traceline("closegraph");
+    openbackend->close();
+    isopen = false;
+    openbackend = nullptr;
+}
+
+// Frames are numbered from 1 for the whole run, so a second opening of graphics adds files
+// rather than writing over the first ones.
+void setframesfolder(const char* folder) {
+    framenumber = 0;
+    writeframes = folder != nullptr;
+    framesfolder = folder != nullptr ? folder : "";
+}
+
+void completeframe() {
+    if (!isopen) {
+        return;
+    }
+    framenumber++;
+    traceline("frame %ld", framenumber);
+    openbackend->present(screen);
+    if (!writeframes) {
+        return;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04ld.png", framenumber);
+    std::string path = framesfolder + name;
+    std::string error;
+    if (!writescreenpng(path.c_str(), screen, screenwidth, screenheight, &error)) {
+        std::fprintf(stderr, "%s: %s\n", currentdevicesettings().program, error.c_str());
+    }
+}

@@ -1,0 +1,250 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+#include "device/device.h"
+#include "device/graphics.h"
+#include "device/internal.h"
+
+#ifndef BEZIER_VERSION
+#define BEZIER_VERSION "unknown"
+#endif
+
+static devicesettings activesettings;
+static FILE* ownedtrace = nullptr;
+
+const devicesettings& currentdevicesettings() {
+    return activesettings;
+}
+
+int16_t adapterwidth(adapterkind) {
+    return 640;
+}
+
+int16_t adapterheight(adapterkind adapter) {
+    switch (adapter) {
+        case adapterega:
+            return 350;
+        case adapterega64:
+            return 200;
+        case adaptervga:
+            break;
+    }
+    return 480;
+}
+
+static void printusage(const char* program) {
+    std::printf(
+        "Usage: %s [OPTION]...\n"
+        "\n"
+        "Device options (the program itself takes no arguments):\n"
+        "  --device auto|headless|window|terminal\n"
+        "                     where the graphics are shown. auto (the default) opens a window\n"
+        "                     when there is a display, else draws in the terminal when standard\n"
+        "                     input and output are one; with neither, graphics cannot be opened.\n"
+        "                     headless keeps the screen in memory only.\n"
+        "  --keys SCRIPT      take the keys from SCRIPT instead of the keyboard: key names\n"
+        "                     separated by blanks, any case: F1..F10, Shift-F1.., Ctrl-F1..,\n"
+        "                     Alt-F1.., Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,\n"
+        "                     Esc, Enter, Tab, Backspace, Space, or one printable character.\n"
+        "                     When the script is used up, every further key is Esc.\n"
+        "  --trace FILE       write one line per drawing call and key read to FILE\n"
+        "  --frames DIR       write each complete frame to DIR/frame-0001.png, ...\n"
+        "  --adapter vga|ega|ega64\n"
+        "                     screen of 640x480 (vga, the default), 640x350 or 640x200\n"
+        "  --console utf8|cp437\n"
+        "                     console text in UTF-8 (the default) or as code page 437 bytes\n"
+        "  --help             show this help and exit\n"
+        "  --version          show the version and exit\n"
+        "\n"
+        "Without --keys, keys come from the window or terminal that shows the graphics, and\n"
+        "from standard input while no graphics are shown (and always when headless). When\n"
+        "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
+        "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
+        program);
+}
+
+static int optionerror(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program,
+                 message.c_str(), program);
+    return 2;
+}
+
+struct choice {
+    const char* word;
+    int value;
+};
+
+static const choice devicechoices[] = {{"auto", deviceauto},
+                                       {"headless", deviceheadless},
+                                       {"window", devicewindow},
+                                       {"terminal", deviceterminal}};
+static const choice adapterchoices[] = {
+    {"vga", adaptervga}, {"ega", adapterega}, {"ega64", adapterega64}};
+static const choice consolechoices[] = {{"utf8", consoleutf8}, {"cp437", consolecp437}};
+
+template <size_t count>
+static bool pick(const choice (&choices)[count], const char* word, int* value) {
+    for (const choice& c : choices) {
+        if (std::strcmp(c.word, word) == 0) {
+            *value = c.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One option with its value; false (and *message) when the option or the value is bad.
+static bool applyoption(const std::string& name, const char* value, devicesettings* s,
+                        std::string* message) {
+    int picked = 0;
+    bool known = true;
+    if (name == "--device" && pick(devicechoices, value, &picked)) {
+        s->kind = static_cast<devicekind>(picked);
+    } else if (name == "--adapter" && pick(adapterchoices, value, &picked)) {
+        s->adapter = static_cast<adapterkind>(picked);
+    } else if (name == "--console" && pick(consolechoices, value, &picked)) {
+        s->console = static_cast<consolemode>(picked);
+    } else if (name == "--keys") {
+        s->keys = value;
+    } else if (name == "--trace") {
+        s->tracepath = value;
+    } else if (name == "--frames") {
+        s->framesdir = value;
+    } else {
+        known = false;
+    }
+    if (!known) {
+        *message = "invalid value '" + std::string(value) + "' for " + name;
+        return false;
+    }
+    if (*value == 0 && (name == "--trace" || name == "--frames")) {
+        *message = "empty value for " + name;
+        return false;
+    }
+    return true;
+}
+
+static bool takesvalue(const std::string& name) {
+    return name == "--device" || name == "--adapter" || name == "--console" || name == "--keys" ||
+           name == "--trace" || name == "--frames";
+}
+
+int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings) {
+    settings->program = program;
+    for (int k = 1; k < argc; k++) {
+        std::string argument = argv[k];
+        if (argument == "--help") {
+            printusage(program);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("%s %s\n", program, BEZIER_VERSION);
+            return 0;
+        }
+        if (argument.compare(0, 2, "--") != 0 || argument == "--") {
+            return optionerror(program, "unexpected argument '" + argument + "'");
+        }
+        size_t equals = argument.find('=');
+        std::string name = argument.substr(0, equals);
+        if (!takesvalue(name)) {
+            return optionerror(program, "unknown option '" + name + "'");
+        }
+        const char* value = nullptr;
+        if (equals != std::string::npos) {
+            value = argv[k] + equals + 1;
+        } else if (k + 1 < argc) {
+            value = argv[++k];
+        } else {
+            return optionerror(program, "option '" + name + "' needs a value");
+        }
+        std::string message;
+        if (!applyoption(name, value, settings, &message)) {
+            return optionerror(program, message);
+        }
+    }
+    return -1;
+}
+
+static int starterror(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    return 2;
+}
+
+// A folder that frames can be written to: made when missing, then proved by writing a file.
+static bool writablefolder(const char* folder, std::string* reason) {
+    if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        *reason = "not a folder";
+        return false;
+    }
+    std::string probe = std::string(folder) + "/.frame-probe-" + std::to_string(getpid());
+    int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    close(descriptor);
+    unlink(probe.c_str());
+    return true;
+}
+
+int startdevice(const devicesettings& settings) {
+    std::vector<uint8_t> script;
+    if (settings.keys != nullptr) {
+        std::string badword;
+        if (!parsekeyscript(settings.keys, &script, &badword)) {
+            return starterror(settings.program, "unknown key '" + badword + "' in --keys");
+        }
+    }
+    if (settings.framesdir != nullptr) {
+        std::string reason;
+        if (!writablefolder(settings.framesdir, &reason)) {
+            return starterror(
+                settings.program,
+                "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
+        }
+    }
+    FILE* trace = nullptr;
+    if (settings.tracepath != nullptr) {
+        trace = std::fopen(settings.tracepath, "w");
+        if (trace == nullptr) {
+            return starterror(settings.program, "cannot write the trace file '" +
+                                                    std::string(settings.tracepath) +
+                                                    "': " + std::strerror(errno));
+        }
+    }
+    stopdevice();
+    activesettings = settings;
+    ownedtrace = trace;
+    if (trace != nullptr) {
+        devicetrace(trace);
+    }
+    setframesfolder(settings.framesdir);
+    resetkeyboard(settings.keys != nullptr ? &script : nullptr);
+    installsignalhandlers();
+    return -1;
+}
+
+void stopdevice() {
+    closegraph();
+    consoleflush();
+    restoreconsole();
+    if (ownedtrace != nullptr) {
+        devicetrace(nullptr);
+        std::fclose(ownedtrace);
+        ownedtrace = nullptr;
+    }
+}

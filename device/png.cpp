@@ -1,0 +1,202 @@
+#include "device/png.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/palette.h"
+
+// libpng reports errors by longjmp; the procedures that call it keep only plain values of
+// their own, and everything that must outlive an error belongs to their callers.
+
+static char pngmessage[256];
+
+static void onpngerror(png_structp png, png_const_charp message) {
+    std::snprintf(pngmessage, sizeof pngmessage, "%s", message);
+    png_longjmp(png, 1);
+}
+
+static void onpngwarning(png_structp, png_const_charp) {}
+
+// The EGA screens fill a 4:3 display with pixels that are not square: 640 x 350 pixels are
+// 35/48 as wide as high, 640 x 200 ones 5/12; pHYs gives pixels per unit, so the narrower
+// pixel has the larger count. Other sizes are taken to have square pixels.
+static void aspectunits(int16_t width, int16_t height, png_uint_32* perx, png_uint_32* pery) {
+    *perx = *pery = 1;
+    if (width != 640 || (height != 350 && height != 200)) {
+        return;
+    }
+    *perx = 3u * static_cast<png_uint_32>(width);
+    *pery = 4u * static_cast<png_uint_32>(height);
+    png_uint_32 a = *perx, b = *pery;
+    while (b != 0) {
+        png_uint_32 r = a % b;
+        a = b;
+        b = r;
+    }
+    *perx /= a;
+    *pery /= a;
+}
+
+static bool encodepng(FILE* file, const uint8_t* pixels, int16_t width, int16_t height,
+                      uint8_t* row) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onpngerror, onpngwarning);
+    if (png == nullptr) {
+        std::snprintf(pngmessage, sizeof pngmessage, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[16];
+    for (int k = 0; k < 16; k++) {
+        colours[k] = {vgapalette[k][0], vgapalette[k][1], vgapalette[k][2]};
+    }
+    png_set_PLTE(png, info, colours, 16);
+    png_uint_32 perx = 1, pery = 1;
+    aspectunits(width, height, &perx, &pery);
+    if (perx != pery) {
+        png_set_pHYs(png, info, perx, pery, PNG_RESOLUTION_UNKNOWN);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) {
+        const uint8_t* source = pixels + static_cast<size_t>(y) * width;
+        std::memset(row, 0, (static_cast<size_t>(width) + 1) / 2);
+        for (int x = 0; x < width; x++) {
+            row[x / 2] |= static_cast<uint8_t>((source[x] & 15) << (x % 2 ? 0 : 4));
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Written under a temporary name and renamed, so that a failed write leaves no half file.
+int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, int16_t height,
+                       std::string* error) {
+    if (width <= 0 || height <= 0) {
+        *error = std::string("cannot write ") + path + ": empty screen";
+        return 0;
+    }
+    std::string temporary = std::string(path) + ".part" + std::to_string(getpid());
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        *error = "cannot write " + temporary + ": " + std::strerror(errno);
+        return 0;
+    }
+    std::vector<uint8_t> row((static_cast<size_t>(width) + 1) / 2);
+    bool encoded = encodepng(file, pixels, width, height, row.data());
+    bool closed = std::fclose(file) == 0;
+    if (!encoded || !closed || std::rename(temporary.c_str(), path) != 0) {
+        *error = std::string("cannot write ") + path + ": " +
+                 (!encoded ? pngmessage : std::strerror(errno));
+        std::remove(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+struct decodedpng {
+    std::vector<uint8_t>* pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0, height = 0;
+    int entries = 0;
+};
+
+// Whether the image is one of 16 colour numbers: palette type, at most 16 entries.
+static bool checkheader(png_structp png, png_infop info, decodedpng* image) {
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &image->width, &image->height, &depth, &type, &interlace, nullptr,
+                 nullptr);
+    png_colorp colours = nullptr;
+    int entries = 0;
+    if (type != PNG_COLOR_TYPE_PALETTE) {
+        std::snprintf(pngmessage, sizeof pngmessage, "not an indexed-colour (palette) image");
+        return false;
+    }
+    if (!png_get_PLTE(png, info, &colours, &entries) || entries > 16) {
+        std::snprintf(pngmessage, sizeof pngmessage, "palette of %d colours; at most 16 allowed",
+                      entries);
+        return false;
+    }
+    image->entries = entries;
+    if (image->width > 32767 || image->height > 32767 ||
+        image->width * static_cast<uint64_t>(image->height) > 64u * 1024 * 1024) {
+        std::snprintf(pngmessage, sizeof pngmessage, "image of %ux%u pixels is too large",
+                      image->width, image->height);
+        return false;
+    }
+    return true;
+}
+
+static bool decodepng(FILE* file, decodedpng* image) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onpngerror, onpngwarning);
+    if (png == nullptr) {
+        std::snprintf(pngmessage, sizeof pngmessage, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (!checkheader(png, info, image)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_packing(png);  // one byte per pixel, whatever the bit depth
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image->pixels->assign(static_cast<size_t>(image->width) * image->height, 0);
+    image->rows.resize(image->height);
+    for (png_uint_32 y = 0; y < image->height; y++) {
+        image->rows[y] = image->pixels->data() + static_cast<size_t>(y) * image->width;
+    }
+    png_read_image(png, image->rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+int16_t readscreenpng(const char* path, std::vector<uint8_t>* pixels, int16_t* width,
+                      int16_t* height, std::string* error) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return 0;
+    }
+    decodedpng image;
+    image.pixels = pixels;
+    bool decoded = decodepng(file, &image);
+    std::fclose(file);
+    if (!decoded) {
+        *error = std::string(path) + ": " + pngmessage;
+        return 0;
+    }
+    for (uint8_t value : *pixels) {
+        if (value >= image.entries) {
+            *error = std::string(path) + ": pixel of colour number " + std::to_string(value) +
+                     " outside its palette of " + std::to_string(image.entries);
+            return 0;
+        }
+    }
+    *width = static_cast<int16_t>(image.width);
+    *height = static_cast<int16_t>(image.height);
+    return 1;
+}

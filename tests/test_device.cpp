@@ -1,0 +1,1084 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device/backend.h"
+#include "device/console.h"
+#include "device/cp437.h"
+#include "device/device.h"
+#include "device/font.h"
+#include "device/graphics.h"
+#include "device/internal.h"
+#include "device/keyboard.h"
+#include "device/palette.h"
+#include "device/png.h"
+
+namespace {
+
+std::string scratchfolder() {
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/test_device_XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    return folder;
+}
+
+std::string readwhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs body with standard output (or standard error) sent to a file; returns what it wrote.
+std::string capture(int descriptor, const std::function<void()>& body) {
+    static int captures = 0;
+    std::fflush(nullptr);
+    std::string path = scratchfolder() + "/captured" + std::to_string(++captures);
+    int saved = dup(descriptor);
+    int target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(target, descriptor);
+    close(target);
+    body();
+    std::fflush(nullptr);
+    dup2(saved, descriptor);
+    close(saved);
+    return readwhole(path);
+}
+
+struct childresult {
+    int status = -1;  // exit status, or -1 when killed by a signal
+    std::string output;
+};
+
+// Runs body in a child process with its standard output in a pipe; the child ends with
+// status 0 when body returns.
+childresult runchild(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    int pipeends[2];
+    EXPECT_EQ(pipe(pipeends), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeends[0]);
+        dup2(pipeends[1], 1);
+        close(pipeends[1]);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(pipeends[1]);
+    childresult result;
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = read(pipeends[0], chunk, sizeof chunk)) > 0) {
+        result.output.append(chunk, static_cast<size_t>(got));
+    }
+    close(pipeends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+devicesettings headless(adapterkind adapter = adaptervga, const char* keys = nullptr) {
+    devicesettings settings;
+    settings.kind = deviceheadless;
+    settings.adapter = adapter;
+    settings.keys = keys;
+    return settings;
+}
+
+void opengraph(const devicesettings& settings) {
+    ASSERT_EQ(startdevice(settings), -1);
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), 0);
+}
+
+class screen : public ::testing::Test {
+   protected:
+    void SetUp() override { opengraph(headless()); }
+    void TearDown() override { stopdevice(); }
+
+    int width() const { return getmaxx() + 1; }
+    int height() const { return getmaxy() + 1; }
+    std::vector<uint8_t> pixels() const {
+        return std::vector<uint8_t>(screenpixels(), screenpixels() + width() * height());
+    }
+    std::set<std::pair<int, int>> litpixels() const {
+        std::set<std::pair<int, int>> lit;
+        const uint8_t* p = screenpixels();
+        for (int y = 0; y < height(); y++) {
+            for (int x = 0; x < width(); x++) {
+                if (p[y * width() + x] != 0) {
+                    lit.insert({x, y});
+                }
+            }
+        }
+        return lit;
+    }
+};
+
+// ---- Lines ----------------------------------------------------------------------------
+
+// The pixels of a whole line on an unbounded canvas: n + 1 pixels for n steps along the
+// longer axis, each rounded (halves up) to the nearest pixel on the shorter one.
+std::vector<std::pair<int, int>> wholeline(int x1, int y1, int x2, int y2) {
+    long long dx = x2 - x1, dy = y2 - y1;
+    long long n = std::max(std::llabs(dx), std::llabs(dy));
+    std::vector<std::pair<int, int>> points;
+    for (long long i = 0; i <= n; i++) {
+        if (n == 0) {
+            points.push_back({x1, y1});
+            break;
+        }
+        auto along = [&](long long d) {
+            long long m = std::llabs(d);
+            long long k = (2 * i * m + n) / (2 * n);
+            return static_cast<int>(d < 0 ? -k : k);
+        };
+        points.push_back({x1 + along(dx), y1 + along(dy)});
+    }
+    return points;
+}
+
+std::set<std::pair<int, int>> visiblepart(const std::vector<std::pair<int, int>>& points, int width,
+                                          int height) {
+    std::set<std::pair<int, int>> visible;
+    for (auto p : points) {
+        if (p.first >= 0 && p.second >= 0 && p.first < width && p.second < height) {
+            visible.insert(p);
+        }
+    }
+    return visible;
+}
+
+TEST_F(screen, LineOnScreenIsConnectedFromEndToEnd) {
+    const int cases[][4] = {{10, 10, 50, 23},   {50, 23, 10, 10}, {100, 5, 97, 200},
+                            {0, 0, 639, 479},   {639, 0, 0, 479}, {300, 300, 300, 300},
+                            {5, 400, 600, 400}, {7, 0, 7, 479}};
+    for (const auto& c : cases) {
+        cleardevice();
+        setcolor(9);
+        line(c[0], c[1], c[2], c[3]);
+        auto points = wholeline(c[0], c[1], c[2], c[3]);
+        EXPECT_EQ(points.front(), std::make_pair(c[0], c[1]));
+        EXPECT_EQ(points.back(), std::make_pair(c[2], c[3]));
+        for (size_t k = 1; k < points.size(); k++) {
+            EXPECT_LE(std::abs(points[k].first - points[k - 1].first), 1);
+            EXPECT_LE(std::abs(points[k].second - points[k - 1].second), 1);
+        }
+        size_t steps = std::max(std::abs(c[2] - c[0]), std::abs(c[3] - c[1]));
+        auto lit = litpixels();
+        EXPECT_EQ(lit.size(), steps + 1) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+        EXPECT_EQ(lit, visiblepart(points, width(), height()));
+        EXPECT_EQ(getpixel(c[0], c[1]), 9);
+        EXPECT_EQ(getpixel(c[2], c[3]), 9);
+    }
+}
+
+TEST_F(screen, ClippedLineDrawsExactlyTheVisiblePixelsOfTheWholeLine) {
+    std::vector<std::array<int, 4>> cases = {
+        {-100, -50, 700, 530},      {-16384, 240, 16383, 241},     {320, -16384, 321, 16383},
+        {-5, -5, -1, 300},          {700, 10, 900, 470},           {-30000, -30000, -29000, 2000},
+        {-300, 100, 100, -300},     {639, 479, 640, 480},          {-1, -1, 0, 0},
+        {-32768, 0, -1, 479},       {0, 32767, 639, 480},          {650, -20, -20, 500},
+        {-16000, -100, 16000, 600}, {20000, 20000, -12000, -12000}};
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> anywhere(-32768, 32767);
+    std::uniform_int_distribution<int> near(-1500, 2000);
+    while (cases.size() < 400) {
+        bool wide = cases.size() % 2 == 0;
+        int x1 = wide ? anywhere(random) : near(random),
+            y1 = wide ? anywhere(random) : near(random);
+        int x2 = wide ? anywhere(random) : near(random),
+            y2 = wide ? anywhere(random) : near(random);
+        if (std::abs(x2 - x1) <= 32767 && std::abs(y2 - y1) <= 32767) {
+            cases.push_back({x1, y1, x2, y2});
+        }
+    }
+    setcolor(13);
+    for (const auto& c : cases) {
+        cleardevice();
+        line(c[0], c[1], c[2], c[3]);
+        EXPECT_EQ(litpixels(), visiblepart(wholeline(c[0], c[1], c[2], c[3]), width(), height()))
+            << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+    }
+}
+
+TEST_F(screen, LineWhoseSpanLeavesTheSixteenBitRangeDrawsNothing) {
+    const int cases[][4] = {{-20000, 100, 20000, 100},
+                            {100, -20000, 101, 20000},
+                            {32767, 0, -32768, 479},
+                            {0, -32768, 639, 32767},
+                            {-1, 240, 32767, 240}};
+    setcolor(15);
+    for (const auto& c : cases) {
+        cleardevice();
+        line(c[0], c[1], c[2], c[3]);
+        EXPECT_TRUE(litpixels().empty()) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+    }
+    line(-16384, 100, 16383, 100);  // a span of 32767 still draws
+    EXPECT_EQ(litpixels().size(), 640u);
+}
+
+TEST_F(screen, LineBesideTheScreenDrawsNothing) {
+    setcolor(4);
+    line(-10, 5, -1, 470);
+    line(640, 0, 700, 479);
+    line(0, -1, 639, -60);
+    line(0, 480, 639, 480);
+    EXPECT_TRUE(litpixels().empty());
+}
+
+// ---- Pixels, colours, clearing --------------------------------------------------------
+
+TEST_F(screen, PutpixelOffTheScreenChangesNothing) {
+    const int16_t places[][2] = {{-1, 0},          {640, 0},       {0, -1},    {0, 480},
+                                 {-32768, -32768}, {32767, 32767}, {640, 479}, {639, 480}};
+    for (const auto& p : places) {
+        putpixel(p[0], p[1], 15);
+        EXPECT_EQ(getpixel(p[0], p[1]), 0);
+    }
+    EXPECT_TRUE(litpixels().empty());
+    putpixel(639, 479, 3);
+    putpixel(0, 0, 2);
+    EXPECT_EQ(litpixels().size(), 2u);
+    EXPECT_EQ(getpixel(639, 479), 3);
+}
+
+TEST_F(screen, OnlyTheLowFourBitsOfAColourCount) {
+    putpixel(1, 1, 0x1F);
+    putpixel(2, 1, -1);
+    putpixel(3, 1, 16);
+    EXPECT_EQ(getpixel(1, 1), 15);
+    EXPECT_EQ(getpixel(2, 1), 15);
+    EXPECT_EQ(getpixel(3, 1), 0);
+    setcolor(18);
+    EXPECT_EQ(getcolor(), 2);
+    line(5, 5, 6, 5);
+    EXPECT_EQ(getpixel(5, 5), 2);
+}
+
+TEST_F(screen, PutpixelIgnoresTheCurrentColour) {
+    setcolor(7);
+    putpixel(10, 10, 12);
+    EXPECT_EQ(getpixel(10, 10), 12);
+    EXPECT_EQ(getcolor(), 7);
+}
+
+TEST_F(screen, CleardeviceBlanksEveryPixelAndKeepsTheColour) {
+    setcolor(11);
+    line(0, 0, 639, 479);
+    outtextxy(100, 100, "abc");
+    cleardevice();
+    EXPECT_TRUE(litpixels().empty());
+    EXPECT_EQ(getcolor(), 11);
+}
+
+TEST_F(screen, InitgraphClearsToColourZeroAndGraphresultResetsWhenRead) {
+    setcolor(14);
+    line(0, 0, 100, 100);
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(graphresult(), 0);
+    EXPECT_TRUE(litpixels().empty());
+    EXPECT_EQ(textheight("["), 8);
+    EXPECT_GE(registerbgidriver(&egavgadriver), 0);
+}
+
+TEST(adapter, SizesFollowTheAdapter) {
+    const struct {
+        adapterkind adapter;
+        int16_t maxx, maxy;
+    } cases[] = {{adaptervga, 639, 479}, {adapterega, 639, 349}, {adapterega64, 639, 199}};
+    for (const auto& c : cases) {
+        opengraph(headless(c.adapter));
+        EXPECT_EQ(getmaxx(), c.maxx);
+        EXPECT_EQ(getmaxy(), c.maxy);
+        setcolor(1);
+        line(0, 0, 0, 1000);
+        EXPECT_EQ(getpixel(0, c.maxy), 1);
+        stopdevice();
+        EXPECT_EQ(screenpixels(), nullptr);
+    }
+}
+
+TEST(adapter, FailedOpeningReportsNonZeroThenZero) {
+    childresult child = runchild([] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        devicesettings settings;  // auto: no display, no terminal
+        if (startdevice(settings) != -1)
+            _exit(10);
+        int16_t driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+        if (graphresult() == 0)
+            _exit(11);
+        if (graphresult() != 0)
+            _exit(12);
+        if (screenpixels() != nullptr)
+            _exit(13);
+        setcolor(1);  // the program ends here
+        _exit(14);
+    });
+    EXPECT_EQ(child.status, 255);
+    EXPECT_EQ(child.output, "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
+}
+
+// ---- Not open ---------------------------------------------------------------------------
+
+TEST(notopen, EveryDriverCallEndsTheProgramWithTheMessage) {
+    stopdevice();
+    const std::function<void()> calls[] = {[] { setcolor(1); },          [] { line(0, 0, 1, 1); },
+                                           [] { putpixel(0, 0, 1); },    [] { getpixel(0, 0); },
+                                           [] { outtextxy(0, 0, "a"); }, [] { textheight("["); },
+                                           [] { cleardevice(); }};
+    for (const auto& call : calls) {
+        childresult child = runchild([&] {
+            consoleprintf("before ");
+            call();
+        });
+        EXPECT_EQ(child.status, 255);
+        EXPECT_EQ(child.output,
+                  "before \r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
+    }
+}
+
+TEST(notopen, StoredValuesAreReadWithoutEnding) {
+    stopdevice();
+    childresult child = runchild([] {
+        getmaxx();
+        getmaxy();
+        getcolor();
+        graphresult();
+        closegraph();
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.output, "");
+}
+
+// ---- Text -------------------------------------------------------------------------------
+
+bool glyphdrawnat(const uint8_t* pixels, int width, int x, int y, uint8_t code, uint8_t color) {
+    const uint8_t* rows = fontglyph(code);
+    for (int row = 0; row < 8; row++) {
+        for (int column = 0; column < 8; column++) {
+            bool set = rows[row] & (0x80 >> column);
+            if ((pixels[(y + row) * width + x + column] == color) != set) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(screen, TextIsOneCellPerCharacterEightPixelsApart) {
+    setcolor(14);
+    outtextxy(3, 5, "Ab1");
+    const uint8_t* p = screenpixels();
+    EXPECT_TRUE(glyphdrawnat(p, 640, 3, 5, 'A', 14));
+    EXPECT_TRUE(glyphdrawnat(p, 640, 11, 5, 'b', 14));
+    EXPECT_TRUE(glyphdrawnat(p, 640, 19, 5, '1', 14));
+    for (auto pixel : litpixels()) {
+        EXPECT_GE(pixel.first, 3);
+        EXPECT_LT(pixel.first, 27);
+        EXPECT_GE(pixel.second, 5);
+        EXPECT_LT(pixel.second, 13);
+    }
+}
+
+TEST_F(screen, TextDrawsOverWhatIsThere) {
+    setcolor(2);
+    line(0, 3, 639, 3);
+    setcolor(5);
+    outtextxy(0, 0, "-");
+    EXPECT_EQ(getpixel(0, 3), fontglyph('-')[3] & 0x80 ? 5 : 2);
+    int kept = 0;
+    for (int x = 0; x < 8; x++)
+        kept += getpixel(x, 3) == 2;
+    EXPECT_GT(kept, 0);  // the cell's background is not painted
+}
+
+TEST_F(screen, TextAtNegativeXDrawsNothing) {
+    setcolor(15);
+    outtextxy(-1, 10, "HELLO WORLD");
+    outtextxy(-8, 10, "HELLO WORLD");
+    EXPECT_TRUE(litpixels().empty());
+}
+
+TEST_F(screen, CharactersPartlyOffTheScreenAreLeftOutOthersKeepTheirPlaces) {
+    setcolor(15);
+    outtextxy(624, 472, "ABC");  // A at 624 and B at 632 fit; C at 640 does not
+    std::vector<uint8_t> both = pixels();
+    cleardevice();
+    outtextxy(624, 472, "A");
+    outtextxy(632, 472, "B");
+    EXPECT_EQ(pixels(), both);
+    cleardevice();
+    outtextxy(630, 100, "AB");  // A at 630..637; B at 638 would be cut
+    std::vector<uint8_t> cut = pixels();
+    cleardevice();
+    outtextxy(630, 100, "A");
+    EXPECT_EQ(pixels(), cut);
+    cleardevice();
+    outtextxy(0, 473, "XYZ");  // rows 473..480: the last row is off the screen
+    outtextxy(0, -1, "XYZ");
+    EXPECT_TRUE(litpixels().empty());
+    outtextxy(0, 472, "X");
+    EXPECT_FALSE(litpixels().empty());
+}
+
+int rowwidth(uint8_t bits) {
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1)
+        count++;
+    return count;
+}
+
+TEST(font, ShowsTheCodePage437ShapesTheProgramsDraw) {
+    for (int code = 33; code < 127; code++) {
+        const uint8_t* g = fontglyph(static_cast<uint8_t>(code));
+        int ink = 0;
+        for (int row = 0; row < 8; row++)
+            ink += rowwidth(g[row]);
+        EXPECT_GT(ink, 0) << code;
+    }
+    for (int row = 0; row < 8; row++)
+        EXPECT_EQ(fontglyph(' ')[row], 0);
+    // 16: a triangle pointing right, widest in the middle, mirror-symmetric top to bottom.
+    const uint8_t* triangle = fontglyph(16);
+    int widest = 0;
+    for (int row = 0; row < 8; row++)
+        widest = std::max(widest, rowwidth(triangle[row]));
+    EXPECT_GE(widest, 4);
+    EXPECT_EQ(triangle[0], triangle[6]);
+    EXPECT_EQ(triangle[1], triangle[5]);
+    EXPECT_EQ(triangle[2], triangle[4]);
+    EXPECT_GT(rowwidth(triangle[3]), rowwidth(triangle[1]));
+    EXPECT_GT(rowwidth(triangle[1]), 0);
+    EXPECT_GT(triangle[0] & 0xC0, 0);  // its flat side on the left
+    // 24 and 25: an up and a down arrow, each the other upside down.
+    const uint8_t* up = fontglyph(24);
+    const uint8_t* down = fontglyph(25);
+    for (int row = 0; row < 7; row++)
+        EXPECT_EQ(up[row], down[6 - row]);
+    EXPECT_LT(rowwidth(up[0]), rowwidth(up[2]));
+    EXPECT_NE(std::memcmp(up, down, 8), 0);
+}
+
+// ---- Trace ------------------------------------------------------------------------------
+
+TEST(trace, OneLinePerCallInExactlyTheseForms) {
+    opengraph(headless());
+    std::string path = scratchfolder() + "/trace.txt";
+    FILE* file = std::fopen(path.c_str(), "w");
+    devicetrace(file);
+    setcolor(17);
+    line(-1, 2, 30000, -32768);
+    putpixel(1, 2, 3);
+    outtextxy(5, -6, "a\"b\\c\x10\x7f~ \x80");
+    cleardevice();
+    getmaxx();
+    getcolor();
+    devicetrace(nullptr);
+    std::fclose(file);
+    stopdevice();
+    EXPECT_EQ(readwhole(path),
+              "setcolor 17\n"
+              "line -1 2 30000 -32768\n"
+              "putpixel 1 2 3\n"
+              "outtextxy 5 -6 \"a\\x22b\\x5cc\\x10\\x7f~ \\x80\"\n"
+              "cleardevice\n");
+}
+
+TEST(trace, TraceFileNamesKeysAndFramesOnLinesOfTheirOwn) {
+    std::string path = scratchfolder() + "/trace2.txt";
+    devicesettings settings = headless(adaptervga, "F1 x");
+    settings.tracepath = path.c_str();
+    ASSERT_EQ(startdevice(settings), -1);
+    EXPECT_EQ(getch(), 0);
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 59);  // the pending second code: no frame completes
+    setcolor(1);
+    EXPECT_EQ(getch(), 'x');
+    closegraph();
+    stopdevice();
+    EXPECT_EQ(readwhole(path),
+              "getch 0\ninitgraph 640 480\ngetch 59\nsetcolor 1\nframe 1\ngetch 120\n"
+              "closegraph\n");
+}
+
+// ---- Keys -------------------------------------------------------------------------------
+
+TEST(keyscript, NamesGiveTheCodesGetchWouldGive) {
+    const struct {
+        const char* script;
+        std::vector<uint8_t> codes;
+    } cases[] = {
+        {"F1 f10 Shift-F1 shift-f10 CTRL-F1 Ctrl-F10 alt-f1 Alt-F10",
+         {0, 59, 0, 68, 0, 84, 0, 93, 0, 94, 0, 103, 0, 104, 0, 113}},
+        {"Up Down Left Right PgUp PgDn Home End Ins Del",
+         {0, 72, 0, 80, 0, 75, 0, 77, 0, 73, 0, 81, 0, 71, 0, 79, 0, 82, 0, 83}},
+        {"esc ENTER Tab Backspace space", {27, 13, 9, 8, 32}},
+        {"  a\tZ\n; ~ !  ", {'a', 'Z', ';', '~', '!'}},
+        {"", {}},
+        {"Alt-F5 Ctrl-F5 p", {0, 108, 0, 98, 'p'}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> codes;
+        std::string bad;
+        EXPECT_EQ(parsekeyscript(c.script, &codes, &bad), 1) << c.script;
+        EXPECT_EQ(codes, c.codes) << c.script;
+    }
+}
+
+TEST(keyscript, AWordThatIsNoKeyIsNamed) {
+    const char* cases[][2] = {{"F1 F11 Esc", "F11"},    {"Ctrl-F0", "Ctrl-F0"}, {"up ab", "ab"},
+                              {"\xc3\xa9", "\xc3\xa9"}, {"Meta-F1", "Meta-F1"}, {"F", nullptr}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> codes;
+        std::string bad;
+        EXPECT_EQ(parsekeyscript(c[0], &codes, &bad), c[1] == nullptr ? 1 : 0) << c[0];
+        if (c[1] != nullptr) {
+            EXPECT_EQ(bad, c[1]);
+        }
+    }
+    devicesettings settings = headless(adaptervga, "Esc Hyper");
+    std::string message;
+    std::string out =
+        capture(1, [&] { message = capture(2, [&] { EXPECT_EQ(startdevice(settings), 2); }); });
+    EXPECT_NE(message.find("'Hyper'"), std::string::npos) << message;
+    EXPECT_EQ(out, "");
+}
+
+TEST(keyboard, ScriptThenEscForever) {
+    ASSERT_EQ(startdevice(headless(adaptervga, "a Alt-F9")), -1);
+    EXPECT_EQ(getch(), 'a');
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(getch(), 112);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(getch(), 27);
+    stopdevice();
+}
+
+// Standard input replaced by a pipe holding bytes, for as long as the object lives.
+struct pipedinput {
+    int saved;
+    explicit pipedinput(const std::string& bytes) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(ends[1]);
+        saved = dup(0);
+        dup2(ends[0], 0);
+        close(ends[0]);
+    }
+    ~pipedinput() {
+        dup2(saved, 0);
+        close(saved);
+    }
+};
+
+TEST(keyboard, StandardInputBytesAreCodesAndItsEndIsEsc) {
+    pipedinput input(std::string("q\0;\xff", 4));
+    ASSERT_EQ(startdevice(headless()), -1);
+    EXPECT_EQ(getch(), 'q');
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");  // headless: still standard input
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(getch(), ';');
+    EXPECT_EQ(getch(), 255);
+    EXPECT_EQ(getch(), 27);
+    EXPECT_EQ(getch(), 27);
+    stopdevice();
+}
+
+TEST(keyboard, PendingSecondCodeOutlivesTheChangeOfKeySource) {
+    // The key script's F1 is read by the help screen in text mode, its second code by the
+    // first read of the key loop in graphics; only that read completes no frame.
+    std::string folder = scratchfolder() + "/pending";
+    devicesettings settings = headless(adaptervga, "F1 F2");
+    settings.framesdir = folder.c_str();
+    ASSERT_EQ(startdevice(settings), -1);
+    EXPECT_EQ(getch(), 0);
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 59);
+    EXPECT_NE(access((folder + "/frame-0001.png").c_str(), F_OK), 0);
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(access((folder + "/frame-0001.png").c_str(), F_OK), 0);
+    EXPECT_EQ(getch(), 60);
+    EXPECT_NE(access((folder + "/frame-0002.png").c_str(), F_OK), 0);
+    stopdevice();
+}
+
+// A backend of the test's own: counts the frames shown and hands out the keys given to it.
+std::vector<int> backendkeys;
+int backendpresents = 0;
+int backendopen(int16_t, int16_t) {
+    return 1;
+}
+void backendpresent(const uint8_t*) {
+    backendpresents++;
+}
+int backendreadkey() {
+    int key = backendkeys.empty() ? keyquit : backendkeys.front();
+    if (!backendkeys.empty())
+        backendkeys.erase(backendkeys.begin());
+    return key;
+}
+void backendclose() {}
+const backend testbackend = {"test", backendopen, backendpresent, backendreadkey, backendclose};
+
+TEST(keyboard, BackendKeysAndFramesWithASourceChangeBetweenTheTwoCodes) {
+    pipedinput input("zy");
+    devicesettings settings = headless();
+    settings.kind = devicewindow;
+    ASSERT_EQ(startdevice(settings), -1);
+    overridebackend(&testbackend);
+    backendkeys = {'a', keyextended + 108, keyextended + 59};
+    backendpresents = 0;
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 'a');  // from the backend, not standard input
+    EXPECT_EQ(backendpresents, 1);
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(backendpresents, 2);
+    EXPECT_EQ(getch(), 108);  // handed over: no frame shown
+    EXPECT_EQ(backendpresents, 2);
+    EXPECT_EQ(getch(), 0);
+    closegraph();
+    EXPECT_EQ(getch(), 59);  // the second code survives the return to the console
+    EXPECT_EQ(getch(), 'z');
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 27);  // the backend's keyquit: Esc from now on, whatever the source
+    closegraph();
+    EXPECT_EQ(getch(), 27);
+    EXPECT_EQ(backendpresents, 4);
+    overridebackend(nullptr);
+    stopdevice();
+}
+
+TEST(keyboard, FramesAreWrittenEachTimeAKeyIsAwaitedInGraphics) {
+    std::string folder = scratchfolder() + "/frames";
+    devicesettings settings = headless(adapterega, "a b");
+    settings.framesdir = folder.c_str();
+    ASSERT_EQ(startdevice(settings), -1);
+    getch();  // text mode: no frame
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    putpixel(3, 4, 10);
+    getch();
+    cleardevice();
+    putpixel(5, 6, 12);
+    getch();
+    closegraph();
+    getch();
+    stopdevice();
+    std::vector<uint8_t> pixels;
+    int16_t width = 0, height = 0;
+    std::string error;
+    ASSERT_EQ(readscreenpng((folder + "/frame-0001.png").c_str(), &pixels, &width, &height, &error),
+              1)
+        << error;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 350);
+    EXPECT_EQ(pixels[4 * 640 + 3], 10);
+    ASSERT_EQ(readscreenpng((folder + "/frame-0002.png").c_str(), &pixels, &width, &height, &error),
+              1);
+    EXPECT_EQ(pixels[4 * 640 + 3], 0);
+    EXPECT_EQ(pixels[6 * 640 + 5], 12);
+    EXPECT_NE(access((folder + "/frame-0003.png").c_str(), F_OK), 0);
+}
+
+TEST(signals, QuitRequestActsAsEscAndWakesWaiters) {
+    childresult child = runchild([] {
+        if (startdevice(headless(adaptervga, "a b c")) != -1)
+            _exit(10);
+        if (getch() != 'a')
+            _exit(11);
+        if (devicequitrequested())
+            _exit(12);
+        raise(SIGTERM);
+        if (!devicequitrequested())
+            _exit(13);
+        struct pollfd wake = {devicewakefd(), POLLIN, 0};
+        if (poll(&wake, 1, 0) != 1)
+            _exit(14);
+        if (getch() != 27 || getch() != 27)
+            _exit(15);
+        raise(SIGPIPE);  // ignored: a closed output pipe does not end the program
+        raise(SIGINT);
+        raise(SIGHUP);
+        stopdevice();
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
+TEST(signals, QuitEndsAWaitOnStandardInput) {
+    childresult child = runchild([] {
+        int ends[2];
+        if (pipe(ends) != 0)
+            _exit(10);
+        dup2(ends[0], 0);  // never written to: the read would wait forever
+        if (startdevice(headless()) != -1)
+            _exit(11);
+        alarm(1);  // SIGALRM is not a quit signal; use a timer of our own
+        signal(SIGALRM, [](int) { raise(SIGINT); });
+        if (getch() != 27)
+            _exit(12);
+        _exit(0);
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
+// ---- Console ----------------------------------------------------------------------------
+
+TEST(console, TranslatesEveryHighByteAsCodePage437) {
+    iconv_t convert = iconv_open("UTF-8", "CP437");
+    ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
+    for (int code = 128; code < 256; code++) {
+        char in = static_cast<char>(code);
+        char out[8] = {};
+        char* inp = &in;
+        char* outp = out;
+        size_t inleft = 1, outleft = sizeof out;
+        ASSERT_NE(iconv(convert, &inp, &inleft, &outp, &outleft), static_cast<size_t>(-1));
+        std::string translated;
+        consoletranslate(&in, 1, consoleutf8, &translated);
+        EXPECT_EQ(translated, std::string(out, outp)) << code;
+        std::string raw;
+        consoletranslate(&in, 1, consolecp437, &raw);
+        EXPECT_EQ(raw, std::string(1, in));
+    }
+    iconv_close(convert);
+}
+
+TEST(console, PrintfFormatsAndTranslates) {
+    ASSERT_EQ(startdevice(headless()), -1);
+    std::string text = capture(1, [] {
+        consoleprintf("\x80 %d|%5.1Lf|%5.1Lf|%5.1Lf\n", 7, static_cast<long double>(-5),
+                      static_cast<long double>(11), static_cast<long double>(-100));
+    });
+    EXPECT_EQ(text, "\xc3\x87 7| -5.0| 11.0|-100.0\n");
+    devicesettings settings = headless();
+    settings.console = consolecp437;
+    ASSERT_EQ(startdevice(settings), -1);
+    text = capture(1, [] { consoleprintf("ESBO\x80O %s", std::string(600, 'x').c_str()); });
+    EXPECT_EQ(text, "ESBO\x80O " + std::string(600, 'x'));
+    stopdevice();
+}
+
+TEST(console, TextIsFlushedBeforeAKeyIsRead) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(startdevice(headless(adaptervga, "a")), -1);
+    std::fflush(stdout);
+    int saved = dup(1);
+    dup2(ends[1], 1);
+    consoleprintf("Pressione");
+    getch();
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    char seen[16] = {};
+    ssize_t got = read(ends[0], seen, sizeof seen);
+    dup2(saved, 1);
+    close(saved);
+    close(ends[0]);
+    close(ends[1]);
+    stopdevice();
+    EXPECT_EQ(std::string(seen, got > 0 ? static_cast<size_t>(got) : 0), "Pressione");
+}
+
+// ---- Options ----------------------------------------------------------------------------
+
+int parse(std::vector<std::string> words, devicesettings* settings, std::string* err = nullptr) {
+    static std::vector<std::string> kept;
+    kept = std::move(words);
+    kept.insert(kept.begin(), "bezierview");
+    std::vector<char*> argv;
+    for (auto& w : kept)
+        argv.push_back(&w[0]);
+    int status = 0;
+    std::string message = capture(2, [&] {
+        status =
+            parsedeviceoptions(static_cast<int>(argv.size()), argv.data(), "bezierview", settings);
+    });
+    if (err != nullptr)
+        *err = message;
+    return status;
+}
+
+TEST(options, BothFormsSetEverySetting) {
+    devicesettings s;
+    ASSERT_EQ(parse({"--device", "headless", "--adapter=ega64", "--console", "cp437",
+                     "--keys=F1 Esc", "--trace", "t.txt", "--frames=out"},
+                    &s),
+              -1);
+    EXPECT_EQ(s.kind, deviceheadless);
+    EXPECT_EQ(s.adapter, adapterega64);
+    EXPECT_EQ(s.console, consolecp437);
+    EXPECT_STREQ(s.keys, "F1 Esc");
+    EXPECT_STREQ(s.tracepath, "t.txt");
+    EXPECT_STREQ(s.framesdir, "out");
+    devicesettings d;
+    ASSERT_EQ(parse({}, &d), -1);
+    EXPECT_EQ(d.kind, deviceauto);
+    EXPECT_EQ(d.adapter, adaptervga);
+    EXPECT_EQ(d.console, consoleutf8);
+    EXPECT_EQ(d.keys, nullptr);
+    const struct {
+        const char* option;
+        devicekind kind;
+    } kinds[] = {{"--device=auto", deviceauto},
+                 {"--device=window", devicewindow},
+                 {"--device=terminal", deviceterminal}};
+    for (const auto& k : kinds) {
+        devicesettings one;
+        ASSERT_EQ(parse({k.option}, &one), -1);
+        EXPECT_EQ(one.kind, k.kind);
+    }
+}
+
+TEST(options, BadOptionsAreClearErrorsWithStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {{"--fast"},         {"stray"},
+                                                         {"--device", "vr"}, {"--device="},
+                                                         {"--adapter=cga"},  {"--console=latin1"},
+                                                         {"--keys"},         {"-k"},
+                                                         {"--trace="},       {"--device=Headless"},
+                                                         {"--help=yes"},     {"--"}};
+    for (const auto& c : cases) {
+        devicesettings s;
+        std::string message;
+        EXPECT_EQ(parse(c, &s, &message), 2) << c[0];
+        EXPECT_NE(message.find("bezierview: "), std::string::npos) << message;
+    }
+    devicesettings s;
+    std::string message;
+    parse({"--device=vr"}, &s, &message);
+    EXPECT_NE(message.find("'vr'"), std::string::npos) << message;
+}
+
+TEST(options, HelpAndVersionPrintAndEndWithZero) {
+    devicesettings s;
+    int status = -1;
+    std::string help = capture(1, [&] { status = parse({"--help"}, &s); });
+    EXPECT_EQ(status, 0);
+    for (const char* word : {"--device", "--keys", "--trace", "--frames", "--adapter", "--console",
+                             "standard input"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    std::string version = capture(1, [&] { status = parse({"--version"}, &s); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(version.rfind("bezierview ", 0), 0u) << version;
+}
+
+TEST(options, UnwritableTraceOrFramesFolderIsAnErrorBeforeAnythingElse) {
+    std::string file = scratchfolder() + "/plainfile";
+    std::ofstream(file) << "x";
+    devicesettings trace = headless();
+    std::string tracepath = scratchfolder() + "/missing/trace.txt";
+    trace.tracepath = tracepath.c_str();
+    devicesettings frames = headless();
+    frames.framesdir = file.c_str();
+    for (const devicesettings* s : {&trace, &frames}) {
+        std::string out, message;
+        out = capture(1, [&] { message = capture(2, [&] { EXPECT_EQ(startdevice(*s), 2); }); });
+        EXPECT_EQ(out, "");
+        EXPECT_NE(message.find("cannot write"), std::string::npos) << message;
+    }
+    devicesettings fresh = headless();
+    std::string newfolder = scratchfolder() + "/newframes";
+    fresh.framesdir = newfolder.c_str();
+    EXPECT_EQ(startdevice(fresh), -1);  // a missing folder is made
+    struct stat status;
+    EXPECT_EQ(stat(newfolder.c_str(), &status), 0);
+    stopdevice();
+}
+
+// ---- PNG --------------------------------------------------------------------------------
+
+struct pnginfo {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0;
+    std::vector<png_color> palette;
+    bool hasphys = false;
+    png_uint_32 perx = 0, pery = 0;
+    std::vector<uint8_t> pixels;  // one byte per pixel
+};
+
+pnginfo readwithlibpng(const std::string& path) {
+    pnginfo out;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &out.width, &out.height, &out.depth, &out.type, nullptr, nullptr,
+                 nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    out.palette.assign(colours, colours + count);
+    int unit = 0;
+    out.hasphys = png_get_pHYs(png, info, &out.perx, &out.pery, &unit) != 0;
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    out.pixels.resize(out.width * out.height);
+    for (png_uint_32 y = 0; y < out.height; y++) {
+        png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return out;
+}
+
+TEST(png, WritesFourBitIndexedInTheVgaPalette) {
+    const uint8_t pixels[] = {0, 1, 2, 15, 14, 7, 8, 9, 10};
+    std::string path = scratchfolder() + "/tiny.png";
+    std::string error;
+    ASSERT_EQ(writescreenpng(path.c_str(), pixels, 3, 3, &error), 1) << error;
+    pnginfo info = readwithlibpng(path);
+    EXPECT_EQ(info.width, 3u);
+    EXPECT_EQ(info.height, 3u);
+    EXPECT_EQ(info.depth, 4);
+    EXPECT_EQ(info.type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_FALSE(info.hasphys);
+    EXPECT_EQ(info.pixels, std::vector<uint8_t>(pixels, pixels + 9));
+    ASSERT_EQ(info.palette.size(), 16u);
+    const unsigned expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    for (int k = 0; k < 16; k++) {
+        const png_color& c = info.palette[k];
+        EXPECT_EQ(static_cast<unsigned>(c.red << 16 | c.green << 8 | c.blue), expected[k]) << k;
+        EXPECT_EQ(vgapalette[k][0], c.red);
+    }
+}
+
+TEST(png, EgaScreensCarryTheFourToThreeAspect) {
+    const struct {
+        int16_t height;
+        bool phys;
+    } cases[] = {{480, false}, {350, true}, {200, true}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> pixels(640 * c.height, 4);
+        std::string path = scratchfolder() + "/aspect.png";
+        std::string error;
+        ASSERT_EQ(writescreenpng(path.c_str(), pixels.data(), 640, c.height, &error), 1);
+        pnginfo info = readwithlibpng(path);
+        EXPECT_EQ(info.hasphys, c.phys);
+        if (c.phys) {
+            // shown 640 wide and 480 high: width * perx / pery : height = 4 : 3
+            EXPECT_EQ(3u * 640 * info.pery, 4u * c.height * info.perx) << c.height;
+        }
+    }
+}
+
+TEST(png, ReadsBackWhatItWrote) {
+    std::vector<uint8_t> pixels(17 * 5);
+    for (size_t k = 0; k < pixels.size(); k++)
+        pixels[k] = static_cast<uint8_t>(k * 7 % 16);
+    std::string path = scratchfolder() + "/round.png";
+    std::string error;
+    ASSERT_EQ(writescreenpng(path.c_str(), pixels.data(), 17, 5, &error), 1);
+    std::vector<uint8_t> back;
+    int16_t width = 0, height = 0;
+    ASSERT_EQ(readscreenpng(path.c_str(), &back, &width, &height, &error), 1) << error;
+    EXPECT_EQ(width, 17);
+    EXPECT_EQ(height, 5);
+    EXPECT_EQ(back, pixels);
+}
+
+void writepng(const std::string& path, int type, int depth, int entries,
+              const std::vector<uint8_t>& pixels, int width) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    int height = static_cast<int>(pixels.size()) / width / (type == PNG_COLOR_TYPE_RGB ? 3 : 1);
+    png_set_IHDR(png, info, width, height, depth, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette(entries, png_color{1, 2, 3});
+    if (type == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette.data(), entries);
+    png_write_info(png, info);
+    size_t rowbytes = pixels.size() / height;
+    for (int y = 0; y < height; y++) {
+        png_write_row(png, const_cast<uint8_t*>(pixels.data()) + y * rowbytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+TEST(png, ReadsOtherSmallPalettesAndRefusesTheRest) {
+    std::string path = scratchfolder() + "/other.png";
+    std::vector<uint8_t> back;
+    int16_t width = 0, height = 0;
+    std::string error;
+    writepng(path, PNG_COLOR_TYPE_PALETTE, 8, 4, {0, 1, 2, 3, 3, 2}, 3);
+    ASSERT_EQ(readscreenpng(path.c_str(), &back, &width, &height, &error), 1) << error;
+    EXPECT_EQ(back, std::vector<uint8_t>({0, 1, 2, 3, 3, 2}));
+    EXPECT_EQ(height, 2);
+
+    writepng(path, PNG_COLOR_TYPE_RGB, 8, 0, std::vector<uint8_t>(12, 9), 2);
+    EXPECT_EQ(readscreenpng(path.c_str(), &back, &width, &height, &error), 0);
+    EXPECT_NE(error.find("palette"), std::string::npos) << error;
+
+    writepng(path, PNG_COLOR_TYPE_PALETTE, 8, 32, {0, 20, 1, 2}, 2);
+    EXPECT_EQ(readscreenpng(path.c_str(), &back, &width, &height, &error), 0);
+    EXPECT_NE(error.find("16"), std::string::npos) << error;
+
+    writepng(path, PNG_COLOR_TYPE_PALETTE, 8, 4, {0, 9, 1, 2}, 2);
+    EXPECT_EQ(readscreenpng(path.c_str(), &back, &width, &height, &error), 0);
+
+    std::ofstream(path) << "not a png";
+    EXPECT_EQ(readscreenpng(path.c_str(), &back, &width, &height, &error), 0);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readscreenpng((path + "-missing").c_str(), &back, &width, &height, &error), 0);
+}
+
+TEST(png, AFailedWriteLeavesNoFile) {
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    std::string folder = scratchfolder() + "/blocked";
+    mkdir(folder.c_str(), 0777);
+    std::string target = folder + "/frame.png";
+    mkdir(target.c_str(), 0777);  // a folder in the way: the rename fails
+    std::string error;
+    EXPECT_EQ(writescreenpng(target.c_str(), pixels, 2, 2, &error), 0);
+    EXPECT_FALSE(error.empty());
+    int entries = 0;
+    std::string listing = capture(1, [&] {
+        std::string command = "ls -A " + folder;
+        entries = std::system(command.c_str());
+    });
+    EXPECT_EQ(listing, "frame.png\n");
+    EXPECT_EQ(writescreenpng((folder + "/no/such.png").c_str(), pixels, 2, 2, &error), 0);
+}
+
+}  // namespace

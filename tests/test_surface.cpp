@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "surface/surface.h"
+
+namespace {
+
+// The viewer's start net: P[i][j] = (5(i - 1), 5(j - 1), 1), raised centre P[1][1].z = 11,
+// degrees 2 and 2; every other point of the 10 x 10 net zero.
+class StartNet : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        for (int i = 0; i < netsize; i++) {
+            for (int j = 0; j < netsize; j++) {
+                controlnet()[i][j] = controlpoint{0, 0, 0};
+            }
+        }
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++) {
+                controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
+            }
+        }
+        controlnet()[1][1].z = 11;
+        degreeu() = 2;
+        degreev() = 2;
+    }
+};
+
+// ---- binomial ----
+
+TEST(Binomial, MatchesPascalsTriangleExactlyWithinTheNetsCapacity) {
+    std::vector<std::vector<long>> pascal(10, std::vector<long>(10, 0));
+    for (int n = 0; n < 10; n++) {
+        pascal[n][0] = 1;
+        for (int k = 1; k <= n; k++) {
+            pascal[n][k] = pascal[n - 1][k - 1] + (k <= n - 1 ? pascal[n - 1][k] : 0);
+        }
+    }
+    for (int16_t n = 0; n < 10; n++) {
+        for (int16_t k = 0; k <= n; k++) {
+            EXPECT_EQ(binomial(n, k), extended(pascal[n][k])) << "C(" << n << ", " << k << ")";
+        }
+    }
+}
+
+TEST(Binomial, WorkedValuesAndArgumentsOutsideTheTriangle) {
+    struct Case {
+        int16_t n, k;
+        extended expected;
+    };
+    const Case cases[] = {
+        {2, 0, 1}, {2, 1, 2},  {2, 2, 1},  {9, 4, 126}, {9, 5, 126}, {0, 0, 1},
+        {2, 3, 0}, {-1, 0, 0}, {2, -1, 0}, {-3, -1, 0}, {0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(binomial(c.n, c.k), c.expected) << "C(" << c.n << ", " << c.k << ")";
+    }
+}
+
+// ---- power ----
+
+TEST(Power, GivesExactlyOneOnlyWhenBaseAndExponentAreBothBelowZeroeps) {
+    struct Case {
+        extended x, y, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 1},
+        {extended(0.0005), extended(0.0002), 1},
+        {extended(0.0005), 0, 1},
+        {extended(-0.0005), extended(-0.0009), 1},
+        {0, 1, 0},
+        {extended(0.0005), 2, extended(std::pow(0.0005, 2.0))},
+        {extended(0.5), extended(0.0005), extended(std::pow(0.5, 0.0005))},
+        {2, 10, 1024},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(power(c.x, c.y), c.expected)
+            << "power(" << double(c.x) << ", " << double(c.y) << ")";
+    }
+    EXPECT_NE(power(extended(0.5), extended(0.0005)), 1);
+}
+
+// The threshold test is made on the double-rounded base: an extended value just below
+// 0.001 that rounds to 0.001 is not "small", so it goes to pow.
+TEST(Power, TestsTheBaseAfterRoundingToDouble) {
+    extended justbelow = std::nextafter(zeroeps, extended(0));
+    ASSERT_LT(justbelow, zeroeps);
+    ASSERT_EQ(double(justbelow), 0.001);
+    EXPECT_EQ(power(justbelow, extended(0.0001)), extended(std::pow(0.001, 0.0001)));
+    EXPECT_NE(power(justbelow, extended(0.0001)), 1);
+}
+
+TEST(Power, ComputesInDoublePrecision) {
+    extended third = extended(1) / 3;
+    double rounded = double(third);
+    EXPECT_EQ(power(third, 2), extended(std::pow(rounded, 2.0)));
+    EXPECT_NE(power(third, 2), third * third);
+}
+
+// ---- bernstein ----
+
+TEST(Bernstein, EndsOfTheParameterRange) {
+    struct Case {
+        int16_t i, n;
+        extended t, expected;
+    };
+    const Case cases[] = {
+        {0, 2, 0, 1}, {1, 2, 0, 0}, {2, 2, 0, 0}, {2, 2, 1, 1}, {0, 2, 1, 0},
+        {1, 2, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}, {9, 9, 1, 1}, {0, 9, 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bernstein(c.i, c.n, c.t), c.expected)
+            << "B(" << c.i << ", " << c.n << ", " << double(c.t) << ")";
+    }
+}
+
+TEST(Bernstein, InteriorValuesAndArgumentOrder) {
+    // B(1, 2, t) = 2 t (1 - t); B(0, 2, t) = (1 - t)^2: index first, degree second.
+    EXPECT_EQ(bernstein(1, 2, extended(0.5)), extended(0.5));
+    EXPECT_EQ(bernstein(0, 2, extended(0.25)), extended(0.5625));
+    EXPECT_EQ(bernstein(2, 2, extended(0.25)), extended(0.0625));
+    EXPECT_EQ(bernstein(1, 3, extended(0.5)), extended(0.375));
+    EXPECT_EQ(bernstein(3, 2, extended(0.5)), 0);
+}
+
+TEST(Bernstein, IsZeroOutsideTheUnitInterval) {
+    const extended outside[] = {extended(-1e-9),
+                                extended(1.0000001),
+                                -1,
+                                2,
+                                std::nextafter(extended(1), extended(2)),
+                                std::nextafter(extended(0), extended(-1))};
+    for (extended t : outside) {
+        for (int16_t i = 0; i <= 2; i++) {
+            EXPECT_EQ(bernstein(i, 2, t), 0) << "B(" << i << ", 2, " << double(t) << ")";
+        }
+    }
+}
+
+// ---- patch evaluators and the surface functions ----
+
+TEST_F(StartNet, PassesThroughTheFourCornerPoints) {
+    struct Corner {
+        extended u, v;
+        int i, j;
+    };
+    const Corner corners[] = {{0, 0, 0, 0}, {1, 0, 2, 0}, {0, 1, 0, 2}, {1, 1, 2, 2}};
+    for (const Corner& c : corners) {
+        const controlpoint& p = controlnet()[c.i][c.j];
+        EXPECT_EQ(surfx(c.u, c.v), p.x) << "u " << double(c.u) << " v " << double(c.v);
+        EXPECT_EQ(surfy(c.u, c.v), p.y) << "u " << double(c.u) << " v " << double(c.v);
+        EXPECT_EQ(surfz(c.u, c.v), p.z) << "u " << double(c.u) << " v " << double(c.v);
+    }
+}
+
+TEST_F(StartNet, FollowsTheClosedFormOfTheStartSurface) {
+    const double params[] = {0, 0.09, 0.25, 0.5, 0.75, 0.99, 1};
+    for (double pu : params) {
+        for (double pv : params) {
+            extended u = pu, v = pv;
+            EXPECT_NEAR(double(surfx(u, v)), 5 * (2 * pu - 1), 1e-14) << pu << " " << pv;
+            EXPECT_NEAR(double(surfy(u, v)), 5 * (2 * pv - 1), 1e-14) << pu << " " << pv;
+            EXPECT_NEAR(double(surfz(u, v)), 1 + 40 * pu * (1 - pu) * pv * (1 - pv), 1e-14)
+                << pu << " " << pv;
+        }
+    }
+}
+
+TEST_F(StartNet, WorkedPoints) {
+    EXPECT_EQ(surfz(extended(0.5), extended(0.5)), extended(3.5));
+    EXPECT_EQ(surfx(0, 0), -5);
+    EXPECT_EQ(surfx(extended(0.25), extended(0.75)), extended(-2.5));
+    EXPECT_EQ(surfy(extended(0.25), extended(0.75)), extended(2.5));
+    EXPECT_EQ(surfz(extended(0.25), extended(0.75)), extended(2.40625));
+    for (double v : {0.0, 0.1, 0.5, 0.77, 1.0}) {
+        EXPECT_NEAR(double(surfz(0, extended(v))), 1, 1e-17) << "v " << v;
+    }
+}
+
+// The surface functions read the net at every call, so an edit shows in the next one.
+TEST_F(StartNet, RaisingTheCentrePointShowsAtOnce) {
+    extended before = surfz(extended(0.5), extended(0.5));
+    controlnet()[1][1].z = controlnet()[1][1].z + 1;
+    EXPECT_EQ(surfz(extended(0.5), extended(0.5)) - before, extended(0.25));
+    controlnet()[1][1].z = controlnet()[1][1].z - 2;
+    EXPECT_EQ(surfz(extended(0.5), extended(0.5)) - before, extended(-0.25));
+}
+
+TEST_F(StartNet, CollapsesToTheOriginOutsideTheUnitSquare) {
+    struct Point {
+        double u, v;
+    };
+    const Point outside[] = {{-1e-9, 0.5},     {1.0000001, 0.5}, {0.5, -1e-9},
+                             {0.5, 1.0000001}, {-1, -1},         {2, 0}};
+    for (const Point& p : outside) {
+        EXPECT_EQ(surfx(p.u, p.v), 0) << p.u << " " << p.v;
+        EXPECT_EQ(surfy(p.u, p.v), 0) << p.u << " " << p.v;
+        EXPECT_EQ(surfz(p.u, p.v), 0) << p.u << " " << p.v;
+    }
+}
+
+TEST_F(StartNet, DegreesSelectThePointsInUse) {
+    // Points beyond the degrees are never read.
+    controlnet()[3][0] = controlpoint{1000, 1000, 1000};
+    controlnet()[0][3] = controlpoint{1000, 1000, 1000};
+    EXPECT_EQ(surfz(extended(0.5), extended(0.5)), extended(3.5));
+    // Degree 1 in both directions: the bilinear patch of P[0..1][0..1].
+    degreeu() = 1;
+    degreev() = 1;
+    EXPECT_EQ(surfx(extended(0.5), extended(0.5)), extended(-2.5));
+    EXPECT_EQ(surfz(extended(0.5), extended(0.5)), extended(3.5));
+    EXPECT_EQ(surfz(1, 1), 11);
+}
+
+TEST(Patch, EvaluatesTheNetItIsGivenAtFullCapacity) {
+    static controlnettype net;
+    for (int i = 0; i < netsize; i++) {
+        for (int j = 0; j < netsize; j++) {
+            net[i][j] = controlpoint{1, extended(i), extended(j)};
+        }
+    }
+    // The Bernstein basis sums to one, and a linear coordinate is reproduced: with x_i = i
+    // the patch is m u.
+    for (double u : {0.0, 0.3, 0.5, 1.0}) {
+        EXPECT_NEAR(double(patchx(net, 9, 9, u, 0.7)), 1, 1e-15) << u;
+        EXPECT_NEAR(double(patchy(net, 9, 9, u, 0.7)), 9 * u, 1e-14) << u;
+        EXPECT_NEAR(double(patchz(net, 9, 9, u, 0.7)), 9 * 0.7, 1e-14) << u;
+    }
+    EXPECT_EQ(patchy(net, 9, 9, 1, 1), 9);
+    EXPECT_EQ(patchz(net, 9, 9, 0, 1), 9);
+}
+
+// Degrees beyond the net's capacity break the callers' contract; the evaluation still keeps
+// to the net instead of reading the memory after it.
+TEST(Patch, DegreesBeyondTheCapacityStayInsideTheNet) {
+    static controlnettype nets[2];
+    for (int k = 0; k < 2; k++) {
+        for (int i = 0; i < netsize; i++) {
+            for (int j = 0; j < netsize; j++) {
+                extended value = k == 0 ? 1 : extended(1e300);
+                nets[k][i][j] = controlpoint{value, value, value};
+            }
+        }
+    }
+    extended x = patchx(nets[0], 12, 11, extended(0.5), extended(0.5));
+    EXPECT_TRUE(std::isfinite(x));
+    EXPECT_GT(x, 0);
+    EXPECT_LE(x, 1);
+}
+
+// ---- surface normal ----
+
+TEST_F(StartNet, NormalAtInteriorPoints) {
+    struct Case {
+        double u, v;
+        extended nx, ny, nz;
+    };
+    const Case cases[] = {
+        {0.5, 0.5, 0, 0, 100},
+        {0.25, 0.5, -50, 0, 100},
+        {0.25, 0.75, -37.5, 37.5, 100},
+        {0.75, 0.25, 37.5, -37.5, 100},
+    };
+    for (const Case& c : cases) {
+        extended nx = -1, ny = -1, nz = -1;
+        EXPECT_EQ(surfnormal(&nx, &ny, &nz, surfx, surfy, surfz, c.u, c.v), 1);
+        EXPECT_NEAR(double(nx), double(c.nx), 1e-4) << c.u << " " << c.v;
+        EXPECT_NEAR(double(ny), double(c.ny), 1e-4) << c.u << " " << c.v;
+        EXPECT_NEAR(double(nz), double(c.nz), 1e-4) << c.u << " " << c.v;
+    }
+}
+
+// On the edge one sample of a pair lies outside the square, where the patch is the origin;
+// the jump dominates and the normal points down.
+TEST_F(StartNet, NormalOnTheEdgeMeasuresTheJumpToTheOrigin) {
+    struct Case {
+        double u, v, nx, ny, nz;
+    };
+    const Case cases[] = {
+        {0, 0.5, -5.00005e6, 0, -2.499995e7},
+        {1, 0.5, 5.00005e6, 0, -2.499995e7},
+        {0.5, 0, 0, -5.00005e6, -2.499995e7},
+    };
+    for (const Case& c : cases) {
+        extended nx, ny, nz;
+        EXPECT_EQ(surfnormal(&nx, &ny, &nz, surfx, surfy, surfz, c.u, c.v), 1);
+        EXPECT_NEAR(double(nx), c.nx, 1e-6 * 2.5e7) << c.u << " " << c.v;
+        EXPECT_NEAR(double(ny), c.ny, 1e-6 * 2.5e7) << c.u << " " << c.v;
+        EXPECT_NEAR(double(nz), c.nz, 1e-6 * 2.5e7) << c.u << " " << c.v;
+        EXPECT_LT(nz, 0);
+    }
+}
+
+extended zero(extended, extended) {
+    return 0;
+}
+extended seven(extended, extended) {
+    return 7;
+}
+extended alongu(extended u, extended) {
+    return u;
+}
+extended alongv(extended, extended v) {
+    return v;
+}
+// Rises by exactly the step over one step of v: at (0, 0) the normal is (0, 0, h).
+extended stepv(extended, extended v) {
+    return normalstep * v;
+}
+extended shortstepv(extended, extended v) {
+    return normalstep * extended(0.999) * v;
+}
+
+TEST(SurfaceNormal, DegenerateSurfacesGiveZeroAndResultZero) {
+    extended nx = -1, ny = -1, nz = -1;
+    EXPECT_EQ(surfnormal(&nx, &ny, &nz, seven, zero, seven, extended(0.5), extended(0.5)), 0);
+    EXPECT_EQ(nx, 0);
+    EXPECT_EQ(ny, 0);
+    EXPECT_EQ(nz, 0);
+    // Parallel derivatives (a curve, not a surface): zero normal, result 0.
+    nx = ny = nz = -1;
+    EXPECT_EQ(surfnormal(&nx, &ny, &nz, alongu, alongu, zero, extended(0.5), extended(0.5)), 0);
+    EXPECT_EQ(nz, 0);
+}
+
+TEST(SurfaceNormal, FollowsTheRightHandRuleFromUToV) {
+    extended nx, ny, nz;
+    EXPECT_EQ(surfnormal(&nx, &ny, &nz, alongu, alongv, zero, extended(0.5), extended(0.5)), 1);
+    EXPECT_EQ(nx, 0);
+    EXPECT_EQ(ny, 0);
+    EXPECT_NEAR(double(nz), 1, 1e-9);
+    EXPECT_EQ(surfnormal(&nx, &ny, &nz, alongv, alongu, zero, extended(0.5), extended(0.5)), 1);
+    EXPECT_NEAR(double(nz), -1, 1e-9);
+}
+
+// The result compares the length with the same step: length exactly h counts as a normal.
+TEST(SurfaceNormal, LengthOfExactlyTheStepGivesOne) {
+    extended nx, ny, nz;
+    EXPECT_EQ(surfnormal(&nx, &ny, &nz, alongu, stepv, zero, 0, 0), 1);
+    EXPECT_EQ(nz, normalstep);
+    EXPECT_EQ(surfnormal(&nx, &ny, &nz, alongu, shortstepv, zero, 0, 0), 0);
+    EXPECT_LT(nz, normalstep);
+    EXPECT_GT(nz, 0);
+}
+
+std::vector<std::string> calls;
+void record(const char* name, extended u, extended v) {
+    calls.push_back(std::string(name) + " " + std::to_string(std::lround(u * 1e7L)) + " " +
+                    std::to_string(std::lround(v * 1e7L)));
+}
+extended recordx(extended u, extended v) {
+    record("x", u, v);
+    return 0;
+}
+extended recordy(extended u, extended v) {
+    record("y", u, v);
+    return 0;
+}
+extended recordz(extended u, extended v) {
+    record("z", u, v);
+    return 0;
+}
+
+// Twelve samples, the u pairs of x, y, z first, then the v pairs, each + h before - h.
+TEST(SurfaceNormal, SamplesTwelveTimesInOrder) {
+    calls.clear();
+    extended nx, ny, nz;
+    surfnormal(&nx, &ny, &nz, recordx, recordy, recordz, extended(0.5), extended(0.25));
+    const std::vector<std::string> expected = {
+        "x 5000010 2500000", "x 4999990 2500000", "y 5000010 2500000", "y 4999990 2500000",
+        "z 5000010 2500000", "z 4999990 2500000", "x 5000000 2500010", "x 5000000 2499990",
+        "y 5000000 2500010", "y 5000000 2499990", "z 5000000 2500010", "z 5000000 2499990",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+}  // namespace
