@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/cp437.h"
+#include "device/palette.h"
 #include "device/png.h"
 
 // The desktop window on SDL2. The screen is scaled in software into the window's own
@@ -24,11 +26,6 @@
 namespace {
 
 const int nokey = -2;  // an event that gives the program nothing
-
-// The 16 colours of the default palette, as 0xRRGGBB.
-const uint32_t palettergb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 SDL_Window* window = nullptr;
 int16_t screenwidth = 0;
@@ -90,27 +87,13 @@ int startscale(int desktopwidth, int desktopheight, int16_t width) {
     return factor < 1 ? 1 : factor;
 }
 
-// Code page 437 above 127, as Unicode.
-static const uint16_t cp437upper[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
 int cp437code(uint32_t codepoint) {
     if (codepoint >= 32 && codepoint < 127) {
         return static_cast<int>(codepoint);
     }
-    for (int i = 0; i < 128; ++i) {
-        if (cp437upper[i] == codepoint) {
-            return 128 + i;
+    for (int code = 128; code < 256; ++code) {
+        if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
+            return code;
         }
     }
     return -1;
@@ -129,8 +112,8 @@ static void fillrows(uint32_t* row, int count, uint32_t colour) {
 static void drawpicture(SDL_Surface* target, const pictureplace& place) {
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
-        uint32_t rgb = palettergb[i];
-        colours[i] = SDL_MapRGB(target->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        colours[i] =
+            SDL_MapRGB(target->format, vgapalette[i][0], vgapalette[i][1], vgapalette[i][2]);
     }
     uint32_t black = colours[0];
     std::vector<int> sourcecolumn(place.width);

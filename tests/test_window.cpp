@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/internal.h"
+#include "device/palette.h"
 #include "device/png.h"
 #include "device/window.h"
 
@@ -128,9 +130,10 @@ std::vector<uint8_t> pattern(int16_t width, int16_t height) {
     return pixels;
 }
 
-const uint32_t vgargb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                             0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                             0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+uint32_t vgargb(uint8_t colour) {
+    const uint8_t* rgb = vgapalette[colour];
+    return (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+}
 
 struct screenshot {
     int width = 0, height = 0;
@@ -225,11 +228,13 @@ class windowtest : public ::testing::Test {
     // Reads count keys, with a watchdog so that a lost key fails instead of hanging.
     std::vector<int> readkeys(size_t count) {
         std::atomic<bool> done{false};
-        std::thread watchdog([&done] {
+        std::atomic<bool> timedout{false};
+        std::thread watchdog([&done, &timedout] {
             for (int i = 0; i < 200 && !done; ++i) {
                 usleep(50000);
             }
             if (!done) {
+                timedout = true;
                 SDL_Event event;
                 SDL_zero(event);
                 event.type = SDL_QUIT;
@@ -246,6 +251,7 @@ class windowtest : public ::testing::Test {
         }
         done = true;
         watchdog.join();
+        EXPECT_FALSE(timedout) << "the keys did not all come within 10 s";
         return keys;
     }
 
@@ -398,7 +404,7 @@ TEST_F(windowtest, vgapictureatdoublescale) {
     ASSERT_EQ(shot.height, 960);
     for (int y = 0; y < 960; ++y) {
         for (int x = 0; x < 1280; ++x) {
-            ASSERT_EQ(shot.at(x, y), vgargb[frame[(y / 2) * 640 + x / 2]]) << x << "," << y;
+            ASSERT_EQ(shot.at(x, y), vgargb(frame[(y / 2) * 640 + x / 2])) << x << "," << y;
         }
     }
 }
@@ -412,7 +418,7 @@ TEST_F(windowtest, egapicturestretchedto43) {
     for (int row = 0; row < 350; ++row) {
         int y = (2 * row + 1) * 960 / 700;
         for (int x = 0; x < 640; ++x) {
-            ASSERT_EQ(shot.at(2 * x, y), vgargb[frame[row * 640 + x]]) << x << "," << row;
+            ASSERT_EQ(shot.at(2 * x, y), vgargb(frame[row * 640 + x])) << x << "," << row;
         }
     }
 }
@@ -429,7 +435,7 @@ TEST_F(windowtest, fullscreenkeepsthepicture) {
     for (int y = 0; y < 1080; y += 7) {
         for (int x = 0; x < 1920; x += 5) {
             bool inside = x >= 320 && x < 1600 && y >= 60 && y < 1020;
-            uint32_t expected = inside ? vgargb[frame[((y - 60) / 2) * 640 + (x - 320) / 2]] : 0;
+            uint32_t expected = inside ? vgargb(frame[((y - 60) / 2) * 640 + (x - 320) / 2]) : 0;
             ASSERT_EQ(shot.at(x, y), expected) << x << "," << y;
         }
     }
@@ -465,6 +471,18 @@ TEST_F(windowtest, closerequestquits) {
     ASSERT_EQ(shell(std::string("wmctrl -c ") + windowname()), 0);
     EXPECT_EQ(readkeys(1), std::vector<int>{keyquit});
     EXPECT_EQ(windowbackend.readkey(), keyquit);  // and stays so
+}
+
+TEST_F(windowtest, quitsignalwakesthewait) {
+    installsignalhandlers();
+    openwindow(640, 480);
+    std::thread sender([] {
+        usleep(300000);
+        kill(getpid(), SIGTERM);
+    });
+    EXPECT_EQ(readkeys(1), std::vector<int>{keyquit});
+    sender.join();
+    EXPECT_TRUE(devicequitrequested());
 }
 
 TEST_F(windowtest, waitingforakeyusesnocpu) {
