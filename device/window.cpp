@@ -32,6 +32,10 @@ int16_t screenwidth = 0;
 int16_t screenheight = 0;
 std::vector<uint8_t> shownpixels;  // the last frame presented, drawn again on expose/resize
 bool framepresented = false;
+bool wholewindow = true;  // the window's surface is new, resized or damaged: draw it all
+SDL_Surface* drawnsurface = nullptr;
+int drawnwidth = 0;
+int drawnheight = 0;
 std::deque<int> pendingkeys;  // text input gives several characters at once
 bool quitting = false;        // window closed or quit asked: every key is keyquit from now
 bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
@@ -101,76 +105,165 @@ int cp437code(uint32_t codepoint) {
 
 // Drawing.
 
-static void fillrows(uint32_t* row, int count, uint32_t colour) {
+static uint32_t* surfacerow(SDL_Surface* target, int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
+                                       static_cast<size_t>(y) * target->pitch);
+}
+
+static void fillrow(uint32_t* row, int count, uint32_t colour) {
     for (int i = 0; i < count; ++i) {
         row[i] = colour;
     }
 }
 
-// Writes the picture into a 32-bit surface: each screen row is scaled once, then the window
-// rows that show the same screen row are copies of it.
-static void drawpicture(SDL_Surface* target, const pictureplace& place) {
+template <int factor>
+static void repeatpixels(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out) {
+    for (int x = 0; x < screenwidth; ++x) {
+        uint32_t colour = colours[screenrow[x] & 15];
+        for (int k = 0; k < factor; ++k) {
+            out[k] = colour;
+        }
+        out += factor;
+    }
+}
+
+// One screen row across the picture's width: a whole number of window pixels per screen
+// pixel where the scale is whole (the usual scales unrolled), else the nearest screen pixel
+// for each window pixel.
+static void scalerow(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out, int width) {
+    int factor = width % screenwidth == 0 ? width / screenwidth : 0;
+    switch (factor) {
+        case 1:
+            return repeatpixels<1>(screenrow, colours, out);
+        case 2:
+            return repeatpixels<2>(screenrow, colours, out);
+        case 3:
+            return repeatpixels<3>(screenrow, colours, out);
+        case 4:
+            return repeatpixels<4>(screenrow, colours, out);
+        default:
+            break;
+    }
+    for (int x = 0; x < width; ++x) {
+        out[x] = colours[screenrow[static_cast<int64_t>(x) * screenwidth / width] & 15];
+    }
+}
+
+// Draws the window rows firstrow to lastrow - 1 of the picture into a 32-bit surface. Each
+// screen row is scaled once; the window rows that show the same screen row copy it.
+static void drawpicture(SDL_Surface* target, const pictureplace& place, int firstrow, int lastrow) {
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
         colours[i] =
             SDL_MapRGB(target->format, vgapalette[i][0], vgapalette[i][1], vgapalette[i][2]);
     }
-    uint32_t black = colours[0];
-    std::vector<int> sourcecolumn(place.width);
-    for (int x = 0; x < place.width; ++x) {
-        sourcecolumn[x] = static_cast<int>(static_cast<int64_t>(x) * screenwidth / place.width);
-    }
-    uint8_t* base = static_cast<uint8_t*>(target->pixels);
     int previoussource = -1;
     uint32_t* previousrow = nullptr;
-    for (int y = 0; y < target->h; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * target->pitch);
-        int picturey = y - place.y;
-        if (picturey < 0 || picturey >= place.height) {
-            fillrows(row, target->w, black);
-            continue;
-        }
-        int source = static_cast<int>(static_cast<int64_t>(picturey) * screenheight / place.height);
+    for (int y = firstrow; y < lastrow; ++y) {
+        uint32_t* row = surfacerow(target, place.y + y) + place.x;
+        int source = static_cast<int>(static_cast<int64_t>(y) * screenheight / place.height);
         if (source == previoussource) {
-            std::memcpy(row, previousrow, static_cast<size_t>(target->w) * 4);
+            std::memcpy(row, previousrow, static_cast<size_t>(place.width) * 4);
             continue;
         }
-        fillrows(row, place.x, black);
-        const uint8_t* screenrow = shownpixels.data() + static_cast<size_t>(source) * screenwidth;
-        uint32_t* picturerow = row + place.x;
-        for (int x = 0; x < place.width; ++x) {
-            picturerow[x] = colours[screenrow[sourcecolumn[x]] & 15];
-        }
-        fillrows(picturerow + place.width, target->w - place.x - place.width, black);
+        scalerow(shownpixels.data() + static_cast<size_t>(source) * screenwidth, colours, row,
+                 place.width);
         previoussource = source;
         previousrow = row;
     }
 }
 
-static void showframe() {
-    if (!framepresented) {
+static void drawborders(SDL_Surface* target, const pictureplace& place) {
+    uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
+    for (int y = 0; y < target->h; ++y) {
+        uint32_t* row = surfacerow(target, y);
+        if (y < place.y || y >= place.y + place.height) {
+            fillrow(row, target->w, black);
+        } else {
+            fillrow(row, place.x, black);
+            fillrow(row + place.x + place.width, target->w - place.x - place.width, black);
+        }
+    }
+}
+
+// The first window row that shows the screen row given (or a later one).
+static int windowrowof(int screenrow, const pictureplace& place) {
+    return static_cast<int>((static_cast<int64_t>(screenrow) * place.height + screenheight - 1) /
+                            screenheight);
+}
+
+static void showscreenrows(int first, int last) {
+    if (!framepresented || first >= last) {
         return;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) {
         return;
     }
+    if (surface != drawnsurface || surface->w != drawnwidth || surface->h != drawnheight) {
+        wholewindow = true;
+        drawnsurface = surface;
+        drawnwidth = surface->w;
+        drawnheight = surface->h;
+    }
+    if (wholewindow) {
+        first = 0;
+        last = screenheight;
+    }
     pictureplace place = placepicture(surface->w, surface->h, screenwidth, screenheight);
-    if (surface->format->BytesPerPixel == 4) {
-        SDL_LockSurface(surface);
-        drawpicture(surface, place);
-        SDL_UnlockSurface(surface);
-    } else {
+    int firstrow = windowrowof(first, place);
+    int lastrow = windowrowof(last, place);
+    if (surface->format->BytesPerPixel != 4) {
         SDL_Surface* staging =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
         if (staging == nullptr) {
             return;
         }
-        drawpicture(staging, place);
+        drawborders(staging, place);
+        drawpicture(staging, place, 0, place.height);
         SDL_BlitSurface(staging, nullptr, surface, nullptr);
         SDL_FreeSurface(staging);
+        SDL_UpdateWindowSurface(window);
+        return;
     }
-    SDL_UpdateWindowSurface(window);
+    SDL_LockSurface(surface);
+    if (wholewindow) {
+        drawborders(surface, place);
+    }
+    drawpicture(surface, place, firstrow, lastrow);
+    SDL_UnlockSurface(surface);
+    if (wholewindow) {
+        SDL_UpdateWindowSurface(window);
+        wholewindow = false;
+        return;
+    }
+    SDL_Rect band = {place.x, place.y + firstrow, place.width, lastrow - firstrow};
+    SDL_UpdateWindowSurfaceRects(window, &band, 1);
+}
+
+static void showwholewindow() {
+    wholewindow = true;
+    showscreenrows(0, screenheight);
+}
+
+// Only the rows that differ from the frame on show are drawn and sent to the display.
+static void showframe(const uint8_t* pixels) {
+    size_t width = static_cast<size_t>(screenwidth);
+    int first = 0;
+    int last = screenheight;
+    if (framepresented && !wholewindow) {
+        while (first < last && std::memcmp(pixels + first * width,
+                                           shownpixels.data() + first * width, width) == 0) {
+            ++first;
+        }
+        while (last > first && std::memcmp(pixels + (last - 1) * width,
+                                           shownpixels.data() + (last - 1) * width, width) == 0) {
+            --last;
+        }
+    }
+    std::memcpy(shownpixels.data(), pixels, shownpixels.size());
+    framepresented = true;
+    showscreenrows(first, last);
 }
 
 // Screenshots: the next free numbered name in the current folder, reserved before writing
@@ -218,7 +311,7 @@ static void savescreenshot() {
 static void togglefullscreen() {
     bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    showframe();
+    showwholewindow();
 }
 
 // Keys. Function keys and the cursor block are read by their position (scancode), the same
@@ -380,7 +473,7 @@ static void windowevent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            showframe();
+            showwholewindow();
             break;
         default:
             break;
@@ -467,6 +560,10 @@ static int windowopen(int16_t width, int16_t height) {
     // The device core handles SIGINT and SIGTERM itself (the wake descriptor).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    // The window's own pixel buffer, sent to the display as it is (shared memory on X11):
+    // SDL's default of a GPU texture behind it costs milliseconds per frame where the GPU is
+    // emulated in software, and scales nothing here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return 0;
     }
@@ -493,6 +590,8 @@ static int windowopen(int16_t width, int16_t height) {
     screenheight = height;
     shownpixels.assign(static_cast<size_t>(width) * height, 0);
     framepresented = false;
+    wholewindow = true;
+    drawnsurface = nullptr;
     pendingkeys.clear();
     quitting = false;
     textsuppressed = false;
@@ -501,9 +600,7 @@ static int windowopen(int16_t width, int16_t height) {
 }
 
 static void windowpresent(const uint8_t* pixels) {
-    std::memcpy(shownpixels.data(), pixels, shownpixels.size());
-    framepresented = true;
-    showframe();
+    showframe(pixels);
 }
 
 static int windowreadkey() {
