@@ -397,16 +397,51 @@ TEST_F(windowtest, desktopkeysreachtheprogramwhilegrabbed) {
     EXPECT_EQ(readkeys(4), (std::vector<int>{ext(107), ext(98), ext(105), 27}));
 }
 
+// Checks every window pixel of a 2x VGA picture at (left, top) in the window.
+void expectdoublescale(const screenshot& shot, const std::vector<uint8_t>& frame, int left,
+                       int top) {
+    for (int y = 0; y < 960; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+            ASSERT_EQ(shot.at(left + x, top + y), vgargb(frame[(y / 2) * 640 + x / 2]))
+                << x << "," << y;
+        }
+    }
+}
+
 TEST_F(windowtest, vgapictureatdoublescale) {
     openwindow(640, 480);
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 1280);
     ASSERT_EQ(shot.height, 960);
-    for (int y = 0; y < 960; ++y) {
-        for (int x = 0; x < 1280; ++x) {
-            ASSERT_EQ(shot.at(x, y), vgargb(frame[(y / 2) * 640 + x / 2])) << x << "," << y;
+    expectdoublescale(shot, frame, 0, 0);
+}
+
+TEST_F(windowtest, nextframechangedinafewrowsisshownwhole) {
+    openwindow(640, 480);
+    // Rows changed at both edges and in the middle; the rest as before.
+    for (int row : {0, 1, 200, 201, 202, 479}) {
+        for (int x = 0; x < 640; ++x) {
+            frame[row * 640 + x] = static_cast<uint8_t>((frame[row * 640 + x] + 5) % 16);
         }
     }
+    windowbackend.present(frame.data());
+    expectdoublescale(takescreenshot(id), frame, 0, 0);
+}
+
+TEST_F(windowtest, resizedwindowcentresthepicture) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool windowsize --sync " + id + " 1400 1000"), 0);
+    // The window draws itself again while waiting for a key.
+    ASSERT_EQ(shell("sleep 0.3; xdotool key Escape"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1400);
+    ASSERT_EQ(shot.height, 1000);
+    expectdoublescale(shot, frame, 60, 20);
+    EXPECT_EQ(shot.at(59, 500), 0u);
+    EXPECT_EQ(shot.at(1340, 500), 0u);
+    EXPECT_EQ(shot.at(700, 19), 0u);
+    EXPECT_EQ(shot.at(700, 980), 0u);
 }
 
 TEST_F(windowtest, egapicturestretchedto43) {
