@@ -408,6 +408,36 @@ void expectdoublescale(const screenshot& shot, const std::vector<uint8_t>& frame
     }
 }
 
+TEST_F(windowtest, ctrlcendstheprogramasescdoes) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool key ctrl+c"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{keyquit});
+}
+
+// The grab follows the focus: another window activated takes the keyboard back for the
+// desktop, and the viewer's window takes it again when it is activated again.
+bool waitforgrab(bool grabbed) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        SDL_PumpEvents();
+        if ((SDL_GetGrabbedWindow() != nullptr) == grabbed) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST_F(windowtest, focuslossreleasesthekeyboard) {
+    openwindow(640, 480);
+    pid_t other = startprogram({"xlogo", "-name", "otherwindow"});
+    ASSERT_TRUE(waitfor("xdotool search --name otherwindow"));
+    ASSERT_EQ(shell("xdotool search --name otherwindow windowactivate --sync"), 0);
+    EXPECT_TRUE(waitforgrab(false)) << "the keyboard stayed grabbed without the focus";
+    ASSERT_EQ(shell("xdotool windowactivate --sync " + id), 0);
+    EXPECT_TRUE(waitforgrab(true)) << "the keyboard was not taken again with the focus";
+    stopprogram(&other);
+}
+
 TEST_F(windowtest, vgapictureatdoublescale) {
     openwindow(640, 480);
     screenshot shot = takescreenshot(id);
