@@ -139,7 +139,13 @@ echo "ok: SIGTERM"
 
 # 4. Desktop keys while the window holds the keyboard: openbox would close the window on
 # Alt-F4 (then point 4 would stay at z = 1).
+# The program holds the keyboard once it has seen the focus; a key it has answered (the
+# first frame, with numbers, gives way to a marker frame) shows it has.
 startviewer Space
+picture() { xwd -silent -id "$windowid" | md5sum; }
+before=$(picture)
+xdotool key z
+waitfor "[ \"\$(picture)\" != '$before' ]" || fail "the window did not answer a key"
 xdotool key --delay 50 alt+F4 ctrl+F5
 sleep 0.2
 xdotool key Escape
