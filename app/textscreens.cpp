@@ -1,0 +1,32 @@
+#include "app/viewer.h"
+#include "device/console.h"
+#include "device/keyboard.h"
+
+// The two text screens, in Portuguese and code page 437 ("\x80" is the C with cedilla).
+
+void showhelp() {
+    consoleprintf("\n\n*** ESBO\x80O DE UMA SUPERFICIE DE BEZIER COM 9 PONTOS DE CONTROLE ***");
+    consoleprintf("\n\n  ESC: encerra o programa");
+    consoleprintf("\n  PgUp: aproxima o grafico         PgDn: afasta o grafico");
+    consoleprintf("\n  Teclas de setas: movimentam a origem (0, 0, 0) na tela");
+    consoleprintf("\n  F1: mostra eixos                 F3: muda cor do grafico");
+    consoleprintf("\n  F2: mostra numeros dos pontos de controle");
+    consoleprintf("\n  F4: muda cor dos pontos de controle");
+    consoleprintf("\n  Ctrl-Fn: desloca para baixo o n-esimo ponto de controle");
+    consoleprintf("\n  Alt-Fn: desloca para cima o n-esimo ponto de controle");
+    consoleprintf("\n\nPressione qualquer tecla para continuar\n\n");
+    getch();
+}
+
+// A coordinate that needs more than five characters widens its field; nothing is cut off.
+void printcontrolnet(const controlnettype& net, int16_t m, int16_t n) {
+    consoleprintf("\n\nOs ultimos pontos de controle mostrados sao:\n");
+    for (int16_t i = 0; i <= m; i++) {
+        for (int16_t j = 0; j <= n; j++) {
+            const controlpoint& point = net[i][j];
+            consoleprintf("\n    P[%d][%d] = (%5.1Lf, %5.1Lf, %5.1Lf)", i, j, point.x, point.y,
+                          point.z);
+        }
+    }
+    consoleprintf("\n\n");
+}

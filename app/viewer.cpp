@@ -1,0 +1,160 @@
+#include "app/viewer.h"
+
+#include "app/frame.h"
+#include "device/graphics.h"
+#include "device/keyboard.h"
+#include "draw/draw.h"
+#include "surface/surface.h"
+#include "view/view.h"
+
+static const uint8_t esc = 27;
+
+static const char f2hint[] = "\x10 Pressione F2 para ver os numeros dos pontos";
+
+// Auto-detection: the mode is an output of the opening, never read here.
+int16_t opengraphics() {
+    int16_t graphdriver = 0;
+    int16_t graphmode = 0;
+    registerbgidriver(&egavgadriver);
+    initgraph(&graphdriver, &graphmode, "");
+    return graphresult() == 0 ? 1 : 0;
+}
+
+void setdrawingparameters() {
+    ulines() = 35;
+    vlines() = 35;
+    curvestep() = extended(0.09);
+    scale() = 40;
+}
+
+// A 3 x 3 grid of spacing 5 in the plane z = 1, the centre raised to z = 11.
+static void setstartnet() {
+    for (int16_t i = 0; i <= 2; i++) {
+        for (int16_t j = 0; j <= 2; j++) {
+            controlpoint& point = controlnet()[i][j];
+            point.x = 5 * (i - 1);
+            point.y = 5 * (j - 1);
+            point.z = 1;
+        }
+    }
+    controlnet()[1][1].z = 11;
+}
+
+void setstartstate() {
+    setupview();
+    centerx() = getmaxx() / 2;
+    centery() = getmaxy() / 2;
+    degreeu() = 2;
+    degreev() = 2;
+    setstartnet();
+}
+
+// Point n of the keys and of the labels, counted row by row.
+static controlpoint& numberedpoint(int n) {
+    return controlnet()[(n - 1) / 3][(n - 1) % 3];
+}
+
+// Ctrl-F1..Ctrl-F9 lower and Alt-F1..Alt-F9 raise a point; F10 in any form does nothing.
+static void applypointkey(uint8_t code) {
+    if (code >= 94 && code <= 102) {
+        numberedpoint(code - 93).z -= 1;
+    } else if (code >= 104 && code <= 112) {
+        numberedpoint(code - 103).z += 1;
+    }
+}
+
+// Only the code counts, so a plain character with the code of a handled key acts as that
+// key. The guards compare strictly and refuse silently.
+void applykey(uint8_t code, int16_t* showaxes, int16_t* shownumbers) {
+    switch (code) {
+        case 59:  // F1
+            *showaxes = *showaxes ^ 1;
+            break;
+        case 60:  // F2
+            *shownumbers = *shownumbers ^ 1;
+            break;
+        case 61:  // F3
+            surfacecolor() = (surfacecolor() + 1) % 16;
+            break;
+        case 62:  // F4
+            pointcolor() = (pointcolor() + 1) % 16;
+            break;
+        case 72:  // Up
+            if (planenormal().y > 40) {
+                planenormal().y -= 40;
+            }
+            break;
+        case 73:  // PgUp
+            scale() += 5;
+            break;
+        case 75:  // Left
+            if (planenormal().x > 40) {
+                planenormal().x -= 40;
+            }
+            break;
+        case 77:  // Right
+            planenormal().x += 40;
+            break;
+        case 80:  // Down
+            planenormal().y += 40;
+            break;
+        case 81:  // PgDn
+            if (scale() > 5) {
+                scale() -= 5;
+            }
+            break;
+        default:
+            applypointkey(code);
+            break;
+    }
+}
+
+// The F2 hint sets no colour of its own: it comes out white after the axes, or in
+// surfacecolor when the axes are hidden.
+static void drawmarkers() {
+    outtextxy(1, static_cast<int16_t>(3 * textheight("[")), f2hint);
+    markcontrolnet(controlnet(), degreeu(), degreev());
+}
+
+void drawframe(int16_t showaxes, int16_t* shownumbers) {
+    setcolor(surfacecolor());
+    meshsurface(surfx, surfy, surfz, 0, 1, 0, 1);
+    if (showaxes != 0) {
+        setcolor(15);
+        drawaxes(3, 2);
+    }
+    if (*shownumbers != 0) {
+        setcolor(14);
+        *shownumbers = numbercontrolnet(controlnet(), degreeu(), degreev());
+    } else {
+        drawmarkers();
+    }
+}
+
+uint8_t readkeycode() {
+    int16_t code = getch();
+    if (code == 0) {
+        code = getch();
+    }
+    return static_cast<uint8_t>(code);
+}
+
+// The result of opengraphics is not looked at: when graphics could not be opened, the first
+// drawing call of the loop ends the program with the library's message.
+void viewermain() {
+    int16_t showaxes = 1;
+    int16_t shownumbers = 1;
+    setdrawingparameters();
+    showhelp();
+    opengraphics();
+    setstartstate();
+    uint8_t code;
+    do {
+        drawframe(showaxes, &shownumbers);
+        code = readkeycode();
+        applykey(code, &showaxes, &shownumbers);
+        cleardevice();
+    } while (code != esc);
+    closegraph();
+    printcontrolnet(controlnet(), degreeu(), degreev());
+}
