@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,9 +117,15 @@ static void fillrow(uint32_t* row, int count, uint32_t colour) {
     }
 }
 
-template <int factor>
-static void repeatpixels(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out) {
-    for (int x = 0; x < screenwidth; ++x) {
+// A rectangle of the screen: columns left to right - 1, rows top to bottom - 1.
+struct screenarea {
+    int left, top, right, bottom;
+};
+
+static void repeatpixelsby(int factor, const uint8_t* screenrow, const uint32_t* colours,
+                           uint32_t* out, int left, int right) {
+    out += left * factor;
+    for (int x = left; x < right; ++x) {
         uint32_t colour = colours[screenrow[x] & 15];
         for (int k = 0; k < factor; ++k) {
             out[k] = colour;
@@ -127,47 +134,87 @@ static void repeatpixels(const uint8_t* screenrow, const uint32_t* colours, uint
     }
 }
 
-// One screen row across the picture's width: a whole number of window pixels per screen
-// pixel where the scale is whole (the usual scales unrolled), else the nearest screen pixel
-// for each window pixel.
-static void scalerow(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out, int width) {
+template <int factor>
+static void repeatpixels(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out, int left,
+                         int right) {
+    out += left * factor;
+    for (int x = left; x < right; ++x) {
+        uint32_t colour = colours[screenrow[x] & 15];
+        for (int k = 0; k < factor; ++k) {
+            out[k] = colour;
+        }
+        out += factor;
+    }
+}
+
+// The columns left to right - 1 of one screen row, into a window row of the picture's
+// width: a whole number of window pixels per screen pixel where the scale is whole (the
+// usual scales unrolled), else the nearest screen pixel for each window pixel, whole rows.
+static void scalerow(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out, int width,
+                     int left, int right) {
     int factor = width % screenwidth == 0 ? width / screenwidth : 0;
     switch (factor) {
         case 1:
-            return repeatpixels<1>(screenrow, colours, out);
+            return repeatpixels<1>(screenrow, colours, out, left, right);
         case 2:
-            return repeatpixels<2>(screenrow, colours, out);
+            return repeatpixels<2>(screenrow, colours, out, left, right);
         case 3:
-            return repeatpixels<3>(screenrow, colours, out);
+            return repeatpixels<3>(screenrow, colours, out, left, right);
         case 4:
-            return repeatpixels<4>(screenrow, colours, out);
+            return repeatpixels<4>(screenrow, colours, out, left, right);
         default:
             break;
+    }
+    if (factor > 4) {
+        return repeatpixelsby(factor, screenrow, colours, out, left, right);
     }
     for (int x = 0; x < width; ++x) {
         out[x] = colours[screenrow[static_cast<int64_t>(x) * screenwidth / width] & 15];
     }
 }
 
-// Draws the window rows firstrow to lastrow - 1 of the picture into a 32-bit surface. Each
-// screen row is scaled once; the window rows that show the same screen row copy it.
-static void drawpicture(SDL_Surface* target, const pictureplace& place, int firstrow, int lastrow) {
+// The first window row (or column) that shows the screen row (or column) given, or a later
+// one, in a picture of the size given.
+static int windowlineof(int screenline, int picturesize, int screensize) {
+    return static_cast<int>((static_cast<int64_t>(screenline) * picturesize + screensize - 1) /
+                            screensize);
+}
+
+// The window pixels that show a screen area: with a fractional horizontal scale, whole rows.
+static SDL_Rect windowrect(const screenarea& area, const pictureplace& place) {
+    int top = windowlineof(area.top, place.height, screenheight);
+    int bottom = windowlineof(area.bottom, place.height, screenheight);
+    int left = 0;
+    int right = place.width;
+    if (place.width % screenwidth == 0) {
+        left = windowlineof(area.left, place.width, screenwidth);
+        right = windowlineof(area.right, place.width, screenwidth);
+    }
+    return SDL_Rect{place.x + left, place.y + top, right - left, bottom - top};
+}
+
+// Draws a screen area into a 32-bit surface. Each screen row is scaled once; the window
+// rows that show the same screen row copy it.
+static void drawpicture(SDL_Surface* target, const pictureplace& place, const screenarea& area) {
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
         colours[i] =
             SDL_MapRGB(target->format, vgapalette[i][0], vgapalette[i][1], vgapalette[i][2]);
     }
+    SDL_Rect rect = windowrect(area, place);
     int previoussource = -1;
     uint32_t* previousrow = nullptr;
-    for (int y = firstrow; y < lastrow; ++y) {
-        uint32_t* row = surfacerow(target, place.y + y) + place.x;
-        int source = static_cast<int>(static_cast<int64_t>(y) * screenheight / place.height);
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        uint32_t* row = surfacerow(target, y) + place.x;
+        int source =
+            static_cast<int>(static_cast<int64_t>(y - place.y) * screenheight / place.height);
         if (source == previoussource) {
-            std::memcpy(row, previousrow, static_cast<size_t>(place.width) * 4);
+            std::memcpy(row + (rect.x - place.x), previousrow + (rect.x - place.x),
+                        static_cast<size_t>(rect.w) * 4);
             continue;
         }
         scalerow(shownpixels.data() + static_cast<size_t>(source) * screenwidth, colours, row,
-                 place.width);
+                 place.width, area.left, area.right);
         previoussource = source;
         previousrow = row;
     }
@@ -186,14 +233,9 @@ static void drawborders(SDL_Surface* target, const pictureplace& place) {
     }
 }
 
-// The first window row that shows the screen row given (or a later one).
-static int windowrowof(int screenrow, const pictureplace& place) {
-    return static_cast<int>((static_cast<int64_t>(screenrow) * place.height + screenheight - 1) /
-                            screenheight);
-}
-
-static void showscreenrows(int first, int last) {
-    if (!framepresented || first >= last) {
+// Draws the screen areas given (all of it while wholewindow) and sends them to the display.
+static void showscreenareas(std::vector<screenarea> areas) {
+    if (!framepresented || areas.empty()) {
         return;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -206,13 +248,8 @@ static void showscreenrows(int first, int last) {
         drawnwidth = surface->w;
         drawnheight = surface->h;
     }
-    if (wholewindow) {
-        first = 0;
-        last = screenheight;
-    }
     pictureplace place = placepicture(surface->w, surface->h, screenwidth, screenheight);
-    int firstrow = windowrowof(first, place);
-    int lastrow = windowrowof(last, place);
+    screenarea whole = {0, 0, screenwidth, screenheight};
     if (surface->format->BytesPerPixel != 4) {
         SDL_Surface* staging =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
@@ -220,50 +257,92 @@ static void showscreenrows(int first, int last) {
             return;
         }
         drawborders(staging, place);
-        drawpicture(staging, place, 0, place.height);
+        drawpicture(staging, place, whole);
         SDL_BlitSurface(staging, nullptr, surface, nullptr);
         SDL_FreeSurface(staging);
         SDL_UpdateWindowSurface(window);
         return;
     }
+    if (wholewindow) {
+        areas.assign(1, whole);
+    }
     SDL_LockSurface(surface);
     if (wholewindow) {
         drawborders(surface, place);
     }
-    drawpicture(surface, place, firstrow, lastrow);
+    for (const screenarea& area : areas) {
+        drawpicture(surface, place, area);
+    }
     SDL_UnlockSurface(surface);
     if (wholewindow) {
         SDL_UpdateWindowSurface(window);
         wholewindow = false;
         return;
     }
-    SDL_Rect band = {place.x, place.y + firstrow, place.width, lastrow - firstrow};
-    SDL_UpdateWindowSurfaceRects(window, &band, 1);
+    std::vector<SDL_Rect> rects;
+    for (const screenarea& area : areas) {
+        rects.push_back(windowrect(area, place));
+    }
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
 static void showwholewindow() {
     wholewindow = true;
-    showscreenrows(0, screenheight);
+    showscreenareas({{0, 0, screenwidth, screenheight}});
 }
 
-// Only the rows that differ from the frame on show are drawn and sent to the display.
-static void showframe(const uint8_t* pixels) {
+// The smallest rectangle within rows top to bottom - 1 that holds every pixel in which two
+// frames differ (empty when none).
+static screenarea changedarea(const uint8_t* before, const uint8_t* after, int top, int bottom) {
     size_t width = static_cast<size_t>(screenwidth);
-    int first = 0;
-    int last = screenheight;
+    screenarea area = {screenwidth, bottom, 0, top};
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* oldrow = before + y * width;
+        const uint8_t* newrow = after + y * width;
+        if (std::memcmp(oldrow, newrow, width) == 0) {
+            continue;
+        }
+        int left = 0;
+        while (oldrow[left] == newrow[left]) {
+            ++left;
+        }
+        int right = screenwidth;
+        while (oldrow[right - 1] == newrow[right - 1]) {
+            --right;
+        }
+        area.left = std::min(area.left, left);
+        area.right = std::max(area.right, right);
+        area.top = std::min(area.top, y);
+        area.bottom = y + 1;
+    }
+    return area;
+}
+
+// The changes are looked for strip by strip: a wireframe crosses the screen aslant, so the
+// strips' rectangles together are much smaller than one rectangle around all of it.
+const int stripheight = 16;
+
+static std::vector<screenarea> changedareas(const uint8_t* before, const uint8_t* after) {
+    std::vector<screenarea> areas;
+    for (int top = 0; top < screenheight; top += stripheight) {
+        int bottom = std::min(top + stripheight, static_cast<int>(screenheight));
+        screenarea area = changedarea(before, after, top, bottom);
+        if (area.top < area.bottom) {
+            areas.push_back(area);
+        }
+    }
+    return areas;
+}
+
+// Only what differs from the frame on show is drawn and sent to the display.
+static void showframe(const uint8_t* pixels) {
+    std::vector<screenarea> areas = {{0, 0, screenwidth, screenheight}};
     if (framepresented && !wholewindow) {
-        while (first < last && std::memcmp(pixels + first * width,
-                                           shownpixels.data() + first * width, width) == 0) {
-            ++first;
-        }
-        while (last > first && std::memcmp(pixels + (last - 1) * width,
-                                           shownpixels.data() + (last - 1) * width, width) == 0) {
-            --last;
-        }
+        areas = changedareas(shownpixels.data(), pixels);
     }
     std::memcpy(shownpixels.data(), pixels, shownpixels.size());
     framepresented = true;
-    showscreenrows(first, last);
+    showscreenareas(areas);
 }
 
 // Screenshots: the next free numbered name in the current folder, reserved before writing

@@ -446,14 +446,30 @@ TEST_F(windowtest, vgapictureatdoublescale) {
     expectdoublescale(shot, frame, 0, 0);
 }
 
-TEST_F(windowtest, nextframechangedinafewrowsisshownwhole) {
+TEST_F(windowtest, nextframechangedinplacesisshownwhole) {
     openwindow(640, 480);
-    // Rows changed at both edges and in the middle; the rest as before.
+    auto change = [this](int x, int y) {
+        uint8_t& pixel = frame[y * 640 + x];
+        pixel = static_cast<uint8_t>((pixel + 5) % 16);
+    };
+    // Whole rows at both edges and in the middle.
     for (int row : {0, 1, 200, 201, 202, 479}) {
         for (int x = 0; x < 640; ++x) {
-            frame[row * 640 + x] = static_cast<uint8_t>((frame[row * 640 + x] + 5) % 16);
+            change(x, row);
         }
     }
+    windowbackend.present(frame.data());
+    expectdoublescale(takescreenshot(id), frame, 0, 0);
+    // A small block, then the two corners.
+    for (int y = 230; y < 236; ++y) {
+        for (int x = 317; x < 330; ++x) {
+            change(x, y);
+        }
+    }
+    windowbackend.present(frame.data());
+    expectdoublescale(takescreenshot(id), frame, 0, 0);
+    change(0, 479);
+    change(639, 0);
     windowbackend.present(frame.data());
     expectdoublescale(takescreenshot(id), frame, 0, 0);
 }
