@@ -1,0 +1,110 @@
+#include <cstdio>
+
+#include "app/plot.h"
+#include "app/viewer.h"
+#include "device/graphics.h"
+#include "draw/draw.h"
+#include "surface/surface.h"
+#include "view/view.h"
+
+// bezierplot starts as the viewer does, without the help screen, and draws one picture.
+
+static void overrideparameters(const plotoptions& options) {
+    if (options.ulines != 0) {
+        ulines() = options.ulines;
+    }
+    if (options.vlines != 0) {
+        vlines() = options.vlines;
+    }
+    if (options.curvestep != 0) {
+        curvestep() = extended(options.curvestep);
+    }
+}
+
+// The codes are read as the viewer's loop reads them: a 0 and the code after it are one key.
+// Esc ends the viewer's loop, so nothing after it counts.
+static void applykeys(const std::vector<uint8_t>& codes) {
+    int16_t showaxes = 1;
+    int16_t shownumbers = 1;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        uint8_t code = codes[i];
+        if (code == 0) {
+            if (i + 1 == codes.size()) {
+                return;
+            }
+            i = i + 1;
+            code = codes[i];
+        }
+        if (code == 27) {
+            return;
+        }
+        applykey(code, &showaxes, &shownumbers);
+    }
+}
+
+static void drawsurface(const plotoptions& options) {
+    setcolor(options.color);
+    switch (options.renderer) {
+        case renderermesh:
+            meshsurface(surfx, surfy, surfz, 0, 1, 0, 1);
+            break;
+        case rendererdots:
+            dotsurface(surfx, surfy, surfz, 0, 1, 0, 1);
+            break;
+        case renderershade:
+            shadesurface(surfx, surfy, surfz, 0, 1, 0, 1, options.frontcolor, options.backcolor,
+                         options.passes);
+            break;
+        case renderercells:
+            cellsurface(surfx, surfy, surfz, 0, 1, 0, 1);
+            break;
+    }
+}
+
+static int drawandsave(const plotoptions& options) {
+    applykeys(options.keycodes);
+    drawsurface(options);
+    if (options.imgpath != nullptr && saveimgfile(options.imgpath) != plotdone) {
+        return plotfailed;
+    }
+    if (options.pngpath != nullptr && savepngfile(options.pngpath) != plotdone) {
+        return plotfailed;
+    }
+    return plotdone;
+}
+
+static int plotongraphics(const plotoptions& options) {
+    switch (options.conversion) {
+        case conversionimgtopng:
+            return converttopng(options.input, options.output);
+        case conversionpngtoimg:
+            return converttoimg(options.input, options.output);
+        case conversionnone:
+            break;
+    }
+    return drawandsave(options);
+}
+
+int runplot(const plotoptions& options) {
+    devicesettings settings;
+    settings.kind = deviceheadless;
+    settings.adapter = options.adapter;
+    settings.tracepath = options.tracepath;
+    settings.program = "bezierplot";
+    // Only the trace file can be refused here; that is a path that cannot be written.
+    if (startdevice(settings) != -1) {
+        return plotfailed;
+    }
+    setdrawingparameters();
+    overrideparameters(options);
+    if (opengraphics() == 0) {
+        fprintf(stderr, "bezierplot: cannot open the headless graphics device\n");
+        stopdevice();
+        return plotfailed;
+    }
+    setstartstate();
+    int status = plotongraphics(options);
+    closegraph();
+    stopdevice();
+    return status;
+}

@@ -1,0 +1,308 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/plot.h"
+
+// Command line of bezierplot. Every mistake here is a bad option (status 2): an unknown
+// option, a missing value, a number that is not a number or lies outside its range (a zero
+// or negative step would never end the renderers' loops), a bad key word.
+
+static const char usage[] =
+    "Usage: bezierplot [OPTION]...\n"
+    "Draws the Bezier patch of bezierview once, on the headless device, and saves the\n"
+    "screen; or converts a screen image file (.IMG) to PNG and back.\n"
+    "\n"
+    "Drawing:\n"
+    "  --renderer NAME     mesh (the viewer's wireframe, default), dots, shade or cells\n"
+    "  --color C           colour 0 to 15 of mesh, dots and cells (default 1, blue)\n"
+    "  --front C           shade: colour of dots whose normal faces the eye (default 14)\n"
+    "  --back C            shade: colour of dots whose normal faces away (default 1)\n"
+    "  --passes N          shade: rows only when N > 0, columns only when N < 0, both when\n"
+    "                      N = 0 (default)\n"
+    "  --keys SCRIPT       apply the viewer's keys first, e.g. \"Alt-F5 Alt-F5 PgUp Right\"\n"
+    "  --ulines N          intervals along u, 1 to 1000 (default 35)\n"
+    "  --vlines N          intervals along v, 1 to 1000 (default 35)\n"
+    "  --curvestep X       parameter step along a curve, 0.001 to 10 (default 0.09)\n"
+    "\n"
+    "Output:\n"
+    "  --img FILE          save the screen as a raw image file; \".IMG\" is added to a\n"
+    "                      name without a dot\n"
+    "  --png FILE          save the screen as a 16-colour PNG\n"
+    "  --img-to-png IN OUT convert a screen image file to PNG (nothing is drawn)\n"
+    "  --png-to-img IN OUT convert a 16-colour PNG of the screen's size to a screen image\n"
+    "\n"
+    "Device:\n"
+    "  --adapter NAME      vga (640 x 480, default), ega (640 x 350) or ega64 (640 x 200)\n"
+    "  --trace FILE        write every graphics call to FILE\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option.\n";
+
+static int badoption(const std::string& message) {
+    fprintf(stderr, "bezierplot: %s\nTry 'bezierplot --help'.\n", message.c_str());
+    return plotbadoption;
+}
+
+static bool wholenumber(const char* text, long low, long high, long* value) {
+    if (*text == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long number = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || number < low || number > high) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+// The step is read as a double and widened, as the viewer's own 0.09 is.
+static bool realnumber(const char* text, double low, double high, double* value) {
+    if (*text == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    double number = strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(number) || number < low || number > high) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+static bool renderernamed(const char* name, plotrenderer* renderer) {
+    const char* names[] = {"mesh", "dots", "shade", "cells"};
+    const plotrenderer renderers[] = {renderermesh, rendererdots, renderershade, renderercells};
+    for (int i = 0; i < 4; ++i) {
+        if (strcmp(name, names[i]) == 0) {
+            *renderer = renderers[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool adapternamed(const char* name, adapterkind* adapter) {
+    const char* names[] = {"vga", "ega", "ega64"};
+    const adapterkind adapters[] = {adaptervga, adapterega, adapterega64};
+    for (int i = 0; i < 3; ++i) {
+        if (strcmp(name, names[i]) == 0) {
+            *adapter = adapters[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Walks the arguments; an option's value is the next argument or follows an "=".
+struct argumentcursor {
+    int argc;
+    char** argv;
+    int index;
+    std::string name;
+    const char* attached;  // the text after "=", or null
+};
+
+static bool nextoption(argumentcursor* cursor) {
+    cursor->index = cursor->index + 1;
+    if (cursor->index >= cursor->argc) {
+        return false;
+    }
+    const char* argument = cursor->argv[cursor->index];
+    const char* equals = strchr(argument, '=');
+    if (strncmp(argument, "--", 2) == 0 && equals != nullptr) {
+        cursor->name.assign(argument, equals);
+        cursor->attached = equals + 1;
+    } else {
+        cursor->name = argument;
+        cursor->attached = nullptr;
+    }
+    return true;
+}
+
+static const char* optionvalue(argumentcursor* cursor) {
+    if (cursor->attached != nullptr) {
+        const char* value = cursor->attached;
+        cursor->attached = nullptr;
+        return value;
+    }
+    if (cursor->index + 1 >= cursor->argc) {
+        return nullptr;
+    }
+    cursor->index = cursor->index + 1;
+    return cursor->argv[cursor->index];
+}
+
+static int colouroption(const std::string& name, const char* value, int16_t* colour) {
+    long number = 0;
+    if (!wholenumber(value, 0, 15, &number)) {
+        return badoption(name + " wants a colour number from 0 to 15, not \"" + value + "\"");
+    }
+    *colour = static_cast<int16_t>(number);
+    return -1;
+}
+
+static int countoption(const std::string& name, const char* value, int16_t* count) {
+    long number = 0;
+    if (!wholenumber(value, 1, 1000, &number)) {
+        return badoption(name + " wants a whole number from 1 to 1000, not \"" + value + "\"");
+    }
+    *count = static_cast<int16_t>(number);
+    return -1;
+}
+
+static int keysoption(const char* script, std::vector<uint8_t>* codes) {
+    std::string badword;
+    codes->clear();
+    if (parsekeyscript(script, codes, &badword) == 0) {
+        return badoption("--keys: \"" + badword + "\" is not a key");
+    }
+    return -1;
+}
+
+static int drawingoption(const std::string& name, const char* value, plotoptions* options) {
+    long number = 0;
+    if (name == "--renderer") {
+        if (!renderernamed(value, &options->renderer)) {
+            return badoption(std::string("--renderer wants mesh, dots, shade or cells, not \"") +
+                             value + "\"");
+        }
+        return -1;
+    }
+    if (name == "--color") {
+        return colouroption(name, value, &options->color);
+    }
+    if (name == "--front") {
+        return colouroption(name, value, &options->frontcolor);
+    }
+    if (name == "--back") {
+        return colouroption(name, value, &options->backcolor);
+    }
+    if (name == "--passes") {
+        if (!wholenumber(value, INT16_MIN, INT16_MAX, &number)) {
+            return badoption(std::string("--passes wants a whole number, not \"") + value + "\"");
+        }
+        options->passes = static_cast<int16_t>(number);
+        return -1;
+    }
+    if (name == "--ulines") {
+        return countoption(name, value, &options->ulines);
+    }
+    if (name == "--vlines") {
+        return countoption(name, value, &options->vlines);
+    }
+    if (name == "--curvestep") {
+        if (!realnumber(value, 0.001, 10, &options->curvestep)) {
+            return badoption(std::string("--curvestep wants a number from 0.001 to 10, not \"") +
+                             value + "\"");
+        }
+        return -1;
+    }
+    if (name == "--keys") {
+        return keysoption(value, &options->keycodes);
+    }
+    if (name == "--img") {
+        options->imgpath = value;
+        return -1;
+    }
+    options->pngpath = value;  // --png
+    return -1;
+}
+
+static bool takesvalue(const std::string& name) {
+    const char* names[] = {"--renderer", "--color",   "--front",     "--back", "--passes",
+                           "--ulines",   "--vlines",  "--curvestep", "--keys", "--img",
+                           "--png",      "--adapter", "--trace"};
+    for (const char* candidate : names) {
+        if (name == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+static int conversionoption(argumentcursor* cursor, plotoptions* options) {
+    std::string name = cursor->name;
+    if (cursor->attached != nullptr) {
+        return badoption(name + " wants two file names: " + name + " IN OUT");
+    }
+    if (options->conversion != conversionnone) {
+        return badoption("only one conversion at a time");
+    }
+    const char* input = optionvalue(cursor);
+    const char* output = input == nullptr ? nullptr : optionvalue(cursor);
+    if (output == nullptr || *input == '\0' || *output == '\0') {
+        return badoption(name + " wants two file names: " + name + " IN OUT");
+    }
+    options->conversion = name == "--img-to-png" ? conversionimgtopng : conversionpngtoimg;
+    options->input = input;
+    options->output = output;
+    return -1;
+}
+
+static int valueoption(argumentcursor* cursor, plotoptions* options, std::string* drawing) {
+    std::string name = cursor->name;
+    const char* value = optionvalue(cursor);
+    if (value == nullptr) {
+        return badoption(name + " wants a value");
+    }
+    if (*value == '\0' && (name == "--img" || name == "--png" || name == "--trace")) {
+        return badoption(name + " wants a file name");
+    }
+    if (name == "--adapter") {
+        if (!adapternamed(value, &options->adapter)) {
+            return badoption(std::string("--adapter wants vga, ega or ega64, not \"") + value +
+                             "\"");
+        }
+        return -1;
+    }
+    if (name == "--trace") {
+        options->tracepath = value;
+        return -1;
+    }
+    *drawing = name;
+    return drawingoption(name, value, options);
+}
+
+static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* drawing) {
+    const std::string& name = cursor->name;
+    if (name == "--help" || name == "--version") {
+        if (cursor->attached != nullptr) {
+            return badoption(name + " takes no value");
+        }
+        fputs(name == "--help" ? usage : "bezierplot 1.0.0\n", stdout);
+        return plotdone;
+    }
+    if (name == "--img-to-png" || name == "--png-to-img") {
+        return conversionoption(cursor, options);
+    }
+    if (takesvalue(name)) {
+        return valueoption(cursor, options, drawing);
+    }
+    if (strncmp(name.c_str(), "--", 2) == 0) {
+        return badoption("unknown option " + name);
+    }
+    return badoption("unexpected argument \"" + name + "\"");
+}
+
+int parseplotoptions(int argc, char** argv, plotoptions* options) {
+    argumentcursor cursor = {argc, argv, 0, std::string(), nullptr};
+    std::string drawing;  // the last drawing or output option seen
+    while (nextoption(&cursor)) {
+        int status = oneoption(&cursor, options, &drawing);
+        if (status != -1) {
+            return status;
+        }
+    }
+    if (options->conversion != conversionnone && !drawing.empty()) {
+        return badoption(drawing + " cannot be used with a conversion, which draws nothing");
+    }
+    return -1;
+}
