@@ -79,8 +79,10 @@ startviewer() {
     sleep 0.3
 }
 
+# The program ends with nothing on standard error (no SDL or sanitizer complaint).
 waitforend() {
     waitfor "[ -s '$work/status' ]" || fail "the program did not end"
+    [ ! -s "$work/err.txt" ] || fail "the program wrote to standard error"
 }
 
 report() {
