@@ -358,10 +358,12 @@ TEST(windownodisplay, dummyandmissingdisplaysarerefused) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     EXPECT_EQ(windowbackend.open(640, 480), 0);
-    unsetenv("SDL_VIDEODRIVER");
+    // An X display that does not answer: SDL cannot start.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("DISPLAY", ":9876", 1);
     EXPECT_EQ(windowbackend.open(640, 480), 0);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    unsetenv("SDL_VIDEODRIVER");
     if (olddisplay) {
         setenv("DISPLAY", saved.c_str(), 1);
     } else {
