@@ -384,12 +384,18 @@ TEST_F(windowtest, keysgivetheirdoscodes) {
     }
 }
 
-TEST_F(windowtest, charactersoutsideasciiarrivebytextinput) {
-    // xdotool types a character missing from the keyboard map by mapping a spare key to it
-    // for a moment; the program reads while the keys come, as a user's would.
+TEST_F(windowtest, textinputgivescodepage437) {
+    // What a layout or an input method types arrives as UTF-8 text, several characters at
+    // a time when an input method commits them; characters outside code page 437 give
+    // nothing.
     openwindow(640, 480);
-    ASSERT_EQ(shell("xdotool key --delay 50 ccedilla eacute udiaeresis Escape &"), 0);
-    EXPECT_EQ(readkeys(4), (std::vector<int>{135, 130, 129, 27}));
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", "\u00e7\u00e9\u20aca\u00c7");
+    SDL_PushEvent(&event);
+    ASSERT_EQ(shell("xdotool key Escape"), 0);
+    EXPECT_EQ(readkeys(5), (std::vector<int>{135, 130, 'a', 128, 27}));
 }
 
 TEST_F(windowtest, desktopkeysreachtheprogramwhilegrabbed) {
@@ -508,9 +514,12 @@ TEST_F(windowtest, egapicturestretchedto43) {
 
 TEST_F(windowtest, fullscreenkeepsthepicture) {
     openwindow(640, 480);
-    ASSERT_EQ(shell("xdotool key F11"), 0);
-    // The window turns full screen while the program waits; the next key shows it done.
-    ASSERT_EQ(shell("sleep 0.5; xdotool key Escape"), 0);
+    // The window turns full screen while the program waits for a key; Esc comes once the
+    // window has the screen's size.
+    ASSERT_EQ(shell("(xdotool key F11; for i in $(seq 100); do xwininfo -id " + id +
+                    " | grep -q 'Width: 1920' && break; sleep 0.05; done; sleep 0.2; "
+                    "xdotool key Escape) &"),
+              0);
     ASSERT_EQ(readkeys(1), std::vector<int>{27});
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 1920);
