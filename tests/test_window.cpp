@@ -196,6 +196,12 @@ class windowtest : public ::testing::Test {
         setenv("DISPLAY", xdisplay.c_str(), 1);
         windowmanager = startprogram({"openbox"});
         ASSERT_TRUE(waitfor("wmctrl -m")) << "openbox did not start";
+        // openbox names itself before it is through starting, and a window asking to be
+        // shown meanwhile may never be; wait until it has shown one.
+        pid_t probe = startprogram({"xlogo", "-name", "probewindow"});
+        bool shown = waitfor("wmctrl -l | grep -q probewindow");
+        stopprogram(&probe);
+        ASSERT_TRUE(shown) << "openbox shows no window";
     }
     static void TearDownTestSuite() {
         stopprogram(&windowmanager);

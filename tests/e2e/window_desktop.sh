@@ -61,6 +61,13 @@ export DISPLAY=":$(head -1 "$work/display")"
 openbox >/dev/null 2>&1 &
 wmpid=$!
 waitfor "wmctrl -m" || fail "openbox did not start"
+# openbox names itself before it is through starting, and a window asking to be shown
+# meanwhile may never be; wait until it has shown one.
+xlogo -name probewindow >/dev/null 2>&1 &
+probepid=$!
+waitfor "wmctrl -l | grep -q probewindow" || fail "openbox shows no window"
+kill "$probepid"
+wait "$probepid" 2>/dev/null || true
 
 # Starts the viewer in a fresh terminal with stdout and stderr to files; the help screen's
 # key is typed in that terminal. Sets windowid.
