@@ -15,6 +15,7 @@
 #include "device/font.h"
 #include "device/internal.h"
 #include "device/png.h"
+#include "device/terminal.h"
 
 // The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
 
@@ -314,6 +315,9 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
     }
     tracetextline(x, y, text);
     requireopen();
+    if (openbackend == &terminalbackend) {
+        terminaltext(x, y, text, currentcolor);
+    }
     if (x < 0) {
         return;
     }
@@ -334,6 +338,9 @@ int16_t textheight(const char*) {
 void cleardevice() {
     traceline("cleardevice");
     requireopen();
+    if (openbackend == &terminalbackend) {
+        terminalcleartexts();
+    }
     std::memset(screen, 0, static_cast<size_t>(screenwidth) * screenheight);
 }
 

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The viewer in a terminal, driven as a user would: in a detached tmux pane of 160 x 50, keys
+# sent with send-keys, the pane captured at each step. Each run checks that the terminal was
+# given back exactly (stty -g before and after, alternate screen left, cursor shown), whether
+# the viewer ends by Esc, by SIGINT, SIGTERM or SIGHUP (which act as Esc) or by a crash.
+set -euo pipefail
+
+build=$1
+bin=$build/bezierview
+if [ ! -x "$bin" ]; then
+  echo "SKIP: $bin is not built in this tree yet"
+  exit 0
+fi
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; }
+
+export LC_ALL=C.UTF-8
+unset BEZIERVIEW_CELLS  # the default cells, braille, whatever the caller's choice
+work=$(mktemp -d)
+socket=bezierview-terminal-$$
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/screen" ] && { echo "--- the pane shows:"; cat "$work/screen"; }
+  exit 1
+}
+
+# A pane whose shell notes the terminal's settings, runs the viewer (noting its process id)
+# and notes the settings again.
+start() {
+  local name=$1
+  cat >"$work/$name.sh" <<SCRIPT
+stty -g >"$work/$name.before"
+sh -c 'echo \$\$ >"$work/$name.pid"; exec "$bin" --device terminal'
+echo \$? >"$work/$name.status"
+stty -g >"$work/$name.after"
+exec sleep 600
+SCRIPT
+  tm new-session -d -s "$name" -x 160 -y 50 "bash $work/$name.sh"
+}
+
+capture() { tm capture-pane -p -t "$1" >"$work/screen" 2>/dev/null || true; }
+
+# Waits up to ten seconds for the pane to show an extended regular expression.
+waitfor() {
+  local name=$1 pattern=$2
+  for _ in $(seq 1 100); do
+    capture "$name"
+    if grep -qE -- "$pattern" "$work/screen"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$name: the pane never showed '$pattern'"
+}
+
+# The picture's characters: braille cells, U+2800 to U+28FF.
+picturecells() { LC_ALL=C grep -o $'\xe2[\xa0-\xa3].' "$work/screen" | wc -l; }
+
+expectpicture() {
+  local name=$1 what=$2
+  local count
+  count=$(picturecells)
+  [ "$count" -ge 200 ] || fail "$name: only $count picture characters after $what"
+}
+
+# Waits until the screen shows a frame other than the one saved as $2.
+waitforchange() {
+  local name=$1 before=$2
+  for _ in $(seq 1 100); do
+    capture "$name"
+    if ! cmp -s "$work/screen" "$before"; then
+      sleep 0.2
+      capture "$name"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$name: the frame did not change"
+}
+
+# Point 5 stands far above the screen's top at the start, so its label is left out.
+expectlabels() {
+  local name=$1
+  for n in 1 2 3 4 6 7 8 9; do
+    grep -qE "(^|[^0-9A-Za-z])$n([^0-9A-Za-z]|$)" "$work/screen" || fail "$name: no label $n"
+  done
+}
+
+waitforfile() {
+  for _ in $(seq 1 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "no $1"
+}
+
+# The report on the text screen and the terminal as it was found.
+expectgivenback() {
+  local name=$1 centre=$2
+  waitfor "$name" "Os ultimos pontos de controle mostrados sao:"
+  grep -qF "P[1][1] = (  0.0,   0.0, $centre)" "$work/screen" || fail "$name: report of P[1][1]"
+  waitforfile "$work/$name.after"
+  cmp -s "$work/$name.before" "$work/$name.after" ||
+    fail "$name: stty -g $(cat "$work/$name.before") before, $(cat "$work/$name.after") after"
+  [ "$(tm display-message -p -t "$name" '#{alternate_on}')" = 0 ] ||
+    fail "$name: still on the alternate screen"
+  [ "$(tm display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
+}
+
+viewerpid() {
+  waitforfile "$work/$1.pid"
+  cat "$work/$1.pid"
+}
+
+# Esc: F1 at the help screen, then F1, F2, Alt-F5, Right, a new size, Esc.
+start esc
+waitfor esc "ESC: encerra o programa"
+tm send-keys -t esc F1
+waitfor esc "Pressione F2 para ver os numeros dos pontos"
+expectpicture esc "the help screen's F1"
+cp "$work/screen" "$work/noaxes"
+tm send-keys -t esc F1
+waitforchange esc "$work/noaxes"
+expectpicture esc F1
+grep -qF "Pressione F2" "$work/screen" || fail "esc: F2 hint gone after F1"
+cp "$work/screen" "$work/axes"
+tm send-keys -t esc F2
+waitfor esc "Pressione Ctrl-Fn"
+expectpicture esc F2
+expectlabels esc
+tm send-keys -t esc M-F5
+waitfor esc "Pressione F2 para ver"
+sleep 0.3
+capture esc
+expectpicture esc Alt-F5
+cmp -s "$work/screen" "$work/axes" && fail "esc: Alt-F5 did not raise the centre"
+cp "$work/screen" "$work/raised"
+tm send-keys -t esc Right
+waitforchange esc "$work/raised"
+expectpicture esc Right
+cp "$work/screen" "$work/right"
+tm resize-window -t esc -x 100 -y 30
+waitforchange esc "$work/right"
+expectpicture esc "a new size"
+widest=$(wc -L <"$work/screen")
+[ "$widest" -le 100 ] || fail "esc: a line of $widest characters at 100 columns"
+tm send-keys -t esc Escape
+expectgivenback esc " 12.0"
+echo "ok: Esc"
+
+# SIGINT, SIGTERM and SIGHUP act as Esc: the closing report still comes.
+for signal in INT TERM HUP; do
+  name=sig$signal
+  start "$name"
+  waitfor "$name" "ESC: encerra o programa"
+  tm send-keys -t "$name" Space
+  waitfor "$name" "Pressione Ctrl-Fn"
+  expectpicture "$name" "the help screen's key"
+  expectlabels "$name"
+  kill -"$signal" "$(viewerpid "$name")"
+  expectgivenback "$name" " 11.0"
+  echo "ok: SIG$signal"
+done
+
+# A crash still gives the terminal back (and ends the program as the signal would).
+start crash
+waitfor crash "ESC: encerra o programa"
+tm send-keys -t crash Space
+waitfor crash "Pressione Ctrl-Fn"
+kill -SEGV "$(viewerpid crash)"
+waitforfile "$work/crash.after"
+[ "$(cat "$work/crash.status")" -ne 0 ] || fail "crash: status 0"
+cmp -s "$work/crash.before" "$work/crash.after" || fail "crash: stty -g differs"
+[ "$(tm display-message -p -t crash '#{alternate_on}')" = 0 ] || fail "crash: alternate screen"
+[ "$(tm display-message -p -t crash '#{cursor_flag}')" = 1 ] || fail "crash: cursor hidden"
+echo "ok: crash"

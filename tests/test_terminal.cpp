@@ -1,0 +1,1035 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/viewer.h"
+#include "device/backend.h"
+#include "device/cells.h"
+#include "device/device.h"
+#include "device/font.h"
+#include "device/graphics.h"
+#include "device/palette.h"
+#include "device/terminalframe.h"
+#include "device/termkeys.h"
+
+namespace {
+
+int ext(int code) {
+    return keyextended + code;
+}
+
+std::vector<int> decodeall(keydecoder* decoder) {
+    std::vector<int> keys;
+    for (int key = nextdecodedkey(decoder); key >= 0; key = nextdecodedkey(decoder)) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Feeds the bytes in pieces cut at the given places (a read may end anywhere), then lets
+// the lone-Esc timeout pass.
+std::vector<int> decodepieces(keyfamily family, const std::string& bytes,
+                              const std::vector<size_t>& cuts) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, family);
+    std::vector<int> keys;
+    size_t start = 0;
+    std::vector<size_t> ends = cuts;
+    ends.push_back(bytes.size());
+    for (size_t end : ends) {
+        for (size_t i = start; i < end; i++) {
+            decodekeybyte(&decoder, static_cast<uint8_t>(bytes[i]));
+        }
+        std::vector<int> got = decodeall(&decoder);
+        keys.insert(keys.end(), got.begin(), got.end());
+        start = end;
+    }
+    decodekeytimeout(&decoder);
+    std::vector<int> last = decodeall(&decoder);
+    keys.insert(keys.end(), last.begin(), last.end());
+    return keys;
+}
+
+struct keycase {
+    const char* terminal;
+    keyfamily family;
+    const char* bytes;
+    std::vector<int> keys;
+};
+
+// Recorded from each terminal family: what a key sends, and the PC codes it must give.
+const std::vector<keycase> keycases = {
+    // xterm
+    {"xterm F1", keyfamilyxterm, "\x1bOP", {ext(59)}},
+    {"xterm F2", keyfamilyxterm, "\x1bOQ", {ext(60)}},
+    {"xterm F3", keyfamilyxterm, "\x1bOR", {ext(61)}},
+    {"xterm F4", keyfamilyxterm, "\x1bOS", {ext(62)}},
+    {"xterm F5", keyfamilyxterm, "\x1b[15~", {ext(63)}},
+    {"xterm F6..F10",
+     keyfamilyxterm,
+     "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+     {ext(64), ext(65), ext(66), ext(67), ext(68)}},
+    {"xterm Shift-F1", keyfamilyxterm, "\x1b[1;2P", {ext(84)}},
+    {"xterm Ctrl-F1", keyfamilyxterm, "\x1b[1;5P", {ext(94)}},
+    {"xterm Alt-F1", keyfamilyxterm, "\x1b[1;3P", {ext(104)}},
+    {"xterm Ctrl-F3 (not a cursor report)", keyfamilyxterm, "\x1b[1;5R", {ext(96)}},
+    {"xterm Alt-F5", keyfamilyxterm, "\x1b[15;3~", {ext(108)}},
+    {"xterm Shift-F10", keyfamilyxterm, "\x1b[21;2~", {ext(93)}},
+    {"xterm Ctrl-F10", keyfamilyxterm, "\x1b[21;5~", {ext(103)}},
+    {"xterm Alt-F10", keyfamilyxterm, "\x1b[21;3~", {ext(113)}},
+    {"xterm Ctrl-Alt-F2: Alt wins", keyfamilyxterm, "\x1b[1;7Q", {ext(105)}},
+    {"xterm Meta-F4 as Alt", keyfamilyxterm, "\x1b[1;9S", {ext(107)}},
+    {"xterm Ctrl-F9", keyfamilyxterm, "\x1b[20;5~", {ext(102)}},
+    {"xterm arrows",
+     keyfamilyxterm,
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {ext(72), ext(80), ext(77), ext(75)}},
+    {"xterm application arrows",
+     keyfamilyxterm,
+     "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {ext(72), ext(80), ext(77), ext(75)}},
+    {"xterm Home End",
+     keyfamilyxterm,
+     "\x1b[H\x1b[F\x1bOH\x1bOF",
+     {ext(71), ext(79), ext(71), ext(79)}},
+    {"xterm PgUp PgDn Ins Del",
+     keyfamilyxterm,
+     "\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
+     {ext(73), ext(81), ext(82), ext(83)}},
+    {"xterm Ctrl-Up", keyfamilyxterm, "\x1b[1;5A", {ext(141)}},
+    {"xterm Shift-Right is Right", keyfamilyxterm, "\x1b[1;2C", {ext(77)}},
+    {"xterm F11", keyfamilyxterm, "\x1b[23~", {ext(133)}},
+    {"older xterm Shift-F1 and Ctrl-F3", keyfamilyxterm, "\x1bO2P\x1bO5R", {ext(84), ext(96)}},
+    {"xterm Alt-F1 in the numbered form", keyfamilyxterm, "\x1b[11;3~", {ext(104)}},
+    // VTE (GNOME Terminal and others)
+    {"VTE F1 F4", keyfamilyxterm, "\x1bOP\x1bOS", {ext(59), ext(62)}},
+    {"VTE Shift-F2", keyfamilyxterm, "\x1b[1;2Q", {ext(85)}},
+    {"VTE Ctrl-F5", keyfamilyxterm, "\x1b[15;5~", {ext(98)}},
+    {"VTE Alt-F9", keyfamilyxterm, "\x1b[20;3~", {ext(112)}},
+    // kitty in its legacy mode
+    {"kitty F1", keyfamilyxterm, "\x1bOP", {ext(59)}},
+    {"kitty Ctrl-F1", keyfamilyxterm, "\x1b[1;5P", {ext(94)}},
+    {"kitty F3 with Ctrl", keyfamilyxterm, "\x1b[13;5~", {ext(96)}},
+    {"kitty Alt-F4", keyfamilyxterm, "\x1b[1;3S", {ext(107)}},
+    {"kitty Shift-F5", keyfamilyxterm, "\x1b[15;2~", {ext(88)}},
+    // tmux
+    {"tmux F1", keyfamilyxterm, "\x1bOP", {ext(59)}},
+    {"tmux Alt-F5", keyfamilyxterm, "\x1b[15;3~", {ext(108)}},
+    {"tmux Alt-F5 as Esc prefix", keyfamilyxterm, "\x1b\x1b[15~", {ext(108)}},
+    {"tmux Home End", keyfamilyxterm, "\x1b[1~\x1b[4~", {ext(71), ext(79)}},
+    {"tmux Ctrl-Alt-F8", keyfamilyxterm, "\x1b[19;7~", {ext(111)}},
+    // rxvt
+    {"rxvt F1..F4",
+     keyfamilyrxvt,
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+     {ext(59), ext(60), ext(61), ext(62)}},
+    {"rxvt Ctrl-F1", keyfamilyrxvt, "\x1b[11^", {ext(94)}},
+    {"rxvt Ctrl-F10", keyfamilyrxvt, "\x1b[21^", {ext(103)}},
+    {"rxvt Shift-F1", keyfamilyrxvt, "\x1b[23~", {ext(84)}},
+    {"rxvt Shift-F3", keyfamilyrxvt, "\x1b[25~", {ext(86)}},
+    {"rxvt Shift-F10", keyfamilyrxvt, "\x1b[34~", {ext(93)}},
+    {"rxvt Ctrl-Shift-F1: Ctrl wins", keyfamilyrxvt, "\x1b[23^", {ext(94)}},
+    {"rxvt Alt-F5", keyfamilyrxvt, "\x1b\x1b[15~", {ext(108)}},
+    {"rxvt Home End", keyfamilyrxvt, "\x1b[7~\x1b[8~", {ext(71), ext(79)}},
+    {"rxvt Shift-Up", keyfamilyrxvt, "\x1b[a", {ext(72)}},
+    {"rxvt Ctrl-Left", keyfamilyrxvt, "\x1bOd", {ext(115)}},
+    {"rxvt Shift-PgUp Ctrl-PgUp", keyfamilyrxvt, "\x1b[5$\x1b[5^", {ext(73), ext(132)}},
+    // PuTTY
+    {"PuTTY F1 F5", keyfamilyrxvt, "\x1b[11~\x1b[15~", {ext(59), ext(63)}},
+    {"PuTTY Home End", keyfamilyrxvt, "\x1b[1~\x1b[4~", {ext(71), ext(79)}},
+    {"PuTTY Ctrl-arrows look like application arrows", keyfamilyrxvt, "\x1bOA", {ext(72)}},
+    {"PuTTY Alt-Up", keyfamilyrxvt, "\x1b\x1b[A", {ext(152)}},
+    {"PuTTY Alt-F2", keyfamilyrxvt, "\x1b\x1b[12~", {ext(105)}},
+    {"PuTTY Shift-F2", keyfamilyrxvt, "\x1b[24~", {ext(85)}},
+    // Linux console
+    {"Linux F1..F5",
+     keyfamilylinux,
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+    {"Linux F6 F10", keyfamilylinux, "\x1b[17~\x1b[21~", {ext(64), ext(68)}},
+    {"Linux Shift-F1", keyfamilylinux, "\x1b[25~", {ext(84)}},
+    {"Linux Shift-F8", keyfamilylinux, "\x1b[34~", {ext(91)}},
+    {"Linux F11 F12", keyfamilylinux, "\x1b[23~\x1b[24~", {ext(133), ext(134)}},
+    {"Linux Home End Ins Del PgUp PgDn",
+     keyfamilylinux,
+     "\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {ext(71), ext(79), ext(82), ext(83), ext(73), ext(81)}},
+    {"Linux Alt-F5 with Meta as Esc", keyfamilylinux, "\x1b\x1b[[E", {ext(108)}},
+    // ordinary keys, and what delivers nothing
+    {"plain bytes", keyfamilyxterm, "a;\r\x03", {'a', ';', '\r', 3}},
+    {"UTF-8 characters as their code-page-437 codes",
+     keyfamilyxterm,
+     "\xc3\x87\xc3\xa9\xe2\x96\x91",
+     {128, 130, 176}},
+    {"a character code page 437 lacks", keyfamilyxterm, "\xe2\x82\xacz", {'z'}},
+    {"a broken UTF-8 character", keyfamilyxterm, "\xc3z\xa9", {'z'}},
+    {"keys between keys", keyfamilyxterm, "\x1bOPa\x1b[A", {ext(59), 'a', ext(72)}},
+    {"unknown number", keyfamilyxterm, "\x1b[99~", {}},
+    {"device attributes reply", keyfamilyxterm, "\x1b[?62;4;22c", {}},
+    {"mode report reply", keyfamilyxterm, "\x1b[?2026;2$y", {}},
+    {"kitty graphics reply", keyfamilyxterm, "\x1b_Gi=31;OK\x1b\\", {}},
+    {"colour reply ended by BEL", keyfamilyxterm, "\x1b]11;rgb:0000/0000/0000\x07", {}},
+    {"keypad centre", keyfamilyxterm, "\x1b[E\x1b[1;5E", {}},
+    {"bracketed paste mark", keyfamilyxterm, "\x1b[200~", {}},
+    {"Alt with a letter", keyfamilyxterm, "\x1bx", {}},
+    {"broken off by the next sequence", keyfamilyxterm, "\x1b[1;\x1bOQ", {ext(60)}},
+    {"overlong",
+     keyfamilyxterm,
+     "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~z",
+     {'z'}},
+    {"lone Esc", keyfamilyxterm, "\x1b", {27}},
+    {"two Escs", keyfamilyxterm, "\x1b\x1b", {27, 27}},
+    {"Esc after a reply", keyfamilyxterm, "\x1b_Gi=31;OK\x1b\\\x1b", {27}},
+};
+
+TEST(KeyDecoder, RecordedSequencesGiveThePcCodes) {
+    for (const keycase& c : keycases) {
+        EXPECT_EQ(decodepieces(c.family, c.bytes, {}), c.keys) << c.terminal;
+    }
+}
+
+TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
+    for (const keycase& c : keycases) {
+        std::string bytes = c.bytes;
+        for (size_t cut = 1; cut < bytes.size(); cut++) {
+            EXPECT_EQ(decodepieces(c.family, bytes, {cut}), c.keys) << c.terminal << " cut " << cut;
+        }
+        std::vector<size_t> everybyte;
+        for (size_t cut = 1; cut < bytes.size(); cut++) {
+            everybyte.push_back(cut);
+        }
+        EXPECT_EQ(decodepieces(c.family, bytes, everybyte), c.keys) << c.terminal;
+    }
+}
+
+// Streams of the bytes key sequences are made of, in any order: cut anywhere, they decode
+// as they do whole, and give only key codes.
+TEST(KeyDecoder, AnyStreamDecodesTheSameWhereverItIsCut) {
+    std::mt19937 random(11);
+    const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;;~~^$@ABCDHFPQRSabcdZE_P\\\x07xq\r";
+    for (int stream = 0; stream < 3000; stream++) {
+        std::string bytes;
+        for (int i = 0, n = 1 + int(random() % 24); i < n; i++) {
+            bytes.push_back(alphabet[random() % alphabet.size()]);
+        }
+        for (keyfamily family : {keyfamilyxterm, keyfamilyrxvt, keyfamilylinux}) {
+            std::vector<int> whole = decodepieces(family, bytes, {});
+            std::vector<size_t> cuts;
+            for (size_t cut = 1; cut < bytes.size(); cut++) {
+                if (random() % 3 == 0) {
+                    cuts.push_back(cut);
+                }
+            }
+            ASSERT_EQ(decodepieces(family, bytes, cuts), whole);
+            for (int key : whole) {
+                ASSERT_TRUE((key >= 0 && key < 256) ||
+                            (key > keyextended && key < keyextended + 256))
+                    << key;
+            }
+        }
+    }
+}
+
+TEST(KeyDecoder, EscWaitsForTheTimeoutThenCountsAlone) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm);
+    decodekeybyte(&decoder, 27);
+    EXPECT_TRUE(keydecoderwaiting(&decoder));
+    EXPECT_EQ(nextdecodedkey(&decoder), -1);
+    decodekeytimeout(&decoder);
+    EXPECT_FALSE(keydecoderwaiting(&decoder));
+    EXPECT_EQ(nextdecodedkey(&decoder), 27);
+    // After the timeout, the bytes that come are keys of their own.
+    for (char byte : std::string("[A")) {
+        decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+    }
+    EXPECT_EQ(decodeall(&decoder), (std::vector<int>{'[', 'A'}));
+}
+
+TEST(KeyDecoder, HalfASequenceAtTheTimeoutDeliversNothing) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm);
+    for (char byte : std::string("\x1b[1;5")) {
+        decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+    }
+    EXPECT_TRUE(keydecoderwaiting(&decoder));
+    decodekeytimeout(&decoder);
+    EXPECT_EQ(nextdecodedkey(&decoder), -1);
+    decodekeybyte(&decoder, 'A');
+    EXPECT_EQ(decodeall(&decoder), std::vector<int>{'A'});
+}
+
+TEST(KeyDecoder, CodePage437TerminalSendsItsOwnBytes) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm, false);
+    for (uint8_t byte : {0x80, 0x87, 0xc3}) {
+        decodekeybyte(&decoder, byte);
+    }
+    EXPECT_EQ(decodeall(&decoder), (std::vector<int>{0x80, 0x87, 0xc3}));
+}
+
+TEST(KeyDecoder, FamilyOfTerm) {
+    EXPECT_EQ(keyfamilyofterm("linux"), keyfamilylinux);
+    EXPECT_EQ(keyfamilyofterm("rxvt-unicode-256color"), keyfamilyrxvt);
+    EXPECT_EQ(keyfamilyofterm("putty-256color"), keyfamilyrxvt);
+    EXPECT_EQ(keyfamilyofterm("xterm-kitty"), keyfamilyxterm);
+    EXPECT_EQ(keyfamilyofterm("tmux-256color"), keyfamilyxterm);
+    EXPECT_EQ(keyfamilyofterm(nullptr), keyfamilyxterm);
+}
+
+// The reading function on a real descriptor: queued keys, the lone Esc, the wake
+// descriptor, the end of input.
+TEST(TerminalKeyReader, ReadsKeysEscWakeAndEnd) {
+    int keys[2], waker[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(pipe(waker), 0);
+    std::string bytes = "\x1bOP\x1b[15;3~q\x1b";
+    ASSERT_EQ(write(keys[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), ext(59));
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), ext(108));
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), 'q');
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), 27);  // after the timeout
+    ASSERT_EQ(write(waker[1], "w", 1), 1);
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), keywake);
+    close(waker[1]);
+    close(waker[0]);
+    close(keys[1]);
+    EXPECT_EQ(readterminalkeyorwake(keys[0], -1), keyquit);
+    close(keys[0]);
+}
+
+// Screens drawn one pixel wide, to be reduced.
+struct canvas {
+    int width, height;
+    std::vector<uint8_t> pixels;
+    canvas(int w, int h) : width(w), height(h), pixels(size_t(w) * h, 0) {}
+    void set(int x, int y, uint8_t color) {
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+            pixels[size_t(y) * width + x] = color;
+        }
+    }
+    void line(int x1, int y1, int x2, int y2, uint8_t color) {
+        int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+        for (int i = 0; i <= steps; i++) {
+            int x = x1 + (steps == 0 ? 0 : (x2 - x1) * i / steps);
+            int y = y1 + (steps == 0 ? 0 : (y2 - y1) * i / steps);
+            set(x, y, color);
+        }
+    }
+    // As the screen font draws: nothing left of the screen.
+    void text(int x, int y, const char* s, uint8_t color) {
+        if (x < 0) {
+            return;
+        }
+        for (int k = 0; s[k] != 0; k++) {
+            const uint8_t* rows = fontglyph(static_cast<uint8_t>(s[k]));
+            for (int r = 0; r < 8; r++) {
+                for (int c = 0; c < 8; c++) {
+                    if (rows[r] & (0x80 >> c)) {
+                        set(x + 8 * k + c, y + r, color);
+                    }
+                }
+            }
+        }
+    }
+};
+
+// A wireframe like the viewer's: two families of slanted curves, a few stray pixels.
+canvas wireframe(int width, int height) {
+    canvas screen(width, height);
+    for (int i = 0; i <= 35; i++) {
+        int x = 100 + i * 12;
+        screen.line(x, 40, x + 60, height - 40, 1);
+        int y = 30 + i * (height - 60) / 35;
+        screen.line(60, y, width - 60, y + (i % 7) - 3, 1);
+    }
+    screen.line(320, 0, 320, height - 1, 2);
+    screen.set(0, 0, 12);
+    screen.set(width - 1, height - 1, 14);
+    screen.set(width - 1, 0, 15);
+    return screen;
+}
+
+// Which dot of n across a side of size pixels lies over pixel p.
+int dotof(int p, int n, int size) {
+    return static_cast<int>((int64_t(p + 1) * n - 1) / size);
+}
+
+std::map<uint32_t, unsigned> glyphdots(cellmode mode) {
+    std::map<uint32_t, unsigned> dots;
+    unsigned patterns = 1u << (cellmodewidth(mode) * cellmodeheight(mode));
+    for (unsigned pattern = 0; pattern < patterns; pattern++) {
+        dots[cellglyph(mode, pattern)] = pattern;
+    }
+    return dots;
+}
+
+TEST(CellGlyphs, KnownCharacters) {
+    EXPECT_EQ(cellglyph(cellhalf, 1), 0x2580u);       // upper half
+    EXPECT_EQ(cellglyph(cellhalf, 2), 0x2584u);       // lower half
+    EXPECT_EQ(cellglyph(cellquadrant, 1), 0x2598u);   // upper left
+    EXPECT_EQ(cellglyph(cellquadrant, 9), 0x259Au);   // upper left and lower right
+    EXPECT_EQ(cellglyph(cellsextant, 1), 0x1FB00u);   // sextant-1
+    EXPECT_EQ(cellglyph(cellsextant, 21), 0x258Cu);   // left half
+    EXPECT_EQ(cellglyph(cellsextant, 22), 0x1FB14u);  // sextant-235
+    EXPECT_EQ(cellglyph(cellsextant, 62), 0x1FB3Bu);  // sextant-23456
+    EXPECT_EQ(cellglyph(cellbraille, 1), 0x2801u);    // dot 1, top left
+    EXPECT_EQ(cellglyph(cellbraille, 2), 0x2808u);    // dot 4, top right
+    EXPECT_EQ(cellglyph(cellbraille, 64), 0x2840u);   // dot 7, bottom left
+    EXPECT_EQ(cellglyph(cellbraille, 255), 0x28FFu);
+    for (cellmode mode : {cellhalf, cellquadrant, cellsextant, cellbraille}) {
+        unsigned patterns = 1u << (cellmodewidth(mode) * cellmodeheight(mode));
+        EXPECT_EQ(glyphdots(mode).size(), patterns) << "every pattern its own character";
+        EXPECT_EQ(cellglyph(mode, 0), uint32_t(' '));
+    }
+}
+
+struct reductioncase {
+    int width, height, columns, rows;
+};
+
+// Every lit pixel lights the dot over it, no dot is lit without a lit pixel under it, and
+// a lit cell has a colour; the count of cells where that fails.
+int reductionfaults(const canvas& screen, cellmode mode, int columns, int rows) {
+    std::vector<reducedcell> cells;
+    reducecells(screen.pixels.data(), screen.width, screen.height, mode, columns, rows, {}, &cells);
+    EXPECT_EQ(cells.size(), size_t(columns) * rows);
+    std::map<uint32_t, unsigned> dots = glyphdots(mode);
+    int across = cellmodewidth(mode), down = cellmodeheight(mode);
+    std::vector<unsigned> wanted(cells.size(), 0);
+    for (int y = 0; y < screen.height; y++) {
+        for (int x = 0; x < screen.width; x++) {
+            if (screen.pixels[size_t(y) * screen.width + x] == 0) {
+                continue;
+            }
+            int dx = dotof(x, columns * across, screen.width);
+            int dy = dotof(y, rows * down, screen.height);
+            wanted[size_t(dy / down) * columns + dx / across] |=
+                1u << ((dy % down) * across + dx % across);
+        }
+    }
+    int faults = 0;
+    for (size_t i = 0; i < cells.size(); i++) {
+        faults += dots.at(cells[i].glyph) != wanted[i] || (wanted[i] != 0 && cells[i].color == 0);
+    }
+    return faults;
+}
+
+TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
+    const reductioncase cases[] = {{640, 480, 80, 24},  {640, 480, 160, 50}, {640, 350, 80, 24},
+                                   {640, 350, 160, 50}, {640, 200, 160, 50}, {640, 480, 64, 24},
+                                   {640, 480, 133, 50}};
+    for (const reductioncase& c : cases) {
+        canvas screen = wireframe(c.width, c.height);
+        for (cellmode mode : {cellhalf, cellquadrant, cellsextant, cellbraille}) {
+            EXPECT_EQ(reductionfaults(screen, mode, c.columns, c.rows), 0)
+                << c.width << "x" << c.height << " to " << c.columns << "x" << c.rows << " mode "
+                << mode;
+        }
+    }
+}
+
+// The viewer's own frames: the first (numbers), after Right, after Alt-F5 with PgUp.
+TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
+    devicesettings settings;
+    settings.kind = deviceheadless;
+    ASSERT_EQ(startdevice(settings), -1);
+    int16_t driver = 0, graphmode = 0;
+    initgraph(&driver, &graphmode, "");
+    ASSERT_EQ(graphresult(), 0);
+    setdrawingparameters();
+    setstartstate();
+    int16_t showaxes = 1, shownumbers = 1;
+    for (uint8_t key : {uint8_t(0), uint8_t(77), uint8_t(108), uint8_t(73)}) {
+        if (key != 0) {
+            applykey(key, &showaxes, &shownumbers);
+            cleardevice();
+        }
+        drawframe(showaxes, &shownumbers);
+        canvas screen(640, 480);
+        std::memcpy(screen.pixels.data(), screenpixels(), screen.pixels.size());
+        for (cellmode mode : {cellhalf, cellbraille}) {
+            EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "key " << int(key);
+            EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "key " << int(key);
+        }
+    }
+    closegraph();
+}
+
+TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
+    canvas screen(640, 480);
+    // One cell of 80 x 24 is 8 x 20 pixels: three blue pixels, one yellow.
+    screen.set(0, 0, 14);
+    screen.set(1, 0, 1);
+    screen.set(2, 0, 1);
+    screen.set(3, 5, 1);
+    // The next cell: a single white pixel among black ones still lights it.
+    screen.set(9, 19, 15);
+    std::vector<reducedcell> cells;
+    reducecells(screen.pixels.data(), 640, 480, cellhalf, 80, 24, {}, &cells);
+    EXPECT_EQ(cells[0].color, 1);
+    EXPECT_EQ(cells[0].glyph, 0x2580u);
+    EXPECT_EQ(cells[1].color, 15);
+    EXPECT_EQ(cells[1].glyph, 0x2584u);
+    EXPECT_EQ(cells[2].glyph, uint32_t(' '));
+}
+
+std::string rowtext(const std::vector<reducedcell>& cells, int columns, int row) {
+    std::string text;
+    for (int c = 0; c < columns; c++) {
+        uint32_t glyph = cells[size_t(row) * columns + c].glyph;
+        text.push_back(glyph < 128 ? static_cast<char>(glyph) : '#');
+    }
+    return text;
+}
+
+TEST(CellReduction, TextsAreRealCharactersAtTheirScaledPlace) {
+    canvas screen(640, 480);
+    std::vector<screentext> texts = {{1, 24, 15, "\x10 Pressione F2"},
+                                     {320, 240, 14, "5"},
+                                     {600, 455, 14, "abcdefgh"},
+                                     {-4, 100, 14, "gone"}};
+    for (const screentext& t : texts) {
+        screen.text(t.x, t.y, t.text.c_str(), static_cast<uint8_t>(t.color));
+    }
+    std::vector<reducedcell> cells;
+    reducecells(screen.pixels.data(), 640, 480, cellbraille, 64, 24, texts, &cells);
+    // Row of the F2 hint: (24 + 4) * 24 / 480 = 1; the triangle in its code-page-437 form.
+    EXPECT_EQ(cells[64 + 0].glyph, 0x25BAu);
+    EXPECT_EQ(rowtext(cells, 64, 1).substr(1, 13), " Pressione F2");
+    EXPECT_EQ(cells[64 + 2].color, 15);
+    // The label at the centre.
+    EXPECT_EQ(cells[12 * 64 + 32].glyph, uint32_t('5'));
+    EXPECT_EQ(cells[12 * 64 + 32].color, 14);
+    // Five characters fit on the screen, four in the cells: cut at the right edge.
+    EXPECT_EQ(rowtext(cells, 64, 22).substr(60), "abcd");
+    // Nothing but the characters: their pixels leave no blots, x < 0 draws nothing.
+    int other = 0;
+    for (int row = 0; row < 24; row++) {
+        for (int column = 0; column < 64; column++) {
+            uint32_t glyph = cells[size_t(row) * 64 + column].glyph;
+            other += (glyph >= 0x2800 && glyph <= 0x28FF);
+        }
+    }
+    EXPECT_EQ(other, 0);
+}
+
+TEST(CellArea, FitsFourToThreeWithTheCellShape) {
+    struct fitcase {
+        int columns, rows, cellwidth, cellheight;
+        cellarea expected;
+    } cases[] = {
+        {80, 24, 1, 2, {8, 0, 64, 24}},     {160, 50, 1, 2, {13, 0, 133, 50}},
+        {160, 50, 8, 16, {13, 0, 133, 50}}, {80, 100, 1, 2, {0, 35, 80, 30}},
+        {100, 30, 12, 20, {16, 0, 67, 30}}, {200, 50, 9, 18, {33, 0, 133, 50}},
+    };
+    for (const fitcase& c : cases) {
+        cellarea area = fitcellarea(c.columns, c.rows, c.cellwidth, c.cellheight, 4, 3);
+        EXPECT_EQ(area.left, c.expected.left);
+        EXPECT_EQ(area.top, c.expected.top);
+        EXPECT_EQ(area.columns, c.expected.columns);
+        EXPECT_EQ(area.rows, c.expected.rows);
+    }
+}
+
+// A small terminal: enough of the sequences the painter sends (cursor position, cursor
+// forward, erase, colours, UTF-8 characters, no wrap) to see what ends up on the screen.
+struct miniterminal {
+    int columns, rows;
+    std::vector<reducedcell> screen;
+    int row = 0, column = 0, color = -1;
+    miniterminal(int c, int r) : columns(c), rows(r), screen(size_t(c) * r, {' ', 0}) {}
+
+    static int vgaofansi(int ansi) {
+        static const int table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        return table[ansi];
+    }
+    static int vgaofrgb(int r, int g, int b) {
+        for (int i = 0; i < 16; i++) {
+            if (vgapalette[i][0] == r && vgapalette[i][1] == g && vgapalette[i][2] == b) {
+                return i;
+            }
+        }
+        return -2;
+    }
+    void sgr(const std::vector<int>& p) {
+        for (size_t i = 0; i < p.size(); i++) {
+            if (p[i] == 0) {
+                color = -1;
+            } else if (p[i] >= 30 && p[i] <= 37) {
+                color = vgaofansi(p[i] - 30);
+            } else if (p[i] >= 90 && p[i] <= 97) {
+                color = vgaofansi(p[i] - 90) + 8;
+            } else if ((p[i] == 38 || p[i] == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+                if (p[i] == 38) {
+                    color = vgaofrgb(p[i + 2], p[i + 3], p[i + 4]);
+                }
+                i += 4;
+            }
+        }
+    }
+    void csi(const std::vector<int>& p, char final) {
+        if (final == 'H') {
+            row = (p.size() > 0 ? p[0] : 1) - 1;
+            column = (p.size() > 1 ? p[1] : 1) - 1;
+        } else if (final == 'C') {
+            column += p.empty() || p[0] == 0 ? 1 : p[0];
+        } else if (final == 'J') {
+            screen.assign(screen.size(), {' ', 0});
+        } else if (final == 'm') {
+            sgr(p.empty() ? std::vector<int>{0} : p);
+        }
+    }
+    void put(uint32_t glyph) {
+        ASSERT_TRUE(row >= 0 && row < rows && column >= 0 && column < columns);
+        ASSERT_TRUE(glyph == ' ' || color >= 0) << "a character written with no colour set";
+        screen[size_t(row) * columns + column] = {glyph, uint8_t(glyph == ' ' ? 0 : color)};
+        column = column + 1 < columns ? column + 1 : column;
+    }
+    void feed(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size();) {
+            uint8_t b = static_cast<uint8_t>(bytes[i]);
+            if (b == 27 && bytes[i + 1] == '[') {
+                i += 2;
+                bool isprivate = bytes[i] == '?';
+                i += isprivate;
+                std::vector<int> p;
+                int value = -1;
+                while (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';') {
+                    if (bytes[i] == ';') {
+                        p.push_back(value < 0 ? 0 : value);
+                        value = -1;
+                    } else {
+                        value = (value < 0 ? 0 : value * 10) + (bytes[i] - '0');
+                    }
+                    i++;
+                }
+                if (value >= 0) {
+                    p.push_back(value);
+                }
+                if (!isprivate) {
+                    csi(p, bytes[i]);
+                }
+                i++;
+                continue;
+            }
+            int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            uint32_t glyph = length == 1 ? b : b & (0x3F >> (length - 1));
+            for (int k = 1; k < length; k++) {
+                glyph = (glyph << 6) | (static_cast<uint8_t>(bytes[i + k]) & 0x3F);
+            }
+            put(glyph);
+            i += size_t(length);
+        }
+    }
+    std::vector<reducedcell> area(const cellarea& a) const {
+        std::vector<reducedcell> cells;
+        for (int r = 0; r < a.rows; r++) {
+            for (int c = 0; c < a.columns; c++) {
+                cells.push_back(screen[size_t(a.top + r) * columns + a.left + c]);
+            }
+        }
+        return cells;
+    }
+};
+
+std::vector<reducedcell> randomcells(std::mt19937* random, size_t count) {
+    static const uint32_t glyphs[] = {' ', ' ', ' ', 0x2801, 0x28FF, 0x2580, 0x1FB00, 'x'};
+    std::vector<reducedcell> cells(count);
+    for (reducedcell& cell : cells) {
+        cell.glyph = glyphs[(*random)() % 8];
+        cell.color = cell.glyph == ' ' ? 0 : static_cast<uint8_t>(1 + (*random)() % 15);
+    }
+    return cells;
+}
+
+TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
+    for (colordepth depth : {colors16, colors24bit}) {
+        std::mt19937 random(7);
+        // The area touches the right margin, where the cursor stops.
+        cellarea area = {3, 1, 37, 10};
+        cellpainter painter;
+        startcellpainter(&painter, depth, 40, 12, area);
+        miniterminal terminal(40, 12);
+        std::vector<reducedcell> cells = randomcells(&random, 37 * 10);
+        for (int frame = 0; frame < 40; frame++) {
+            std::string out;
+            paintcells(&painter, cells, &out);
+            terminal.feed(out);
+            ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
+            EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
+            EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+            std::vector<reducedcell> next = cells;
+            for (int k = 0; k < 12; k++) {
+                std::vector<reducedcell> fresh = randomcells(&random, 1);
+                next[random() % next.size()] = fresh[0];
+            }
+            cells = next;
+        }
+        std::string again;
+        paintcells(&painter, cells, &again);
+        std::string unchanged;
+        paintcells(&painter, cells, &unchanged);
+        EXPECT_EQ(unchanged, "\x1b[?2026h\x1b[?2026l") << "an unchanged frame sends no cell";
+    }
+}
+
+TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
+    struct colourcase {
+        colordepth depth;
+        uint8_t color;
+        const char* sequence;
+    } cases[] = {
+        {colors16, 1, "\x1b[34m"},
+        {colors16, 4, "\x1b[31m"},
+        {colors16, 6, "\x1b[33m"},
+        {colors16, 3, "\x1b[36m"},
+        {colors16, 9, "\x1b[94m"},
+        {colors16, 12, "\x1b[91m"},
+        {colors16, 14, "\x1b[93m"},
+        {colors16, 15, "\x1b[97m"},
+        {colors16, 8, "\x1b[90m"},
+        {colors24bit, 1, "\x1b[38;2;0;0;170m"},
+        {colors24bit, 6, "\x1b[38;2;170;85;0m"},
+        {colors24bit, 14, "\x1b[38;2;255;255;85m"},
+    };
+    for (const colourcase& c : cases) {
+        cellpainter painter;
+        startcellpainter(&painter, c.depth, 10, 1, {0, 0, 10, 1});
+        std::vector<reducedcell> cells(10, {' ', 0});
+        cells[4] = {0x2588, c.color};
+        std::string out;
+        paintcells(&painter, cells, &out);
+        EXPECT_NE(out.find(c.sequence), std::string::npos) << int(c.color);
+    }
+    EXPECT_EQ(colordepthofenv("truecolor"), colors24bit);
+    EXPECT_EQ(colordepthofenv("24bit"), colors24bit);
+    EXPECT_EQ(colordepthofenv("yes"), colors16);
+    EXPECT_EQ(colordepthofenv(nullptr), colors16);
+}
+
+TEST(CellPainter, CodePage437ConsoleGetsItsOwnBytes) {
+    cellpainter painter;
+    startcellpainter(&painter, colors16, 6, 1, {0, 0, 6, 1}, true);
+    std::vector<reducedcell> cells = {{0x2580, 1}, {0x2584, 1}, {0x2588, 1},
+                                      {0x25BA, 1}, {'5', 1},    {0x2801, 1}};
+    std::string out;
+    paintcells(&painter, cells, &out);
+    EXPECT_NE(out.find("\x1b[34m\xDF\xDC\xDB\x10"
+                       "5?"),
+              std::string::npos);
+}
+
+TEST(TerminalQuery, AnswersOfTheTerminals) {
+    queryanswer kitty = parsequeryanswer("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+    EXPECT_TRUE(kitty.answered);
+    EXPECT_TRUE(kitty.kitty);
+    EXPECT_FALSE(kitty.sixel);
+    queryanswer sixel = parsequeryanswer("\x1b[?62;4;9;22c");
+    EXPECT_TRUE(sixel.answered && sixel.sixel && !sixel.kitty);
+    queryanswer tmux = parsequeryanswer("\x1b[?1;2c");
+    EXPECT_TRUE(tmux.answered && !tmux.sixel && !tmux.kitty);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?64;14c").sixel);
+    EXPECT_FALSE(parsequeryanswer("\x1b_Gi=31;OK\x1b\\").answered);
+    EXPECT_FALSE(parsequeryanswer("").answered);
+    EXPECT_STREQ(attributesquery, "\x1b[c");
+}
+
+// A sixel image read back: colour registers chosen with #, six-pixel columns, repeats,
+// carriage return and new band.
+std::vector<int> decodesixel(const std::string& out, int* width, int* height) {
+    size_t start = out.find("\x1bPq\"1;1;");
+    EXPECT_NE(start, std::string::npos);
+    size_t i = start + 8;
+    *width = std::atoi(out.c_str() + i);
+    *height = std::atoi(out.c_str() + out.find(';', i) + 1);
+    std::vector<int> image(size_t(*width) * *height, -1);
+    size_t end = out.find("\x1b\\", start);
+    int color = 0, x = 0, band = 0;
+    for (i = out.find('#', i); i < end;) {
+        char c = out[i];
+        if (c == '#') {
+            color = std::atoi(out.c_str() + i + 1);
+            i++;
+            while (std::isdigit(static_cast<unsigned char>(out[i])) || out[i] == ';') {
+                i++;
+            }
+        } else if (c == '$') {
+            x = 0, i++;
+        } else if (c == '-') {
+            x = 0, band++, i++;
+        } else {
+            int repeat = 1;
+            if (c == '!') {
+                repeat = std::atoi(out.c_str() + i + 1);
+                i++;
+                while (std::isdigit(static_cast<unsigned char>(out[i]))) {
+                    i++;
+                }
+                c = out[i];
+            }
+            int bits = c - 63;
+            for (int r = 0; r < repeat; r++, x++) {
+                for (int k = 0; k < 6; k++) {
+                    int y = band * 6 + k;
+                    if ((bits & (1 << k)) && y < *height && x < *width) {
+                        image[size_t(y) * *width + x] = color;
+                    }
+                }
+            }
+            i++;
+        }
+    }
+    return image;
+}
+
+TEST(PixelPainting, SixelImageIsTheFrameScaled) {
+    canvas screen = wireframe(640, 350);
+    std::string out;
+    paintsixel(screen.pixels.data(), 640, 350, {2, 0, 40, 15}, 320, 240, true, &out);
+    int width = 0, height = 0;
+    std::vector<int> image = decodesixel(out, &width, &height);
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    int wrong = 0;
+    for (int y = 0; y < 240; y++) {
+        for (int x = 0; x < 320; x++) {
+            int source = screen.pixels[size_t(y * 350 / 240) * 640 + x * 2];
+            wrong += image[size_t(y) * 320 + x] != source;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NE(out.find("\x1b[1;3H\x1bPq"), std::string::npos) << "placed at the area";
+}
+
+TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
+    canvas screen = wireframe(640, 480);
+    std::string out;
+    paintkitty(screen.pixels.data(), 640, 480, {8, 0, 64, 24}, false, &out);
+    EXPECT_NE(out.find("a=T,f=24,o=z,i=1,q=2,C=1,s=640,v=480,c=64,r=24,"), std::string::npos);
+    // The payload, chunk by chunk, back to the pixels.
+    std::string base64;
+    for (size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
+        size_t semicolon = out.find(';', at);
+        size_t end = out.find("\x1b\\", at);
+        if (out.compare(at, 6, "\x1b_Ga=d") != 0) {
+            base64 += out.substr(semicolon + 1, end - semicolon - 1);
+        }
+    }
+    std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> packed;
+    uint32_t group = 0;
+    int bits = 0;
+    for (char c : base64) {
+        if (c == '=') {
+            break;
+        }
+        group = (group << 6) | uint32_t(digits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            packed.push_back(static_cast<uint8_t>(group >> bits));
+        }
+    }
+    std::vector<uint8_t> rgbbytes(640 * 480 * 3);
+    uLongf length = rgbbytes.size();
+    ASSERT_EQ(uncompress(rgbbytes.data(), &length, packed.data(), packed.size()), Z_OK);
+    ASSERT_EQ(length, rgbbytes.size());
+    int wrong = 0;
+    for (size_t i = 0; i < 640 * 480; i++) {
+        const uint8_t* expected = vgapalette[screen.pixels[i]];
+        wrong += std::memcmp(&rgbbytes[3 * i], expected, 3) != 0;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+// The terminal device itself, on a pseudo-terminal whose other end the test plays: what the
+// terminal is told, which answers it acts on, keys, a new size, and the terminal given back.
+namespace {
+
+struct faketerminal {
+    int master = -1;
+    pid_t child = -1;
+    int results = -1;  // what the child found, one line per step
+    std::string seen;  // everything the device wrote
+
+    // Reads the device's output until it holds text (after what was seen before), for up to
+    // five seconds.
+    bool waitfor(const std::string& text, size_t from = 0) {
+        for (int i = 0; i < 500; i++) {
+            if (seen.find(text, from) != std::string::npos) {
+                return true;
+            }
+            pollfd in = {master, POLLIN, 0};
+            if (poll(&in, 1, 10) > 0) {
+                char bytes[4096];
+                ssize_t got = read(master, bytes, sizeof bytes);
+                if (got > 0) {
+                    seen.append(bytes, size_t(got));
+                }
+            }
+        }
+        return seen.find(text, from) != std::string::npos;
+    }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // The child's next line, or what it had of one after five seconds.
+    std::string result() {
+        std::string line;
+        char c;
+        pollfd in = {results, POLLIN, 0};
+        while (poll(&in, 1, 5000) > 0 && read(results, &c, 1) == 1 && c != '\n') {
+            line.push_back(c);
+        }
+        return line;
+    }
+};
+
+void report(int fd, const std::string& line) {
+    std::string text = line + "\n";
+    ssize_t ignored = write(fd, text.data(), text.size());
+    (void)ignored;
+}
+
+// The child: the device opened on the pseudo-terminal, a frame, keys until Esc, closed.
+[[noreturn]] void runterminaldevice(int slave, int results) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("BEZIERVIEW_CELLS");
+    unsetenv("COLORTERM");
+    struct termios before;
+    tcgetattr(0, &before);
+    canvas screen = wireframe(640, 480);
+    report(results, "open " + std::to_string(terminalbackend.open(640, 480)));
+    terminalbackend.present(screen.pixels.data());
+    for (int key = terminalbackend.readkey(); key != 27 && key != keyquit;
+         key = terminalbackend.readkey()) {
+        report(results, "key " + std::to_string(key));
+    }
+    terminalbackend.close();
+    struct termios after;
+    tcgetattr(0, &after);
+    bool same = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
+                std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+    report(results, std::string("termios ") + (same ? "same" : "changed"));
+    _exit(0);
+}
+
+faketerminal startfake(unsigned short xpixels, unsigned short ypixels) {
+    faketerminal fake;
+    int slave = -1;
+    struct winsize size = {50, 160, xpixels, ypixels};
+    EXPECT_EQ(openpty(&fake.master, &slave, nullptr, nullptr, &size), 0);
+    int pipes[2];
+    EXPECT_EQ(pipe(pipes), 0);
+    fake.child = fork();
+    if (fake.child == 0) {
+        close(fake.master);
+        close(pipes[0]);
+        runterminaldevice(slave, pipes[1]);
+    }
+    close(slave);
+    close(pipes[1]);
+    fake.results = pipes[0];
+    return fake;
+}
+
+void finish(faketerminal* fake) {
+    fake->send("\x1b");
+    EXPECT_TRUE(fake->waitfor("\x1b[?1049l")) << "alternate screen left";
+    EXPECT_EQ(fake->result(), "termios same");
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(fake->child, &status, WNOHANG) == 0; i++) {
+        usleep(10000);
+    }
+    if (waitpid(fake->child, &status, WNOHANG) == 0) {
+        kill(fake->child, SIGKILL);
+        waitpid(fake->child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    size_t left = fake->seen.rfind("\x1b[?1049l");
+    EXPECT_NE(fake->seen.rfind("\x1b[?25h"), std::string::npos);
+    EXPECT_LT(fake->seen.rfind("\x1b[?25h"), left) << "cursor shown before leaving";
+    close(fake->master);
+    close(fake->results);
+}
+
+}  // namespace
+
+TEST(TerminalDevice, SilentTerminalGetsCellsKeysAndANewSize) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c")) << "the query ends with the device attributes";
+    EXPECT_NE(fake.seen.find("\x1b[?1049h\x1b[?25l"), std::string::npos);
+    // Nobody answers: after the time allowed, cells.
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << "braille cells";
+    fake.send("\x1bOP");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(59)));
+    fake.send("\x1b[15;3~");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(108)));
+    // A new size: the frame is drawn again on a cleared screen.
+    size_t before = fake.seen.size();
+    struct winsize size = {30, 100, 0, 0};
+    ioctl(fake.master, TIOCSWINSZ, &size);
+    EXPECT_TRUE(fake.waitfor("\x1b[2J", before));
+    EXPECT_TRUE(fake.waitfor("\x1b[?2026l", before));
+    EXPECT_EQ(fake.seen.find("\x1b[6n"), std::string::npos) << "no cursor position query";
+    finish(&fake);
+    EXPECT_EQ(fake.seen.find("\x1b_Ga="), std::string::npos) << "no image commands";
+}
+
+TEST(TerminalDevice, KittyAnswerBringsImages) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    EXPECT_NE(fake.seen.find("\x1b_Gi=31,"), std::string::npos);
+    fake.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z"));
+    finish(&fake);
+    EXPECT_NE(fake.seen.find("\x1b_Ga=d,d=A"), std::string::npos) << "images removed";
+}
+
+TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
+    faketerminal fake = startfake(1280, 1000);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4;22c");
+    EXPECT_EQ(fake.result(), "open 1");
+    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;"));
+    finish(&fake);
+}
+
+TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCount) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4c\x1bOQ");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    EXPECT_EQ(fake.seen.find("\x1bPq"), std::string::npos);
+    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos);
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(60)));
+    finish(&fake);
+}
