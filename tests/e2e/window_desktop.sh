@@ -6,7 +6,7 @@
 #      shows, scaled back, exactly the headless frame of the same keys; Esc gives the same
 #      closing report as headless.
 #   2. The window manager's close request ends the program with the closing report.
-#   3. SIGTERM does the same.
+#   3. SIGTERM does the same, and so does Ctrl-C in the terminal.
 #   4. Alt-F4 and Ctrl-F5, which openbox keeps for itself, reach the grabbed window.
 # Called as: window_desktop.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -145,6 +145,13 @@ kill -TERM "$pid"
 waitforend
 expectline "Os ultimos pontos de controle mostrados sao:"
 echo "ok: SIGTERM"
+
+# 3b. Ctrl-C typed in the terminal the program was started from (SIGINT).
+startviewer Space
+tmux -S "$work/tmux" send-keys C-c
+waitforend
+expectline "Os ultimos pontos de controle mostrados sao:"
+echo "ok: Ctrl-C in the terminal"
 
 # 4. Desktop keys while the window holds the keyboard: openbox would close the window on
 # Alt-F4 (then point 4 would stay at z = 1).
