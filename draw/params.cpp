@@ -8,8 +8,18 @@ static extended curvestepvalue = 0;
 static int16_t surfacecolorvalue = 1;
 static int16_t pointcolorvalue = 12;
 
-extended& ulines() { return ulinesvalue; }
-extended& vlines() { return vlinesvalue; }
-extended& curvestep() { return curvestepvalue; }
-int16_t& surfacecolor() { return surfacecolorvalue; }
-int16_t& pointcolor() { return pointcolorvalue; }
+extended& ulines() {
+    return ulinesvalue;
+}
+extended& vlines() {
+    return vlinesvalue;
+}
+extended& curvestep() {
+    return curvestepvalue;
+}
+int16_t& surfacecolor() {
+    return surfacecolorvalue;
+}
+int16_t& pointcolor() {
+    return pointcolorvalue;
+}

@@ -40,5 +40,5 @@ extended surfz(extended u, extended v);
 
 // Central-difference normal estimate (not normalised); 1 when its length is at least
 // normalstep, else 0. The components are written in either case.
-int16_t surfnormal(extended* nx, extended* ny, extended* nz, surfacefunction fx,
-                   surfacefunction fy, surfacefunction fz, extended u, extended v);
+int16_t surfnormal(extended* nx, extended* ny, extended* nz, surfacefunction fx, surfacefunction fy,
+                   surfacefunction fz, extended u, extended v);

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# bezierview in a real window on a private X server (Xvfb 1920 x 1080) under openbox, driven
+# by real key presses from xdotool. The program is started in a terminal (tmux), as a user
+# starts it: the help screen's key is typed there, the rest in the window.
+#   1. F1 at the help screen, then in the window F1, Alt-F5, PgUp, Ctrl-F3, "z": the window
+#      shows, scaled back, exactly the headless frame of the same keys; Esc gives the same
+#      closing report as headless.
+#   2. The window manager's close request ends the program with the closing report.
+#   3. SIGTERM does the same, and so does Ctrl-C in the terminal.
+#   4. Alt-F4 and Ctrl-F5, which openbox keeps for itself, reach the grabbed window.
+# Called as: window_desktop.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+program=$build/bezierview
+if [ ! -x "$program" ]; then
+    echo "SKIP: $program is not built yet"
+    exit 0
+fi
+for tool in Xvfb openbox xdotool wmctrl tmux xwd convert compare; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfbpid=""
+wmpid=""
+cleanup() {
+    tmux -S "$work/tmux" kill-server 2>/dev/null || true
+    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null || true
+    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for file in "$work"/out.txt "$work"/err.txt; do
+        [ -f "$file" ] && { echo "--- $file"; cat "$file"; }
+    done
+    exit 1
+}
+
+# Waits up to 10 s for a command to succeed.
+waitfor() {
+    local attempt
+    for attempt in $(seq 1 200); do
+        if eval "$1" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Xvfb picks a free display number and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfbpid=$!
+waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox >/dev/null 2>&1 &
+wmpid=$!
+waitfor "wmctrl -m" || fail "openbox did not start"
+# openbox names itself before it is through starting, and a window asking to be shown
+# meanwhile may never be; wait until it has shown one.
+xlogo -name probewindow >/dev/null 2>&1 &
+probepid=$!
+waitfor "wmctrl -l | grep -q probewindow" || fail "openbox shows no window"
+kill "$probepid"
+wait "$probepid" 2>/dev/null || true
+
+# Starts the viewer in a fresh terminal with stdout and stderr to files; the help screen's
+# key is typed in that terminal. Sets windowid.
+startviewer() {
+    local helpkey=$1
+    rm -f "$work/out.txt" "$work/err.txt" "$work/status"
+    tmux -S "$work/tmux" kill-server 2>/dev/null || true
+    tmux -S "$work/tmux" new-session -d -x 100 -y 30 \
+        "cd '$work' && DISPLAY=$DISPLAY '$program' --device window >'$work/out.txt' 2>'$work/err.txt'; echo \$? >'$work/status'"
+    waitfor "grep -q 'Pressione qualquer tecla' '$work/out.txt'" || fail "no help screen"
+    tmux -S "$work/tmux" send-keys "$helpkey"
+    windowid=$(timeout 10 xdotool search --sync --name '^bezierview$' | head -1) || true
+    [ -n "$windowid" ] || fail "no window"
+    xdotool windowactivate --sync "$windowid" >/dev/null 2>&1 || fail "the window took no focus"
+    # The program takes the keyboard when it sees the focus.
+    sleep 0.3
+}
+
+# The program ends with nothing on standard error (no SDL or sanitizer complaint).
+waitforend() {
+    waitfor "[ -s '$work/status' ]" || fail "the program did not end"
+    [ ! -s "$work/err.txt" ] || fail "the program wrote to standard error"
+}
+
+report() {
+    sed -n '/Os ultimos pontos de controle mostrados sao:/,$p' "$1"
+}
+
+expectline() {
+    grep -qF -- "$1" "$work/out.txt" || fail "the report lacks '$1'"
+}
+
+# The window, scaled back to the screen's 640 x 480, pixel for pixel against a frame PNG.
+windowmatches() {
+    local frame=$1
+    xwd -silent -id "$windowid" | convert xwd:- "$work/window.png" || return 1
+    [ "$(convert "$work/window.png" -format '%wx%h' info:)" = "1280x960" ] || return 1
+    convert "$work/window.png" -sample '640x480!' "$work/back.png" || return 1
+    [ "$(compare -metric AE "$work/back.png" "$frame" null: 2>&1)" = "0" ]
+}
+
+# 1. Keys, picture and report.
+keys="F1 F1 Alt-F5 PgUp Ctrl-F3 z Esc"
+"$program" --device headless --keys "$keys" --frames "$work/frames" </dev/null \
+    >"$work/headless.txt" 2>&1 || fail "headless run failed"
+lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
+startviewer F1
+xdotool key --delay 50 F1 alt+F5 Prior ctrl+F3 z
+waitfor "windowmatches '$lastframe'" || {
+    cp "$work/back.png" /tmp/window_desktop_back.png 2>/dev/null || true
+    fail "the window does not show $(basename "$lastframe") of '$keys' (see /tmp/window_desktop_back.png)"
+}
+xdotool key Escape
+waitforend
+[ "$(report "$work/out.txt")" = "$(report "$work/headless.txt")" ] ||
+    fail "the closing report differs from the headless one: $(diff <(report "$work/out.txt") <(report "$work/headless.txt"))"
+expectline "    P[1][1] = (  0.0,   0.0,  12.0)"
+expectline "    P[0][2] = ( -5.0,   5.0,   0.0)"
+echo "ok: keys, picture and report"
+
+# 2. The window manager's close request.
+startviewer Space
+xdotool key alt+F1
+sleep 0.2
+wmctrl -c bezierview || fail "wmctrl could not ask the window to close"
+waitforend
+expectline "Os ultimos pontos de controle mostrados sao:"
+expectline "    P[0][0] = ( -5.0,  -5.0,   2.0)"
+echo "ok: close request"
+
+# 3. SIGTERM.
+startviewer Space
+pid=$(xdotool getwindowpid "$windowid")
+kill -TERM "$pid"
+waitforend
+expectline "Os ultimos pontos de controle mostrados sao:"
+echo "ok: SIGTERM"
+
+# 3b. Ctrl-C typed in the terminal the program was started from (SIGINT).
+startviewer Space
+tmux -S "$work/tmux" send-keys C-c
+waitforend
+expectline "Os ultimos pontos de controle mostrados sao:"
+echo "ok: Ctrl-C in the terminal"
+
+# 4. Desktop keys while the window holds the keyboard: openbox would close the window on
+# Alt-F4 (then point 4 would stay at z = 1).
+# The program holds the keyboard once it has seen the focus; a key it has answered (the
+# first frame, with numbers, gives way to a marker frame) shows it has.
+startviewer Space
+picture() { xwd -silent -id "$windowid" | md5sum; }
+before=$(picture)
+xdotool key z
+waitfor "[ \"\$(picture)\" != '$before' ]" || fail "the window did not answer a key"
+xdotool key --delay 50 alt+F4 ctrl+F5
+sleep 0.2
+xdotool key Escape
+waitforend
+expectline "    P[1][0] = (  0.0,  -5.0,   2.0)"
+expectline "    P[1][1] = (  0.0,   0.0,  10.0)"
+echo "ok: Alt-F4 and Ctrl-F5 reach the program"

@@ -1,0 +1,595 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/backend.h"
+#include "device/internal.h"
+#include "device/palette.h"
+#include "device/png.h"
+#include "device/window.h"
+
+// The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
+// manager, driven by real key presses from xdotool.
+
+namespace {
+
+pid_t xserver = -1;
+pid_t windowmanager = -1;
+std::string xdisplay;
+
+pid_t startprogram(const std::vector<std::string>& words, int keepfd = -1) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& word : words) {
+            argv.push_back(const_cast<char*>(word.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (keepfd < 0) {
+            freopen("/dev/null", "w", stdout);
+        }
+        freopen("/dev/null", "w", stderr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stopprogram(pid_t* pid) {
+    if (*pid > 0) {
+        kill(*pid, SIGTERM);
+        waitpid(*pid, nullptr, 0);
+        *pid = -1;
+    }
+}
+
+// Xvfb picks a free display number itself and writes it to the descriptor given.
+std::string startxserver() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "";
+    }
+    xserver = startprogram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                            "1920x1080x24", "-nolisten", "tcp"},
+                           fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+int shell(const std::string& command) {
+    std::string full = "export DISPLAY=" + xdisplay + "; " + command;
+    return std::system(full.c_str());
+}
+
+std::string shelloutput(const std::string& command) {
+    std::string full = "export DISPLAY=" + xdisplay + "; " + command;
+    std::string output;
+    FILE* pipe = popen(full.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    pclose(pipe);
+    return output;
+}
+
+bool waitfor(const std::string& command) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (shell(command + " >/dev/null 2>&1") == 0) {
+            return true;
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
+const char* windowname() {
+    return program_invocation_short_name;
+}
+
+std::string windowid() {
+    std::string id = shelloutput(std::string("xdotool search --sync --name '^") + windowname() +
+                                 "$' 2>/dev/null | head -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
+        id.pop_back();
+    }
+    return id;
+}
+
+// A test pattern that uses every colour and changes at every pixel in both directions.
+std::vector<uint8_t> pattern(int16_t width, int16_t height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x + 3 * y) % 16);
+        }
+    }
+    return pixels;
+}
+
+uint32_t vgargb(uint8_t colour) {
+    const uint8_t* rgb = vgapalette[colour];
+    return (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+}
+
+struct screenshot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+};
+
+// The next number of a PPM header, past blanks and comments.
+int ppmnumber(const std::string& text, size_t* at) {
+    while (*at < text.size() &&
+           (std::isspace(static_cast<unsigned char>(text[*at])) || text[*at] == '#')) {
+        if (text[*at] == '#') {
+            *at = text.find('\n', *at);
+            if (*at == std::string::npos) {
+                *at = text.size();
+                return -1;
+            }
+        }
+        ++*at;
+    }
+    int value = 0;
+    bool any = false;
+    while (*at < text.size() && std::isdigit(static_cast<unsigned char>(text[*at]))) {
+        value = value * 10 + (text[*at] - '0');
+        any = true;
+        ++*at;
+    }
+    return any ? value : -1;
+}
+
+// The window as the X server shows it, through xwd and ImageMagick as binary PPM.
+screenshot takescreenshot(const std::string& id) {
+    std::string ppm = shelloutput("xwd -silent -id " + id + " | convert xwd:- ppm:-");
+    screenshot shot;
+    if (ppm.compare(0, 2, "P6") != 0) {
+        return shot;
+    }
+    size_t at = 2;
+    int width = ppmnumber(ppm, &at);
+    int height = ppmnumber(ppm, &at);
+    int maxval = ppmnumber(ppm, &at);
+    if (width <= 0 || height <= 0 || maxval != 255 ||
+        ppm.size() - at - 1 != static_cast<size_t>(width) * height * 3) {
+        return shot;
+    }
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.assign(ppm.begin() + static_cast<long>(at) + 1, ppm.end());
+    return shot;
+}
+
+class windowtest : public ::testing::Test {
+   protected:
+    static void SetUpTestSuite() {
+        xdisplay = startxserver();
+        ASSERT_FALSE(xdisplay.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", xdisplay.c_str(), 1);
+        windowmanager = startprogram({"openbox"});
+        ASSERT_TRUE(waitfor("wmctrl -m")) << "openbox did not start";
+        // openbox names itself before it is through starting, and a window asking to be
+        // shown meanwhile may never be; wait until it has shown one.
+        pid_t probe = startprogram({"xlogo", "-name", "probewindow"});
+        bool shown = waitfor("wmctrl -l | grep -q probewindow");
+        stopprogram(&probe);
+        ASSERT_TRUE(shown) << "openbox shows no window";
+    }
+    static void TearDownTestSuite() {
+        stopprogram(&windowmanager);
+        stopprogram(&xserver);
+    }
+
+    void TearDown() override {
+        if (opened) {
+            windowbackend.close();
+        }
+    }
+
+    // Opens the window, shows a frame and waits until it has the focus and the keyboard.
+    void openwindow(int16_t width, int16_t height) {
+        ASSERT_EQ(windowbackend.open(width, height), 1);
+        opened = true;
+        frame = pattern(width, height);
+        windowbackend.present(frame.data());
+        id = windowid();
+        ASSERT_FALSE(id.empty());
+        ASSERT_EQ(shell("xdotool windowactivate --sync " + id + " >/dev/null 2>&1"), 0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (SDL_GetGrabbedWindow() == nullptr && std::chrono::steady_clock::now() < deadline) {
+            SDL_PumpEvents();
+            usleep(10000);
+        }
+        ASSERT_NE(SDL_GetGrabbedWindow(), nullptr) << "the keyboard was not grabbed";
+    }
+
+    // Reads count keys, with a watchdog so that a lost key fails instead of hanging.
+    std::vector<int> readkeys(size_t count) {
+        std::atomic<bool> done{false};
+        std::atomic<bool> timedout{false};
+        std::thread watchdog([&done, &timedout] {
+            for (int i = 0; i < 200 && !done; ++i) {
+                usleep(50000);
+            }
+            if (!done) {
+                timedout = true;
+                SDL_Event event;
+                SDL_zero(event);
+                event.type = SDL_QUIT;
+                SDL_PushEvent(&event);
+            }
+        });
+        std::vector<int> keys;
+        while (keys.size() < count) {
+            int key = windowbackend.readkey();
+            keys.push_back(key);
+            if (key == keyquit) {
+                break;
+            }
+        }
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(timedout) << "the keys did not all come within 10 s";
+        return keys;
+    }
+
+    bool opened = false;
+    std::vector<uint8_t> frame;
+    std::string id;
+};
+
+int ext(int code) {
+    return keyextended + code;
+}
+
+struct keycase {
+    std::string keys;  // xdotool key names
+    std::vector<int> codes;
+};
+
+// Every extended key, the keys with a control code, characters in their layout, and the
+// keys that give the program nothing: modifiers alone, the window's own commands, Alt with
+// a letter (which must not type the letter).
+std::vector<keycase> keycases() {
+    std::vector<keycase> cases;
+    const char* modifiers[4] = {"", "shift+", "ctrl+", "alt+"};
+    const int firstcode[4] = {59, 84, 94, 104};
+    for (int m = 0; m < 4; ++m) {
+        keycase row;
+        for (int n = 1; n <= 10; ++n) {
+            row.keys += std::string(modifiers[m]) + "F" + std::to_string(n) + " ";
+            row.codes.push_back(ext(firstcode[m] + n - 1));
+        }
+        cases.push_back(row);
+    }
+    cases.push_back({"Up Down Left Right Prior Next Home End Insert Delete",
+                     {ext(72), ext(80), ext(75), ext(77), ext(73), ext(81), ext(71), ext(79),
+                      ext(82), ext(83)}});
+    cases.push_back({"KP_Up KP_Down KP_Left KP_Right KP_Prior KP_Next KP_Home KP_End",
+                     {ext(72), ext(80), ext(75), ext(77), ext(73), ext(81), ext(71), ext(79)}});
+    cases.push_back({"ctrl+Left ctrl+Right ctrl+Prior ctrl+Next ctrl+Home ctrl+End ctrl+Up",
+                     {ext(115), ext(116), ext(132), ext(118), ext(119), ext(117)}});
+    cases.push_back({"Escape Return KP_Enter BackSpace Tab shift+Tab ctrl+a ctrl+z",
+                     {27, 13, 13, 8, 9, ext(15), 1, 26}});
+    cases.push_back({"h p asciicircum f semicolon less H shift+q space 5",
+                     {'h', 'p', '^', 'f', ';', '<', 'H', 'Q', ' ', '5'}});
+    cases.push_back(
+        {"Shift_L Control_L Alt_L Super_L Caps_Lock Caps_Lock alt+x ctrl+alt+y F12", {}});
+    cases.push_back({"F11 F11 alt+Return alt+Return", {}});
+    return cases;
+}
+
+}  // namespace
+
+TEST(windowplace, integerscalesand43pictures) {
+    struct placecase {
+        int windowwidth, windowheight;
+        int16_t width, height;
+        pictureplace expected;
+    };
+    const placecase cases[] = {
+        {1280, 960, 640, 480, {0, 0, 1280, 960}},      // VGA at 2x
+        {1920, 1080, 640, 480, {320, 60, 1280, 960}},  // full screen on 1080p: 2x, centred
+        {1280, 960, 640, 350, {0, 0, 1280, 960}},      // EGA stretched to 4:3
+        {1920, 1440, 640, 350, {0, 20, 1920, 1400}},   // 4 rows per EGA row, 3 % short
+        {640, 480, 640, 200, {0, 0, 640, 480}},        // 2 rows would be 17 % short
+        {1280, 1000, 640, 200, {0, 0, 1280, 1000}},    // 5 rows: 1000, 4 % tall, fits
+        {1280, 960, 640, 200, {0, 0, 1280, 960}},      // 5 rows would not fit
+        {320, 240, 640, 480, {0, 0, 320, 240}},        // smaller than 1x: largest 4:3 box
+        {1000, 300, 640, 480, {300, 0, 400, 300}},
+    };
+    for (const placecase& c : cases) {
+        pictureplace got = placepicture(c.windowwidth, c.windowheight, c.width, c.height);
+        SCOPED_TRACE(std::to_string(c.windowwidth) + "x" + std::to_string(c.windowheight) +
+                     " for " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(got.x, c.expected.x);
+        EXPECT_EQ(got.y, c.expected.y);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+    }
+}
+
+TEST(windowplace, startscalefitsthedesktop) {
+    EXPECT_EQ(startscale(1904, 1016, 640), 2);  // 1080p less a frame
+    EXPECT_EQ(startscale(1264, 960, 640), 1);   // 1280 x 1024 less a frame: too narrow for 2x
+    EXPECT_EQ(startscale(2560, 1440, 640), 3);
+    EXPECT_EQ(startscale(300, 200, 640), 1);
+}
+
+TEST(windowtext, unicodetocodepage437) {
+    EXPECT_EQ(cp437code('A'), 65);
+    EXPECT_EQ(cp437code('~'), 126);
+    EXPECT_EQ(cp437code(0xC7), 128);   // Ç
+    EXPECT_EQ(cp437code(0xE7), 135);   // ç
+    EXPECT_EQ(cp437code(0xE3), -1);    // ã is not in code page 437
+    EXPECT_EQ(cp437code(0xA0), 255);   // no-break space
+    EXPECT_EQ(cp437code(0x20AC), -1);  // €
+    EXPECT_EQ(cp437code(27), -1);      // control characters come from the keys, not text
+    EXPECT_EQ(cp437code(127), -1);
+}
+
+TEST(windownodisplay, dummyandmissingdisplaysarerefused) {
+    const char* olddisplay = std::getenv("DISPLAY");
+    std::string saved = olddisplay ? olddisplay : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(windowbackend.open(640, 480), 0);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_EQ(windowbackend.open(640, 480), 0);
+    // An X display that does not answer: SDL cannot start.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", ":9876", 1);
+    EXPECT_EQ(windowbackend.open(640, 480), 0);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    unsetenv("SDL_VIDEODRIVER");
+    if (olddisplay) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+}
+
+TEST_F(windowtest, keysgivetheirdoscodes) {
+    openwindow(640, 480);
+    for (const keycase& c : keycases()) {
+        SCOPED_TRACE(c.keys);
+        // Esc closes each group, so that a key that wrongly gives nothing or gives too
+        // much shows as a difference in the group.
+        ASSERT_EQ(shell("xdotool key --delay 5 " + c.keys + " Escape"), 0);
+        std::vector<int> expected = c.codes;
+        expected.push_back(27);
+        EXPECT_EQ(readkeys(expected.size()), expected);
+    }
+}
+
+TEST_F(windowtest, textinputgivescodepage437) {
+    // What a layout or an input method types arrives as UTF-8 text, several characters at
+    // a time when an input method commits them; characters outside code page 437 give
+    // nothing.
+    openwindow(640, 480);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", "\u00e7\u00e9\u20aca\u00c7");
+    SDL_PushEvent(&event);
+    ASSERT_EQ(shell("xdotool key Escape"), 0);
+    EXPECT_EQ(readkeys(5), (std::vector<int>{135, 130, 'a', 128, 27}));
+}
+
+TEST_F(windowtest, desktopkeysreachtheprogramwhilegrabbed) {
+    openwindow(640, 480);
+    // openbox closes the window on Alt-F4 unless the program holds the keyboard.
+    ASSERT_EQ(shell("xdotool key alt+F4 ctrl+F5 alt+F2 Escape"), 0);
+    EXPECT_EQ(readkeys(4), (std::vector<int>{ext(107), ext(98), ext(105), 27}));
+}
+
+// Checks every window pixel of a 2x VGA picture at (left, top) in the window.
+void expectdoublescale(const screenshot& shot, const std::vector<uint8_t>& frame, int left,
+                       int top) {
+    for (int y = 0; y < 960; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+            ASSERT_EQ(shot.at(left + x, top + y), vgargb(frame[(y / 2) * 640 + x / 2]))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST_F(windowtest, ctrlcendstheprogramasescdoes) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool key ctrl+c"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{keyquit});
+}
+
+// The grab follows the focus: another window activated takes the keyboard back for the
+// desktop, and the viewer's window takes it again when it is activated again.
+bool waitforgrab(bool grabbed) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        SDL_PumpEvents();
+        if ((SDL_GetGrabbedWindow() != nullptr) == grabbed) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST_F(windowtest, focuslossreleasesthekeyboard) {
+    openwindow(640, 480);
+    pid_t other = startprogram({"xlogo", "-name", "otherwindow"});
+    ASSERT_TRUE(waitfor("xdotool search --name otherwindow"));
+    ASSERT_EQ(shell("xdotool search --name otherwindow windowactivate --sync"), 0);
+    EXPECT_TRUE(waitforgrab(false)) << "the keyboard stayed grabbed without the focus";
+    ASSERT_EQ(shell("xdotool windowactivate --sync " + id), 0);
+    EXPECT_TRUE(waitforgrab(true)) << "the keyboard was not taken again with the focus";
+    stopprogram(&other);
+}
+
+TEST_F(windowtest, vgapictureatdoublescale) {
+    openwindow(640, 480);
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 960);
+    expectdoublescale(shot, frame, 0, 0);
+}
+
+TEST_F(windowtest, nextframechangedinplacesisshownwhole) {
+    openwindow(640, 480);
+    auto change = [this](int x, int y) {
+        uint8_t& pixel = frame[y * 640 + x];
+        pixel = static_cast<uint8_t>((pixel + 5) % 16);
+    };
+    // Whole rows at both edges and in the middle.
+    for (int row : {0, 1, 200, 201, 202, 479}) {
+        for (int x = 0; x < 640; ++x) {
+            change(x, row);
+        }
+    }
+    windowbackend.present(frame.data());
+    expectdoublescale(takescreenshot(id), frame, 0, 0);
+    // A small block, then the two corners.
+    for (int y = 230; y < 236; ++y) {
+        for (int x = 317; x < 330; ++x) {
+            change(x, y);
+        }
+    }
+    windowbackend.present(frame.data());
+    expectdoublescale(takescreenshot(id), frame, 0, 0);
+    change(0, 479);
+    change(639, 0);
+    windowbackend.present(frame.data());
+    expectdoublescale(takescreenshot(id), frame, 0, 0);
+}
+
+TEST_F(windowtest, resizedwindowcentresthepicture) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool windowsize --sync " + id + " 1400 1000"), 0);
+    // The window draws itself again while waiting for a key.
+    ASSERT_EQ(shell("sleep 0.3; xdotool key Escape"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1400);
+    ASSERT_EQ(shot.height, 1000);
+    expectdoublescale(shot, frame, 60, 20);
+    EXPECT_EQ(shot.at(59, 500), 0u);
+    EXPECT_EQ(shot.at(1340, 500), 0u);
+    EXPECT_EQ(shot.at(700, 19), 0u);
+    EXPECT_EQ(shot.at(700, 980), 0u);
+}
+
+TEST_F(windowtest, egapicturestretchedto43) {
+    openwindow(640, 350);
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 960);
+    // The window row in the middle of each screen row's band shows that row.
+    for (int row = 0; row < 350; ++row) {
+        int y = (2 * row + 1) * 960 / 700;
+        for (int x = 0; x < 640; ++x) {
+            ASSERT_EQ(shot.at(2 * x, y), vgargb(frame[row * 640 + x])) << x << "," << row;
+        }
+    }
+}
+
+TEST_F(windowtest, fullscreenkeepsthepicture) {
+    openwindow(640, 480);
+    // The window turns full screen while the program waits for a key; Esc comes once the
+    // window has the screen's size.
+    ASSERT_EQ(shell("(xdotool key F11; for i in $(seq 100); do xwininfo -id " + id +
+                    " | grep -q 'Width: 1920' && break; sleep 0.05; done; sleep 0.2; "
+                    "xdotool key Escape) &"),
+              0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1920);
+    ASSERT_EQ(shot.height, 1080);
+    for (int y = 0; y < 1080; y += 7) {
+        for (int x = 0; x < 1920; x += 5) {
+            bool inside = x >= 320 && x < 1600 && y >= 60 && y < 1020;
+            uint32_t expected = inside ? vgargb(frame[((y - 60) / 2) * 640 + (x - 320) / 2]) : 0;
+            ASSERT_EQ(shot.at(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(windowtest, printscreensavesnumberedpngs) {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("test_window_shots_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    openwindow(640, 350);
+    ASSERT_EQ(shell("xdotool key Print Print Escape"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{27});
+    for (const char* number : {"0001", "0002"}) {
+        std::string name = std::string(windowname()) + "-" + number + ".png";
+        std::vector<uint8_t> pixels;
+        int16_t width = 0, height = 0;
+        std::string error;
+        ASSERT_EQ(readscreenpng(name.c_str(), &pixels, &width, &height, &error), 1)
+            << name << ": " << error;
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 350);
+        EXPECT_EQ(pixels, frame);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::string(windowname()) + "-0003.png"));
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(windowtest, closerequestquits) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell(std::string("wmctrl -c ") + windowname()), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{keyquit});
+    EXPECT_EQ(windowbackend.readkey(), keyquit);  // and stays so
+}
+
+TEST_F(windowtest, quitsignalwakesthewait) {
+    installsignalhandlers();
+    openwindow(640, 480);
+    std::thread sender([] {
+        usleep(300000);
+        kill(getpid(), SIGTERM);
+    });
+    EXPECT_EQ(readkeys(1), std::vector<int>{keyquit});
+    sender.join();
+    EXPECT_TRUE(devicequitrequested());
+}
+
+TEST_F(windowtest, waitingforakeyusesnocpu) {
+    openwindow(640, 480);
+    timespec before, after;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    ASSERT_EQ(shell("(sleep 1; xdotool key Escape) &"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{27});
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    double seconds = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) * 1e-9;
+    EXPECT_LT(seconds, 0.2);
+}
