@@ -198,8 +198,9 @@ void BM_Soak(benchmark::State& state) {
         for (size_t s = 0; s < slicems.size(); s++) {
             // The first slice also holds the start-up, the last the closing report.
             double perframe = frames[s] > 0 ? slicems[s] / frames[s] : 0;
-            std::fprintf(stderr, "slice %zu: %ld frames, %.3f ms per frame, VmRSS %ld kB\n", s + 1,
-                         frames[s], perframe, slicerss[s]);
+            std::string rss = slicerss[s] >= 0 ? std::to_string(slicerss[s]) + " kB" : "(ended)";
+            std::fprintf(stderr, "slice %zu: %ld frames, %.3f ms per frame, VmRSS %s\n", s + 1,
+                         frames[s], perframe, rss.c_str());
             if (s > 0 && s + 1 < slicems.size()) {
                 fastest = fastest == 0 ? perframe : std::min(fastest, perframe);
                 slowest = std::max(slowest, perframe);
