@@ -86,9 +86,20 @@ static int readinputbyte() {
     return keyquit;
 }
 
+// A 0 byte starts a key of two codes, as in a key script: the next byte is its second code,
+// so that the pair is one key and the frame before it is completed once, not twice.
+static int readinputkey() {
+    int key = readinputbyte();
+    if (key != 0) {
+        return key;
+    }
+    int second = readinputbyte();
+    return second == keyquit ? 0 : keyextended + second;
+}
+
 int readconsolekey() {
     if (!isatty(0)) {
-        return readinputbyte();
+        return readinputkey();
     }
     rawconsole();
     int key = readterminalkey(0);

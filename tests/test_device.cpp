@@ -618,6 +618,24 @@ TEST(keyboard, StandardInputBytesAreCodesAndItsEndIsEsc) {
     stopdevice();
 }
 
+TEST(keyboard, AKeyOfTwoCodesOnStandardInputCompletesOneFrame) {
+    std::string folder = scratchfolder() + "/inputpair";
+    pipedinput input(std::string("\0;\0<", 4));
+    devicesettings settings = headless();
+    settings.framesdir = folder.c_str();
+    ASSERT_EQ(startdevice(settings), -1);
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(getch(), ';');
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(getch(), '<');
+    EXPECT_EQ(access((folder + "/frame-0002.png").c_str(), F_OK), 0);
+    EXPECT_NE(access((folder + "/frame-0003.png").c_str(), F_OK), 0);
+    EXPECT_EQ(getch(), 27);
+    stopdevice();
+}
+
 TEST(keyboard, PendingSecondCodeOutlivesTheChangeOfKeySource) {
     // The key script's F1 is read by the help screen in text mode, its second code by the
     // first read of the key loop in graphics; only that read completes no frame.
