@@ -35,14 +35,14 @@ timeout 60 "$program" --device headless --frames "$frames" <"$scratch/keys" \
     >"$scratch/vanish.out" 2>"$scratch/vanish.err" &
 runner=$!
 exec 7>"$scratch/keys"
-# The help screen's key, Alt-F5 and Right: from standard input each byte is read on its own,
-# so four frames are complete when the program waits for the next key.
+# The help screen's key, Alt-F5 (a 0 byte and its second code: one key) and Right: three
+# frames are complete when the program waits for the next key.
 printf 'x\0\154M' >&7
 for _ in $(seq 200); do
-    [ -e "$frames/frame-0004.png" ] && break
+    [ -e "$frames/frame-0003.png" ] && break
     sleep 0.05
 done
-[ -e "$frames/frame-0004.png" ] || fail "vanishing folder: the first frames were not written"
+[ -e "$frames/frame-0003.png" ] || fail "vanishing folder: the first frames were not written"
 rm -rf "$frames"
 printf 'MMM' >&7
 sleep 0.3
@@ -53,9 +53,9 @@ wait "$runner"
 status=$?
 [ "$status" -eq 0 ] || fail "vanishing folder: status $status"
 expectreport "vanishing folder" "$scratch/vanish.out"
-expectonce "vanishing folder" "$scratch/vanish.err" "cannot write $frames/frame-0005.png: No such file or directory"
+expectonce "vanishing folder" "$scratch/vanish.err" "cannot write $frames/frame-0004.png: No such file or directory"
 expectonce "vanishing folder" "$scratch/vanish.err" "3 frames could not be written to $frames"
-[ -e "$frames/frame-0008.png" ] || fail "vanishing folder: frames not written again once it is back"
+[ -e "$frames/frame-0007.png" ] || fail "vanishing folder: frames not written again once it is back"
 
 # A folder where no frame fits: every write fails for want of room (a file size limit stands
 # in for a full disk; its signal is ignored, as a full disk sends none).
