@@ -122,8 +122,8 @@ struct screenarea {
     int left, top, right, bottom;
 };
 
-static void repeatpixelsby(int factor, const uint8_t* screenrow, const uint32_t* colours,
-                           uint32_t* out, int left, int right) {
+static inline void repeatpixelsby(int factor, const uint8_t* screenrow, const uint32_t* colours,
+                                  uint32_t* out, int left, int right) {
     out += left * factor;
     for (int x = left; x < right; ++x) {
         uint32_t colour = colours[screenrow[x] & 15];
@@ -134,17 +134,11 @@ static void repeatpixelsby(int factor, const uint8_t* screenrow, const uint32_t*
     }
 }
 
+// The usual scales as constants, so that the inlined copy loop is unrolled for each.
 template <int factor>
 static void repeatpixels(const uint8_t* screenrow, const uint32_t* colours, uint32_t* out, int left,
                          int right) {
-    out += left * factor;
-    for (int x = left; x < right; ++x) {
-        uint32_t colour = colours[screenrow[x] & 15];
-        for (int k = 0; k < factor; ++k) {
-            out[k] = colour;
-        }
-        out += factor;
-    }
+    repeatpixelsby(factor, screenrow, colours, out, left, right);
 }
 
 // The columns left to right - 1 of one screen row, into a window row of the picture's
