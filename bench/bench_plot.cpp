@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/viewer.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "draw/draw.h"
@@ -25,21 +26,8 @@ static void openstartscreen() {
     registerbgidriver(&egavgadriver);
     initgraph(&driver, &mode, "");
     resetview();
-    setupview();
-    scale() = 40;
-    centerx() = getmaxx() / 2;
-    centery() = getmaxy() / 2;
-    ulines() = 35;
-    vlines() = 35;
-    curvestep() = extended(0.09);
-    degreeu() = 2;
-    degreev() = 2;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            controlnet()[i][j] = {extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-        }
-    }
-    controlnet()[1][1].z = 11;
+    setdrawingparameters();
+    setstartstate();
     setcolor(1);
 }
 
