@@ -7,12 +7,11 @@
 
 // The device options and the life of the device layer around a program's own main.
 
-enum devicekind { deviceauto, deviceheadless, devicewindow, deviceterminal };
 enum adapterkind { adaptervga, adapterega, adapterega64 };
 enum consolemode { consoleutf8, consolecp437 };
 
 struct devicesettings {
-    devicekind kind = deviceauto;
+    const char* device = "auto";  // a backend's name, or auto
     adapterkind adapter = adaptervga;
     consolemode console = consoleutf8;
     const char* keys = nullptr;          // key script, or null

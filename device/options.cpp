@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
@@ -41,12 +42,22 @@ int16_t adapterheight(adapterkind adapter) {
     return 480;
 }
 
+// auto and the backends' names, as --device takes them: "auto|headless|...".
+static std::string devicenames() {
+    std::string names = "auto";
+    for (int i = 0; i < backendcount; i++) {
+        names += "|";
+        names += backends[i]->name;
+    }
+    return names;
+}
+
 static void printusage(const char* program) {
     std::printf(
         "Usage: %s [OPTION]...\n"
         "\n"
         "Device options (the program itself takes no arguments):\n"
-        "  --device auto|headless|window|terminal\n"
+        "  --device %s\n"
         "                     where the graphics are shown. auto (the default) opens a window\n"
         "                     when there is a display, else draws in the terminal when standard\n"
         "                     input and output are one; with neither, graphics cannot be opened.\n"
@@ -69,7 +80,7 @@ static void printusage(const char* program) {
         "from standard input while no graphics are shown (and always when headless). When\n"
         "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
         "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
-        program);
+        program, devicenames().c_str());
 }
 
 static int optionerror(const char* program, const std::string& message) {
@@ -83,10 +94,6 @@ struct choice {
     int value;
 };
 
-static const choice devicechoices[] = {{"auto", deviceauto},
-                                       {"headless", deviceheadless},
-                                       {"window", devicewindow},
-                                       {"terminal", deviceterminal}};
 static const choice adapterchoices[] = {
     {"vga", adaptervga}, {"ega", adapterega}, {"ega64", adapterega64}};
 static const choice consolechoices[] = {{"utf8", consoleutf8}, {"cp437", consolecp437}};
@@ -107,8 +114,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
                         std::string* message) {
     int picked = 0;
     bool known = true;
-    if (name == "--device" && pick(devicechoices, value, &picked)) {
-        s->kind = static_cast<devicekind>(picked);
+    if (name == "--device" && (std::strcmp(value, "auto") == 0 || backendnamed(value) != nullptr)) {
+        s->device = value;
     } else if (name == "--adapter" && pick(adapterchoices, value, &picked)) {
         s->adapter = static_cast<adapterkind>(picked);
     } else if (name == "--console" && pick(consolechoices, value, &picked)) {

@@ -97,7 +97,7 @@ void resetstate() {
 
 void startheadless(const std::vector<uint8_t>* keys) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     if (startdevice(settings) != -1) {
         fail("the headless device does not start");
     }

@@ -23,14 +23,14 @@
 
 #include "device/backend.h"
 #include "device/console.h"
-#include "device/cp437.h"
 #include "device/device.h"
-#include "device/font.h"
 #include "device/graphics.h"
 #include "device/internal.h"
-#include "device/keyboard.h"
+#include "device/keys/keyboard.h"
 #include "device/palette.h"
 #include "device/png.h"
+#include "device/text/cp437.h"
+#include "device/text/font.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ childresult runchild(const std::function<void()>& body) {
 
 devicesettings headless(adapterkind adapter = adaptervga, const char* keys = nullptr) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     settings.adapter = adapter;
     settings.keys = keys;
     return settings;
@@ -671,12 +671,16 @@ int backendreadkey() {
     return key;
 }
 void backendclose() {}
-const backend testbackend = {"test", backendopen, backendpresent, backendreadkey, backendclose};
+const backend testbackend = {"test",         "a backend of the test's own",
+                             backendopen,    backendpresent,
+                             backendreadkey, backendclose,
+                             nullptr,        nullptr,
+                             nullptr};
 
 TEST(keyboard, BackendKeysAndFramesWithASourceChangeBetweenTheTwoCodes) {
     pipedinput input("zy");
     devicesettings settings = headless();
-    settings.kind = devicewindow;
+    settings.device = "window";
     ASSERT_EQ(startdevice(settings), -1);
     overridebackend(&testbackend);
     backendkeys = {'a', keyextended + 108, keyextended + 59};
@@ -857,7 +861,7 @@ TEST(options, BothFormsSetEverySetting) {
                      "--keys=F1 Esc", "--trace", "t.txt", "--frames=out"},
                     &s),
               -1);
-    EXPECT_EQ(s.kind, deviceheadless);
+    EXPECT_STREQ(s.device, "headless");
     EXPECT_EQ(s.adapter, adapterega64);
     EXPECT_EQ(s.console, consolecp437);
     EXPECT_STREQ(s.keys, "F1 Esc");
@@ -865,20 +869,20 @@ TEST(options, BothFormsSetEverySetting) {
     EXPECT_STREQ(s.framesdir, "out");
     devicesettings d;
     ASSERT_EQ(parse({}, &d), -1);
-    EXPECT_EQ(d.kind, deviceauto);
+    EXPECT_STREQ(d.device, "auto");
     EXPECT_EQ(d.adapter, adaptervga);
     EXPECT_EQ(d.console, consoleutf8);
     EXPECT_EQ(d.keys, nullptr);
     const struct {
         const char* option;
-        devicekind kind;
-    } kinds[] = {{"--device=auto", deviceauto},
-                 {"--device=window", devicewindow},
-                 {"--device=terminal", deviceterminal}};
+        const char* device;
+    } kinds[] = {{"--device=auto", "auto"},
+                 {"--device=window", "window"},
+                 {"--device=terminal", "terminal"}};
     for (const auto& k : kinds) {
         devicesettings one;
         ASSERT_EQ(parse({k.option}, &one), -1);
-        EXPECT_EQ(one.kind, k.kind);
+        EXPECT_STREQ(one.device, k.device);
     }
 }
 

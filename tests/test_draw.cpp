@@ -22,7 +22,7 @@ static void openheadlessscreen() {
         return;
     }
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     ASSERT_EQ(startdevice(settings), -1);
     int16_t graphdriver = 0;
     int16_t graphmode = 0;

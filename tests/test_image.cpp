@@ -34,7 +34,7 @@ class ImageFiles : public ::testing::Test {
     }
     void openscreen(adapterkind adapter) {
         devicesettings settings;
-        settings.kind = deviceheadless;
+        settings.device = "headless";
         settings.adapter = adapter;
         ASSERT_EQ(startdevice(settings), -1);
         int16_t driver = 0;

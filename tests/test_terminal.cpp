@@ -20,13 +20,14 @@
 #include "app/frame.h"
 #include "app/viewer.h"
 #include "device/backend.h"
-#include "device/cells.h"
 #include "device/device.h"
-#include "device/font.h"
 #include "device/graphics.h"
+#include "device/keys/termkeys.h"
 #include "device/palette.h"
-#include "device/terminalframe.h"
-#include "device/termkeys.h"
+#include "device/terminal/cells.h"
+#include "device/terminal/terminal.h"
+#include "device/terminal/terminalframe.h"
+#include "device/text/font.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
 // The viewer's own frames: the first (numbers), after Right, after Alt-F5 with PgUp.
 TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     ASSERT_EQ(startdevice(settings), -1);
     int16_t driver = 0, graphmode = 0;
     initgraph(&driver, &graphmode, "");

@@ -19,7 +19,8 @@
 #include "device/internal.h"
 #include "device/palette.h"
 #include "device/png.h"
-#include "device/window.h"
+#include "device/text/cp437.h"
+#include "device/window/window.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
 // manager, driven by real key presses from xdotool.

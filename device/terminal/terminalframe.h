@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/cells.h"
+#include "device/terminal/cells.h"
 
 // The bytes that show a frame on a terminal. Pure: frames and what the terminal shows now
 // in, bytes out; the terminal device writes them.

@@ -1,4 +1,4 @@
-#include "device/keyboard.h"
+#include "device/keys/keyboard.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -6,7 +6,7 @@
 
 #include "device/backend.h"
 #include "device/device.h"
-#include "device/termkeys.h"
+#include "device/keys/termkeys.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
 // follows within this time, it was the Esc key.

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "device/backend.h"
-#include "device/cp437.h"
-#include "device/termkeys.h"
+#include "device/keys/termkeys.h"
+#include "device/text/cp437.h"
 
 // The keys the PC keyboard gives two codes for, and those codes: plain, with Shift, with
 // Ctrl, with Alt. Shift leaves the grey cursor keys unchanged, as on the PC.
@@ -338,16 +338,6 @@ static void decodesequencebyte(keydecoder* decoder, uint8_t byte) {
     } else {
         endsequence(decoder);
     }
-}
-
-// The code-page-437 code of a character typed beyond ASCII; -1 when the code page lacks it.
-static int cp437code(uint32_t character) {
-    for (int code = 128; code < 256; code++) {
-        if (cp437unicode(static_cast<uint8_t>(code)) == character) {
-            return code;
-        }
-    }
-    return -1;
 }
 
 // A byte of a UTF-8 character: true when taken. A broken character delivers nothing.
