@@ -32,6 +32,11 @@ int startdevice(const devicesettings& settings);
 // Flushes and closes what startdevice opened and gives back the terminal.
 void stopdevice();
 
+// The device layer back to its state at program load: stopped, default settings, no key
+// script, trace, frames folder or test backend. For tests and fuzzers that run many starts
+// in one process.
+void resetdevice();
+
 // Key scripts: words separated by blanks, each a key name (F1, Shift-F1, Ctrl-F1, Alt-F1
 // ... F10, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del, Esc, Enter, Tab,
 // Backspace, Space; any case) or one printable character. Appends the codes getch would

@@ -83,20 +83,6 @@ static const backend* openchosenbackend(const char* name, int16_t width, int16_t
     return nullptr;
 }
 
-static void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode) {
-    switch (adapter) {
-        case adaptervga:
-            *driver = 9, *mode = 2;
-            return;
-        case adapterega:
-            *driver = 3, *mode = 1;
-            return;
-        case adapterega64:
-            *driver = 4, *mode = 1;
-            return;
-    }
-}
-
 void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
     if (isopen) {
         closegraph();

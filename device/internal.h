@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/device.h"
 
 // How the parts of the device layer reach one another; not for the programs.
 
@@ -21,6 +22,9 @@ void completeframe();
 void setframesfolder(const char* folder);  // null: no frame files
 // For tests: the backend the next openings use, whatever the settings say (null: the settings).
 void overridebackend(const backend* chosen);
+
+// Adapters (adapters.cpp): the driver and mode numbers initgraph gives back.
+void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode);
 
 // Keys (keyboard.cpp).
 void resetkeyboard(const std::vector<uint8_t>* script);  // null: no key script

@@ -26,22 +26,6 @@ const devicesettings& currentdevicesettings() {
     return activesettings;
 }
 
-int16_t adapterwidth(adapterkind) {
-    return 640;
-}
-
-int16_t adapterheight(adapterkind adapter) {
-    switch (adapter) {
-        case adapterega:
-            return 350;
-        case adapterega64:
-            return 200;
-        case adaptervga:
-            break;
-    }
-    return 480;
-}
-
 // auto and the backends' names, as --device takes them: "auto|headless|...".
 static std::string devicenames() {
     std::string names = "auto";
@@ -52,16 +36,57 @@ static std::string devicenames() {
     return names;
 }
 
+// The words of a text in lines of at most helpwidth characters, each after the help's indent.
+static const int helpwidth = 67;
+static std::string helpparagraph(const std::string& text) {
+    const std::string indent(21, ' ');
+    std::string lines, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > size_t(helpwidth)) {
+            lines += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line.empty() ? lines : lines + indent + line + "\n";
+}
+
+// What --device does, from the table: auto tries the backends that have a probe, in order;
+// the others are told by their own description.
+static std::string devicehelp() {
+    std::string automatic, others;
+    int tried = 0;
+    for (int i = 0; i < backendcount; i++) {
+        const backend* b = backends[i];
+        if (b->probe != nullptr) {
+            automatic += (tried++ == 0 ? "" : ", else ") + std::string(b->description);
+        } else {
+            others += std::string(" ") + b->name + " " + b->description + ".";
+        }
+    }
+    std::string text = "where the graphics are shown.";
+    if (tried > 0) {
+        const char* without = tried == 1   ? "; without it"
+                              : tried == 2 ? "; with neither"
+                                           : "; with none";
+        text += " auto (the default) " + automatic + without + ", graphics cannot be opened.";
+    } else {
+        text += " auto (the default) cannot open graphics.";
+    }
+    return helpparagraph(text + others);
+}
+
 static void printusage(const char* program) {
     std::printf(
         "Usage: %s [OPTION]...\n"
         "\n"
         "Device options (the program itself takes no arguments):\n"
         "  --device %s\n"
-        "                     where the graphics are shown. auto (the default) opens a window\n"
-        "                     when there is a display, else draws in the terminal when standard\n"
-        "                     input and output are one; with neither, graphics cannot be opened.\n"
-        "                     headless keeps the screen in memory only.\n"
+        "%s"
         "  --keys SCRIPT      take the keys from SCRIPT instead of the keyboard: key names\n"
         "                     separated by blanks, any case: F1..F10, Shift-F1.., Ctrl-F1..,\n"
         "                     Alt-F1.., Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,\n"
@@ -80,7 +105,7 @@ static void printusage(const char* program) {
         "from standard input while no graphics are shown (and always when headless). When\n"
         "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
         "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
-        program, devicenames().c_str());
+        program, devicenames().c_str(), devicehelp().c_str());
 }
 
 static int optionerror(const char* program, const std::string& message) {
@@ -269,4 +294,12 @@ void stopdevice() {
         devicetrace(nullptr);
         ownedtrace = nullptr;
     }
+}
+
+void resetdevice() {
+    stopdevice();
+    activesettings = devicesettings();
+    setframesfolder(nullptr);
+    resetkeyboard(nullptr);
+    overridebackend(nullptr);
 }

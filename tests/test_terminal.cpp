@@ -28,6 +28,7 @@
 #include "device/terminal/terminal.h"
 #include "device/terminal/terminalframe.h"
 #include "device/text/font.h"
+#include "tests/headlessscreen.h"
 
 namespace {
 
@@ -467,12 +468,9 @@ TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
 
 // The viewer's own frames: the first (numbers), after Right, after Alt-F5 with PgUp.
 TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
-    devicesettings settings;
-    settings.device = "headless";
-    ASSERT_EQ(startdevice(settings), -1);
-    int16_t driver = 0, graphmode = 0;
-    initgraph(&driver, &graphmode, "");
-    ASSERT_EQ(graphresult(), 0);
+    resetprogram();
+    openheadlessscreen();
+    ASSERT_FALSE(HasFatalFailure());
     setdrawingparameters();
     setstartstate();
     int16_t showaxes = 1, shownumbers = 1;

@@ -448,7 +448,7 @@ static int terminalprobe() {
 }
 
 const backend terminalbackend = {
-    "terminal",         "draws in the terminal, as character cells or real pixels",
+    "terminal",         "draws in the terminal when standard input and output are one",
     terminalopen,       terminalpresent,
     terminalreadkey,    terminalclose,
     terminalprobe,      terminaltext,

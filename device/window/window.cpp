@@ -340,7 +340,7 @@ static int windowprobe() {
 }
 
 const backend windowbackend = {
-    "window",      "opens a window on the desktop",
+    "window",      "opens a window when there is a display",
     windowopen,    windowpresent,
     windowreadkey, windowclose,
     windowprobe,   nullptr,
