@@ -28,8 +28,7 @@ void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode);
 
 // Keys (keyboard.cpp).
 void resetkeyboard(const std::vector<uint8_t>* script);  // null: no key script
-int readconsolekey();   // standard input, in the readkey() encoding
-void restoreconsole();  // the terminal of standard input back as it was found
+int readconsolekey();  // standard input, in the readkey() encoding
 
-// Signals (signals.cpp).
+// Signals (posix/signals.cpp).
 void installsignalhandlers();

@@ -14,6 +14,7 @@
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/internal.h"
+#include "device/posix/posix.h"
 
 #ifndef BEZIER_VERSION
 #define BEZIER_VERSION "unknown"
