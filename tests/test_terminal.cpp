@@ -17,18 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/viewer.h"
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/termkeys.h"
 #include "device/palette.h"
+#include "device/png.h"
 #include "device/terminal/cells.h"
 #include "device/terminal/terminal.h"
 #include "device/terminal/terminalframe.h"
 #include "device/text/font.h"
-#include "tests/headlessscreen.h"
 
 namespace {
 
@@ -466,28 +464,34 @@ TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
     }
 }
 
-// The viewer's own frames: the first (numbers), after Right, after Alt-F5 with PgUp.
+// The viewer's own frames, as the built program writes them: the first (numbers), after
+// Right, after Alt-F5, after PgUp.
 TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
-    resetprogram();
-    openheadlessscreen();
-    ASSERT_FALSE(HasFatalFailure());
-    setdrawingparameters();
-    setstartstate();
-    int16_t showaxes = 1, shownumbers = 1;
-    for (uint8_t key : {uint8_t(0), uint8_t(77), uint8_t(108), uint8_t(73)}) {
-        if (key != 0) {
-            applykey(key, &showaxes, &shownumbers);
-            cleardevice();
-        }
-        drawframe(showaxes, &shownumbers);
+    char pattern[] = "/tmp/viewerframesXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string command = std::string(BEZIER_BINARY_DIR) +
+                          "/bezierview --device headless --keys 'Space Right Alt-F5 PgUp Esc' "
+                          "--frames " +
+                          folder + " </dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int number = 1; number <= 4; number++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", number);
         canvas screen(640, 480);
-        std::memcpy(screen.pixels.data(), screenpixels(), screen.pixels.size());
+        int16_t width = 0, height = 0;
+        std::string error;
+        ASSERT_EQ(readscreenpng((folder + name).c_str(), &screen.pixels, &width, &height, &error),
+                  1)
+            << error;
+        ASSERT_EQ(width, 640);
+        ASSERT_EQ(height, 480);
         for (cellmode mode : {cellhalf, cellbraille}) {
-            EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "key " << int(key);
-            EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "key " << int(key);
+            EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "frame " << number;
+            EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "frame " << number;
         }
     }
-    closegraph();
+    ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
 TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
