@@ -108,7 +108,7 @@ const int termcolumns = 160, termrows = 50;
 cellpainter painterfor(cellmode, colordepth depth) {
     cellpainter painter;
     cellarea area = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
-    startcellpainter(&painter, depth, termcolumns, termrows, area);
+    startcellpainter(&painter, depth, termcolumns, area);
     return painter;
 }
 

@@ -50,9 +50,6 @@ static void requireopen() {
     std::exit(255);
 }
 
-bool graphicsopen() {
-    return isopen;
-}
 const backend* currentbackend() {
     return isopen ? openbackend : nullptr;
 }

@@ -9,13 +9,11 @@
 // How the parts of the device layer reach one another; not for the programs.
 
 // Trace (trace.cpp): one line per device call, when a trace file is set.
-bool tracing();
 void traceline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void tracetextline(int16_t x, int16_t y, const char* text);  // outtextxy X Y "TEXT"
 void reporttraceerror(int error);  // once per trace file, on standard error
 
 // Screen (graphics.cpp).
-bool graphicsopen();
 const backend* currentbackend();
 // A frame is complete: show it on the backend and, with a frames folder, write its PNG.
 void completeframe();

@@ -687,7 +687,7 @@ TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
         // The area touches the right margin, where the cursor stops.
         cellarea area = {3, 1, 37, 10};
         cellpainter painter;
-        startcellpainter(&painter, depth, 40, 12, area);
+        startcellpainter(&painter, depth, 40, area);
         miniterminal terminal(40, 12);
         std::vector<reducedcell> cells = randomcells(&random, 37 * 10);
         for (int frame = 0; frame < 40; frame++) {
@@ -733,7 +733,7 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
     };
     for (const colourcase& c : cases) {
         cellpainter painter;
-        startcellpainter(&painter, c.depth, 10, 1, {0, 0, 10, 1});
+        startcellpainter(&painter, c.depth, 10, {0, 0, 10, 1});
         std::vector<reducedcell> cells(10, {' ', 0});
         cells[4] = {0x2588, c.color};
         std::string out;
@@ -748,7 +748,7 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
 
 TEST(CellPainter, CodePage437ConsoleGetsItsOwnBytes) {
     cellpainter painter;
-    startcellpainter(&painter, colors16, 6, 1, {0, 0, 6, 1}, true);
+    startcellpainter(&painter, colors16, 6, {0, 0, 6, 1}, true);
     std::vector<reducedcell> cells = {{0x2580, 1}, {0x2584, 1}, {0x2588, 1},
                                       {0x25BA, 1}, {'5', 1},    {0x2801, 1}};
     std::string out;

@@ -6,6 +6,7 @@
 
 // The keys the PC keyboard gives two codes for, and those codes: plain, with Shift, with
 // Ctrl, with Alt. Shift leaves the grey cursor keys unchanged, as on the PC.
+namespace {
 enum namedkey {
     keyf1 = 0,  // keyf1 + n - 1 is Fn, up to F12
     keyhome = 12,
@@ -24,6 +25,7 @@ enum namedkey {
 struct pccodes {
     uint8_t plain, shift, ctrl, alt;
 };
+}  // namespace
 
 static const pccodes pckeys[keynamedcount] = {
     {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},

@@ -97,12 +97,11 @@ static void appendblackscreen(colordepth depth, std::string* out) {
     *out += "\x1b[2J";
 }
 
-void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, int termrows,
-                      cellarea area, bool cp437) {
+void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
+                      bool cp437) {
     painter->depth = depth;
     painter->cp437 = cp437;
     painter->termcolumns = termcolumns;
-    painter->termrows = termrows;
     painter->area = area;
     painter->shown.clear();
     painter->valid = false;

@@ -27,7 +27,8 @@ static void appendbase64(const uint8_t* bytes, size_t count, std::string* out) {
     }
 }
 
-const char kittydelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+// Removes the kitty image this device placed before, so that frames do not pile up.
+static const char kittydelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
 static std::vector<uint8_t> compressedrgb(const uint8_t* pixels, int width, int height) {
     std::vector<uint8_t> rgbbytes(size_t(width) * height * 3);

@@ -306,7 +306,7 @@ static void fitpicture() {
     int usablerows = term.pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
     cellarea area = fitcellarea(columns, usablerows, term.cellwidth, term.cellheight, aspectwidth,
                                 aspectheight);
-    startcellpainter(&term.painter, term.depth, columns, rows, area, cp437console());
+    startcellpainter(&term.painter, term.depth, columns, area, cp437console());
 }
 
 static void drawframe() {
