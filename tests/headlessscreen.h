@@ -24,3 +24,13 @@ inline void openheadlessscreen(const devicesettings& settings = headlesssettings
     initgraph(&driver, &mode, "");
     ASSERT_EQ(graphresult(), 0);
 }
+
+// Opened once for every test of the program, for tests that trace only their own calls.
+inline void openheadlessscreenonce() {
+    static bool opened = false;
+    if (opened) {
+        return;
+    }
+    openheadlessscreen();
+    opened = !::testing::Test::HasFatalFailure();
+}

@@ -34,6 +34,7 @@
 
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
+#include "tests/testbackend.h"
 
 // The device core: the screen and its graphics calls, the adapters, the trace, the console,
 // the options, start and stop, frame PNGs and what faults do to them.
@@ -377,34 +378,11 @@ TEST_F(screen, CharactersPartlyOffTheScreenAreLeftOutOthersKeepTheirPlaces) {
     EXPECT_FALSE(litpixels().empty());
 }
 
-// A backend that keeps the texts drawn, as the terminal does: the core hands every text and
-// every clearing to the hooks of the backend that shows the graphics, and to no other.
-std::vector<std::string> hooktexts;
-int hookclears = 0;
-int hookopen(int16_t, int16_t) {
-    return 1;
-}
-void hookpresent(const uint8_t*) {}
-int hookreadkey() {
-    return keyquit;
-}
-void hookclose() {}
-void hooktext(int16_t x, int16_t y, const char* text, int16_t color) {
-    hooktexts.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(color) +
-                        " " + text);
-}
-void hookcleartexts() {
-    hookclears++;
-}
-const backend textbackend = {"texts",   "keeps the texts", hookopen, hookpresent,   hookreadkey,
-                             hookclose, nullptr,           hooktext, hookcleartexts};
-const backend plainbackend = {"plain",   "no hooks", hookopen, hookpresent, hookreadkey,
-                              hookclose, nullptr,    nullptr,  nullptr};
-
+// The core hands every text and every clearing to the hooks of the backend that shows the
+// graphics, where it sets them (as the terminal does), and calls none where it does not.
 TEST(backends, OptionalHooksAreCalledWhereTheBackendSetsThem) {
-    hooktexts.clear();
-    hookclears = 0;
-    overridebackend(&textbackend);
+    testbackendseen = testbackendrecord();
+    overridebackend(&testtextbackend);
     openheadlessscreen();
     setcolor(14);
     outtextxy(-8, 24, "F2");
@@ -412,17 +390,17 @@ TEST(backends, OptionalHooksAreCalledWhereTheBackendSetsThem) {
     outtextxy(3, 4, "");
     stopdevice();
     overridebackend(nullptr);
-    EXPECT_EQ(hooktexts, (std::vector<std::string>{"-8 24 14 F2", "3 4 14 "}));
-    EXPECT_EQ(hookclears, 1);
-    overridebackend(&plainbackend);
+    EXPECT_EQ(testbackendseen.texts, (std::vector<std::string>{"-8 24 14 F2", "3 4 14 "}));
+    EXPECT_EQ(testbackendseen.clears, 1);
+    overridebackend(&testbackend);
     openheadlessscreen();
     outtextxy(0, 0, "A");  // no hook: drawn on the screen only
     cleardevice();
     EXPECT_EQ(screenpixels()[0], 0);
     stopdevice();
     overridebackend(nullptr);
-    EXPECT_EQ(hooktexts.size(), 2u);
-    EXPECT_EQ(hookclears, 1);
+    EXPECT_EQ(testbackendseen.texts.size(), 2u);
+    EXPECT_EQ(testbackendseen.clears, 1);
 }
 
 // ---- Trace ------------------------------------------------------------------------------

@@ -19,16 +19,6 @@
 
 // ===== Shared: a headless screen whose calls are recorded through the device trace =====
 
-// Opened once for every test of the program; each test traces only its own calls.
-static void openheadlessscreenonce() {
-    static bool opened = false;
-    if (opened) {
-        return;
-    }
-    openheadlessscreen();
-    opened = !::testing::Test::HasFatalFailure();
-}
-
 // The viewer's view on a VGA screen and its drawing parameters; the calls are recorded from
 // beginrecording() on, so that what a test sets up beforehand stays out of the record.
 class recordingscreen : public ::testing::Test {

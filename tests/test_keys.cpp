@@ -34,6 +34,7 @@
 
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
+#include "tests/testbackend.h"
 
 // The keyboard and key scripts.
 
@@ -143,44 +144,23 @@ TEST(keyboard, PendingSecondCodeOutlivesTheChangeOfKeySource) {
     stopdevice();
 }
 
-// A backend of the test's own: counts the frames shown and hands out the keys given to it.
-std::vector<int> backendkeys;
-int backendpresents = 0;
-int backendopen(int16_t, int16_t) {
-    return 1;
-}
-void backendpresent(const uint8_t*) {
-    backendpresents++;
-}
-int backendreadkey() {
-    int key = backendkeys.empty() ? keyquit : backendkeys.front();
-    if (!backendkeys.empty())
-        backendkeys.erase(backendkeys.begin());
-    return key;
-}
-void backendclose() {}
-const backend testbackend = {"test",         "a backend of the test's own",
-                             backendopen,    backendpresent,
-                             backendreadkey, backendclose,
-                             nullptr,        nullptr,
-                             nullptr};
-
+// The tests' backend counts the frames shown and hands out the keys given to it.
 TEST(keyboard, BackendKeysAndFramesWithASourceChangeBetweenTheTwoCodes) {
     pipedinput input("zy");
     devicesettings settings = headlesssettings();
     settings.device = "window";
     ASSERT_EQ(startdevice(settings), -1);
     overridebackend(&testbackend);
-    backendkeys = {'a', keyextended + 108, keyextended + 59};
-    backendpresents = 0;
+    testbackendseen.keys = {'a', keyextended + 108, keyextended + 59};
+    testbackendseen.presents = 0;
     int16_t driver = 0, mode = 0;
     initgraph(&driver, &mode, "");
     EXPECT_EQ(getch(), 'a');  // from the backend, not standard input
-    EXPECT_EQ(backendpresents, 1);
+    EXPECT_EQ(testbackendseen.presents, 1);
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(backendpresents, 2);
+    EXPECT_EQ(testbackendseen.presents, 2);
     EXPECT_EQ(getch(), 108);  // handed over: no frame shown
-    EXPECT_EQ(backendpresents, 2);
+    EXPECT_EQ(testbackendseen.presents, 2);
     EXPECT_EQ(getch(), 0);
     closegraph();
     EXPECT_EQ(getch(), 59);  // the second code survives the return to the console
@@ -189,7 +169,7 @@ TEST(keyboard, BackendKeysAndFramesWithASourceChangeBetweenTheTwoCodes) {
     EXPECT_EQ(getch(), 27);  // the backend's keyquit: Esc from now on, whatever the source
     closegraph();
     EXPECT_EQ(getch(), 27);
-    EXPECT_EQ(backendpresents, 4);
+    EXPECT_EQ(testbackendseen.presents, 4);
     overridebackend(nullptr);
     stopdevice();
 }

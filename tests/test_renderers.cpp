@@ -17,16 +17,6 @@
 
 // The plot renderers: dots, shading and the cell-by-cell mesh.
 
-// Opened once for every test of the program; each test traces only its own calls.
-static void openheadlessscreenonce() {
-    static bool opened = false;
-    if (opened) {
-        return;
-    }
-    openheadlessscreen();
-    opened = !::testing::Test::HasFatalFailure();
-}
-
 namespace plotrenderers {
 
 struct sample {
