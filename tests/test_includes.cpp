@@ -93,8 +93,12 @@ std::set<std::string> allowedrooms(const std::string& room) {
     if (room == "view") {
         return with({"surface"});
     }
-    if (sharedrooms.count(room) || backendrooms.count(room) || room == "tools" ||
-        room == "testhelpers") {
+    if (room == "testhelpers") {
+        std::set<std::string> rooms = {"surface"};  // the extended real is every room's type
+        rooms.insert(device.begin(), device.end());
+        return with(rooms);
+    }
+    if (sharedrooms.count(room) || backendrooms.count(room) || room == "tools") {
         return with(device);
     }
     return with({});  // surface, and a test that tests the tree itself
