@@ -787,6 +787,20 @@ TEST_F(windowtest, waitingforakeyusesnocpu) {
     EXPECT_LT(seconds, 0.2);
 }
 
+// No display: one line of ours on standard error, nothing of SDL's or the libraries under it
+// (libwayland says "XDG_RUNTIME_DIR is invalid or not set" where that is unset), then the
+// graphics library's message and status 255.
+TEST(windowmodule, nodisplaysaysonelineofitsown) {
+    commandresult result =
+        runcommand("(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + programs +
+                   "/bezierview --device window --keys Esc </dev/null 2>&1 >/dev/null)");
+    EXPECT_EQ(result.output,
+              "bezierview: nowhere to show the graphics: no window (no display: DISPLAY and "
+              "WAYLAND_DISPLAY are unset). Use --device headless with --keys, or run it in a "
+              "terminal\n");
+    EXPECT_EQ(result.status, 255);
+}
+
 // With a display the window device maps SDL through its module, and ends as usual.
 TEST_F(windowtest, thewindowdevicemapssdlthroughitsmodule) {
     commandresult window = mappedfiles(programs + "/bezierview --device window --keys 'x Esc'");
@@ -795,4 +809,21 @@ TEST_F(windowtest, thewindowdevicemapssdlthroughitsmodule) {
     EXPECT_NE(window.output.find("libSDL2"), std::string::npos) << window.output;
     EXPECT_NE(window.output.find("Os ultimos pontos de controle mostrados sao:"),
               std::string::npos);
+}
+
+// Below the screen's own size whole rows of every text would be lost: the window is never
+// made smaller, and at that size shows the screen pixel for pixel.
+TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool windowsize " + id + " 320 240"), 0);
+    ASSERT_EQ(shell("sleep 0.5; xdotool key Escape"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            ASSERT_EQ(shot.at(x, y), vgargb(frame[y * 640 + x])) << x << "," << y;
+        }
+    }
 }
