@@ -179,6 +179,23 @@ grep -v 'running with root privileges' "$scratch/lintian.txt"
 grep -q '^E:' "$scratch/lintian.txt" && fail "lintian reports errors"
 echo "package: $(stat -c %s "$deb") bytes, $(basename "$deb")"
 
+# dpkg installs and removes it in a root of its own (the libraries it depends on are the
+# host's, so only those checks are forced): the program runs from there, and after the
+# purge nothing of it is left.
+root="$scratch/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkgroot=(dpkg --root="$root" --force-not-root --force-script-chrootless)
+"${dpkgroot[@]}" --force-depends -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg could not install the package: $(tail -5 "$scratch/dpkg.log")"
+"$root/usr/bin/bezierview" --version | grep -qxF "bezierview $version" ||
+    fail "the bezierview dpkg installed does not run"
+"${dpkgroot[@]}" --purge bezierview >>"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg could not remove the package: $(tail -5 "$scratch/dpkg.log")"
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
+    -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
+[ -z "$left" ] || fail "left behind after the package's removal: $left"
+
 [ "$failures" -eq 0 ] || {
     echo "$failures failures" >&2
     exit 1
