@@ -11,6 +11,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 SOAK_KEYS ?= 1000000
+# What `make run` builds and `cmake --install` installs: both programs and the icons.
+INSTALLED_TARGETS = bezierview bezierplot icons
 
 # Any sanitizer report ends the test that met it, with a stack trace.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
@@ -22,14 +24,13 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	./$(BUILD)/bezierview $(ARGS)
 
 # `make install PREFIX=/usr` (DESTDIR honoured) installs the programs, manual pages, desktop
 # entry, icons, bash completion and documents; `make package` makes the Debian package
 # $(BUILD)/bezierview_<version>_<arch>.deb. Neither builds the tests.
 PREFIX ?= /usr/local
-INSTALLED_TARGETS = bezierview bezierplot icons
 
 install:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
