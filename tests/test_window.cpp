@@ -475,6 +475,52 @@ TEST(windownodisplay, aquitsignalendsthewaitforasilentdisplay) {
 
 // auto, given up on the silent display, tries the terminal; with neither, the one line on
 // standard error names both reasons, and the graphics library's end follows with status 255.
+// In a terminal, auto shows the picture there after giving up on the silent display: the
+// run ends with status 0 (255 had nothing opened), the wait said on standard error.
+TEST(windownodisplay, autoopenstheterminalafterasilentdisplay) {
+    silentxserver server;
+    ASSERT_FALSE(server.display.empty());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("test_window_silent_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::string socket = (folder / "tmux").string();
+    std::string run = "cd " + folder.string() + " && DISPLAY=" + server.display +
+                      " TERM=xterm-256color " BEZIER_BINARY_DIR
+                      "/bezierview --device auto --keys 'x Esc' 2>err; echo $? >status; sleep 30";
+    ASSERT_EQ(
+        std::system(("tmux -S " + socket + " new-session -d -x 100 -y 30 \"" + run + "\"").c_str()),
+        0);
+    std::filesystem::path status = folder / "status";
+    auto start = std::chrono::steady_clock::now();
+    std::error_code missing;
+    while (std::filesystem::file_size(status, missing) == 0 || missing) {
+        if (secondssince(start) > 30) {
+            break;
+        }
+        usleep(50000);
+    }
+    std::string pane = shelloutput("tmux -S " + socket + " capture-pane -p");
+    std::system(("tmux -S " + socket + " kill-server 2>/dev/null").c_str());
+    auto read = [&folder](const char* name) {
+        std::FILE* file = std::fopen((folder / name).string().c_str(), "r");
+        std::string text;
+        char buffer[4096];
+        size_t got;
+        while (file != nullptr && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, got);
+        }
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return text;
+    };
+    EXPECT_EQ(read("status"), "0\n");
+    EXPECT_EQ(read("err"), "bezierview: the display " + server.display +
+                               " does not answer within 2 s; no window\n");
+    EXPECT_NE(pane.find("Os ultimos pontos de controle mostrados sao:"), std::string::npos) << pane;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(windownodisplay, autogoesontotheterminalafterasilentdisplay) {
     silentxserver server;
     ASSERT_FALSE(server.display.empty());
