@@ -873,3 +873,31 @@ TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
         }
     }
 }
+
+// Full screen on 1920 x 1080 for EGA: the largest whole horizontal scale whose 4:3 picture
+// fits (2, 1280 x 960), centred, the tall pixels stretched to 4:3 as in a window.
+TEST_F(windowtest, fullscreenegakeeps43atawholescale) {
+    openwindow(640, 350);
+    ASSERT_EQ(shell("(xdotool key F11; for i in $(seq 100); do xwininfo -id " + id +
+                    " | grep -q 'Width: 1920' && break; sleep 0.05; done; sleep 0.2; "
+                    "xdotool key Escape) &"),
+              0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1920);
+    ASSERT_EQ(shot.height, 1080);
+    for (int row = 0; row < 350; ++row) {
+        int y = 60 + (2 * row + 1) * 960 / 700;
+        for (int x = 0; x < 640; x += 3) {
+            ASSERT_EQ(shot.at(320 + 2 * x, y), vgargb(frame[row * 640 + x])) << x << "," << row;
+        }
+    }
+    for (int y = 0; y < 1080; y += 9) {
+        EXPECT_EQ(shot.at(319, y), 0u);
+        EXPECT_EQ(shot.at(1600, y), 0u);
+    }
+    for (int x = 0; x < 1920; x += 9) {
+        EXPECT_EQ(shot.at(x, 59), 0u);
+        EXPECT_EQ(shot.at(x, 1020), 0u);
+    }
+}
