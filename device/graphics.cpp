@@ -1,13 +1,13 @@
 #include "device/graphics.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "device/backend.h"
 #include "device/console.h"
