@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -210,6 +211,19 @@ static void ioerrorexit(Display*, void*) {
     }
 }
 
+// SDL wakes its key wait by sending an event to the window; one such wake-up still on its
+// way while the window closes meets a window already gone, and the X library's default
+// handler would print that harmless refusal over the user's terminal. Every other error
+// goes to the handler that was there before.
+static XErrorHandler previouserrorhandler = nullptr;
+
+static int protocolerror(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    return previouserrorhandler != nullptr ? previouserrorhandler(display, error) : 0;
+}
+
 void watchxconnection(SDL_Window* window, Uint32 eventtype) {
     connectionlost = false;
     lostsaid = false;
@@ -221,6 +235,10 @@ void watchxconnection(SDL_Window* window, Uint32 eventtype) {
     }
     XSetIOErrorHandler(ioerror);
     XSetIOErrorExitHandler(info.info.x11.display, ioerrorexit, nullptr);
+    XErrorHandler before = XSetErrorHandler(protocolerror);
+    if (before != protocolerror) {
+        previouserrorhandler = before;
+    }
 }
 
 bool xconnectionlost() {
