@@ -17,6 +17,9 @@ struct extendedbits {
     uint16_t signexponent;
 };
 
+// The common paths are small enough to inline everywhere; the rare ones are out of line.
+#define SOFTEXTENDED_INLINE inline __attribute__((always_inline))
+
 class softextended {
    public:
     softextended() = default;
@@ -70,23 +73,18 @@ class softextended {
         return significand == b.significand && signexponent == b.signexponent;
     }
     static bool ordered(softextended a, softextended b) { return !a.isnan() && !b.isnan(); }
-    // Strictly below, for operands that are not NaN; the two zeros are equal.
-    bool below(softextended b) const {
-        if (iszero() && b.iszero()) {
-            return false;
-        }
-        if (negative() != b.negative()) {
-            return negative();
-        }
-        const bool smaller =
-            field() != b.field() ? field() < b.field() : significand < b.significand;
-        const bool larger =
-            field() != b.field() ? field() > b.field() : significand > b.significand;
-        return negative() ? larger : smaller;
+    // Strictly below, for operands that are not NaN. The magnitudes in order are the patterns
+    // in order; a key about the middle of the 128-bit range puts the negative ones below, and
+    // the two zeros on the same key.
+    SOFTEXTENDED_INLINE wide orderkey() const {
+        const wide magnitude = (wide(field()) << 64) | significand;
+        const wide middle = wide(1) << 127;
+        return negative() ? middle - magnitude : middle + magnitude;
     }
+    SOFTEXTENDED_INLINE bool below(softextended b) const { return orderkey() < b.orderkey(); }
 
-    static int leadingzeros(uint64_t value) { return __builtin_clzll(value); }
-    static int leadingzeros(wide value) {
+    SOFTEXTENDED_INLINE static int leadingzeros(uint64_t value) { return __builtin_clzll(value); }
+    SOFTEXTENDED_INLINE static int leadingzeros(wide value) {
         const uint64_t high = uint64_t(value >> 64);
         return high != 0 ? leadingzeros(high) : 64 + leadingzeros(uint64_t(value));
     }
@@ -94,7 +92,7 @@ class softextended {
     // Rounds a significand whose leading bit is bit 127 to 64 bits, to nearest even. The
     // value is significand * 2^(field - bias - 127); fields outside the normal range go to
     // infinity or to the subnormals.
-    static softextended round(bool negative, int32_t field, wide significand) {
+    SOFTEXTENDED_INLINE static softextended round(bool negative, int32_t field, wide significand) {
         if (field < 1) {
             return roundtiny(negative, field, significand);
         }
@@ -116,20 +114,73 @@ class softextended {
         return softextended(negative, maxfield, integerbit);
     }
 
-    // Both operands normal; b is subtracted when the signs differ.
-    static softextended addnormal(softextended a, softextended b) {
+    // Both operands normal; b is subtracted when the signs differ. Exponents at most 63 apart
+    // take 64-bit words: what b loses in the alignment is kept whole in a second word, so the
+    // rounding is exact. Everything else takes the 128-bit way.
+    SOFTEXTENDED_INLINE static softextended addnormal(softextended a, softextended b) {
         if (a.field() < b.field() || (a.field() == b.field() && a.significand < b.significand)) {
             const softextended larger = b;
             b = a;
             a = larger;
         }
+        const int32_t distance = a.field() - b.field();
+        if (distance < 64) {
+            const uint64_t aligned = b.significand >> distance;
+            const uint64_t out = distance == 0 ? 0 : b.significand << (64 - distance);
+            if (a.negative() == b.negative()) {
+                return addaligned(a.negative(), a.field(), a.significand, aligned, out);
+            }
+            const uint64_t high = a.significand - aligned - (out != 0 ? 1 : 0);
+            const uint64_t low = 0 - out;
+            if (high != 0) {
+                const int shift = leadingzeros(high);
+                if (shift < a.field()) {
+                    const uint64_t shiftedhigh =
+                        shift == 0 ? high : (high << shift) | (low >> (64 - shift));
+                    return roundword(a.negative(), a.field() - shift, shiftedhigh, low << shift);
+                }
+            }
+        }
         return addordered(a.negative(), a.field(), a.significand, b.negative(), b.field(),
                           b.significand);
     }
+    SOFTEXTENDED_INLINE static softextended addaligned(bool negative, int32_t field,
+                                                       uint64_t asignificand, uint64_t aligned,
+                                                       uint64_t out) {
+        const uint64_t sum = asignificand + aligned;
+        if (sum >= aligned) {
+            return roundword(negative, field, sum, out);
+        }
+        // The carry: the sum's lowest bit joins what is below it.
+        const uint64_t kept = (sum >> 1) | integerbit;
+        const bool up = (sum & 1) != 0 && (out != 0 || (kept & 1) != 0);
+        return roundedup(negative, field + 1, kept, up);
+    }
+    // A significand with its integer bit set and the word below it, to nearest even.
+    SOFTEXTENDED_INLINE static softextended roundword(bool negative, int32_t field, uint64_t high,
+                                                      uint64_t low) {
+        return roundedup(negative, field, high,
+                         low > integerbit || (low == integerbit && (high & 1) != 0));
+    }
+    SOFTEXTENDED_INLINE static softextended roundedup(bool negative, int32_t field, uint64_t high,
+                                                      bool up) {
+        if (up) {
+            high = high + 1;
+            if (high == 0) {
+                high = integerbit;
+                field = field + 1;
+            }
+        }
+        if (field >= maxfield) {
+            return infinity(negative);
+        }
+        return softextended(negative, field, high);
+    }
     // |a| >= |b|, both significands with the integer bit set. 63 bits below the significand
     // and a sticky bit for what is shifted out keep the rounding exact.
-    static softextended addordered(bool anegative, int32_t afield, uint64_t asignificand,
-                                   bool bnegative, int32_t bfield, uint64_t bsignificand) {
+    SOFTEXTENDED_INLINE static softextended addordered(bool anegative, int32_t afield,
+                                                       uint64_t asignificand, bool bnegative,
+                                                       int32_t bfield, uint64_t bsignificand) {
         const int32_t distance = afield - bfield;
         const wide a = wide(asignificand) << 63;
         wide b = 1;
@@ -146,15 +197,17 @@ class softextended {
         const int shift = leadingzeros(sum);
         return round(anegative, afield + 1 - shift, sum << shift);
     }
-    static softextended multiplynormal(bool negative, int32_t afield, uint64_t asignificand,
-                                       int32_t bfield, uint64_t bsignificand) {
+    SOFTEXTENDED_INLINE static softextended multiplynormal(bool negative, int32_t afield,
+                                                           uint64_t asignificand, int32_t bfield,
+                                                           uint64_t bsignificand) {
         const wide product = wide(asignificand) * bsignificand;
         const int shift = int(product >> 127) ^ 1;
         return round(negative, afield + bfield - bias + 1 - shift, product << shift);
     }
     // One 128-by-64-bit division gives the 64-bit quotient; its remainder rounds it.
-    static softextended dividenormal(bool negative, int32_t afield, uint64_t asignificand,
-                                     int32_t bfield, uint64_t bsignificand) {
+    SOFTEXTENDED_INLINE static softextended dividenormal(bool negative, int32_t afield,
+                                                         uint64_t asignificand, int32_t bfield,
+                                                         uint64_t bsignificand) {
         const bool below = asignificand < bsignificand;
         const wide numerator = wide(asignificand) << (below ? 64 : 63);
         uint64_t quotient = uint64_t(numerator / bsignificand);
@@ -196,7 +249,7 @@ class softextended {
     uint16_t signexponent;
 };
 
-inline softextended::softextended(int32_t value) {
+SOFTEXTENDED_INLINE softextended::softextended(int32_t value) {
     if (value == 0) {
         *this = softextended(false, 0, 0);
         return;
@@ -206,7 +259,7 @@ inline softextended::softextended(int32_t value) {
     *this = softextended(value < 0, bias + 63 - shift, magnitude << shift);
 }
 
-inline softextended::softextended(double value) {
+SOFTEXTENDED_INLINE softextended::softextended(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const uint32_t field = uint32_t(bits >> 52) & 0x7FF;
@@ -218,7 +271,22 @@ inline softextended::softextended(double value) {
     *this = fromdouble(bits);
 }
 
-inline softextended::operator double() const {
+SOFTEXTENDED_INLINE softextended::operator double() const {
+    // Normal doubles: one rounding of the significand to 53 bits, a carry going on into the
+    // exponent field.
+    const int32_t exponent = int32_t(field()) - bias;
+    if (exponent >= -1022 && exponent <= 1023) {
+        const uint64_t rest = significand & 0x7FF;
+        uint64_t kept = significand >> 11;
+        if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
+            kept = kept + 1;
+        }
+        const uint64_t bits =
+            (uint64_t(negative() ? 1 : 0) << 63) | ((uint64_t(exponent + 1022) << 52) + kept);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     return todouble(*this);
 }
 
@@ -229,7 +297,7 @@ inline softextended softextended::frombits(extendedbits bits) {
     return value;
 }
 
-inline softextended operator+(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::addnormal(a, b);
     }
@@ -237,14 +305,14 @@ inline softextended operator+(softextended a, softextended b) {
 }
 
 // A NaN subtrahend keeps its sign, as the x87 gives it back unchanged.
-inline softextended operator-(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator-(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::addnormal(a, -b);
     }
     return b.isnan() ? softextended::addspecial(a, b) : softextended::addspecial(a, -b);
 }
 
-inline softextended operator*(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::multiplynormal(a.negative() != b.negative(), a.field(), a.significand,
                                             b.field(), b.significand);
@@ -252,7 +320,7 @@ inline softextended operator*(softextended a, softextended b) {
     return softextended::multiplyspecial(a, b);
 }
 
-inline softextended operator/(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator/(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::dividenormal(a.negative() != b.negative(), a.field(), a.significand,
                                           b.field(), b.significand);
