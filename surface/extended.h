@@ -209,9 +209,10 @@ class softextended {
                                                          uint64_t asignificand, int32_t bfield,
                                                          uint64_t bsignificand) {
         const bool below = asignificand < bsignificand;
-        const wide numerator = wide(asignificand) << (below ? 64 : 63);
-        uint64_t quotient = uint64_t(numerator / bsignificand);
-        const uint64_t remainder = uint64_t(numerator - wide(quotient) * bsignificand);
+        uint64_t remainder = 0;
+        uint64_t quotient =
+            below ? dividewords(asignificand, 0, bsignificand, &remainder)
+                  : dividewords(asignificand >> 1, asignificand << 63, bsignificand, &remainder);
         int32_t field = afield - bfield + bias - (below ? 1 : 0);
         if (field < 1) {
             return dividetiny(negative, field, quotient, remainder, bsignificand);
@@ -230,6 +231,22 @@ class softextended {
         return softextended(negative, field, quotient);
     }
 
+    // (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits:
+    // one instruction on x86-64.
+    SOFTEXTENDED_INLINE static uint64_t dividewords(uint64_t high, uint64_t low, uint64_t divisor,
+                                                    uint64_t* remainder) {
+#if defined(__x86_64__)
+        uint64_t quotient;
+        __asm__("divq %4" : "=a"(quotient), "=d"(*remainder) : "a"(low), "d"(high), "rm"(divisor));
+        return quotient;
+#else
+        const wide numerator = (wide(high) << 64) | low;
+        const uint64_t quotient = uint64_t(numerator / divisor);
+        *remainder = uint64_t(numerator - wide(quotient) * divisor);
+        return quotient;
+#endif
+    }
+
     static softextended roundtiny(bool negative, int32_t field, wide significand);
     static softextended dividetiny(bool negative, int32_t field, uint64_t quotient,
                                    uint64_t remainder, uint64_t divisor);
@@ -239,7 +256,9 @@ class softextended {
     static softextended fromdouble(uint64_t bits);
     static double todouble(softextended a);
     static softextended nan(softextended a, softextended b);
-    static softextended defaultnan() { return softextended(true, maxfield, 0xC000000000000000); }
+    static softextended defaultnan() {
+        return softextended(true, maxfield, 0xC000000000000000);
+    }
     static softextended unpacked(softextended a, int32_t* field);
 
     friend bool lowsixteenbits(softextended value, int16_t* low);
