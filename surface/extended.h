@@ -76,10 +76,10 @@ class softextended {
     // Strictly below, for operands that are not NaN. The magnitudes in order are the patterns
     // in order; a key about the middle of the 128-bit range puts the negative ones below, and
     // the two zeros on the same key.
+    SOFTEXTENDED_INLINE wide magnitude() const { return (wide(field()) << 64) | significand; }
     SOFTEXTENDED_INLINE wide orderkey() const {
-        const wide magnitude = (wide(field()) << 64) | significand;
         const wide middle = wide(1) << 127;
-        return negative() ? middle - magnitude : middle + magnitude;
+        return negative() ? middle - magnitude() : middle + magnitude();
     }
     SOFTEXTENDED_INLINE bool below(softextended b) const { return orderkey() < b.orderkey(); }
 
@@ -96,19 +96,7 @@ class softextended {
         if (field < 1) {
             return roundtiny(negative, field, significand);
         }
-        uint64_t high = uint64_t(significand >> 64);
-        const uint64_t low = uint64_t(significand);
-        if (low > integerbit || (low == integerbit && (high & 1) != 0)) {
-            high = high + 1;
-            if (high == 0) {
-                high = integerbit;
-                field = field + 1;
-            }
-        }
-        if (field >= maxfield) {
-            return infinity(negative);
-        }
-        return softextended(negative, field, high);
+        return roundword(negative, field, uint64_t(significand >> 64), uint64_t(significand));
     }
     static softextended infinity(bool negative) {
         return softextended(negative, maxfield, integerbit);
@@ -118,15 +106,15 @@ class softextended {
     // take 64-bit words: what b loses in the alignment is kept whole in a second word, so the
     // rounding is exact. Everything else takes the 128-bit way.
     SOFTEXTENDED_INLINE static softextended addnormal(softextended a, softextended b) {
-        if (a.field() < b.field() || (a.field() == b.field() && a.significand < b.significand)) {
-            const softextended larger = b;
-            b = a;
-            a = larger;
-        }
+        // Which operand is larger comes as the data has it: selected, not branched on.
+        const bool swap = a.magnitude() < b.magnitude();
+        const softextended larger = swap ? b : a;
+        b = swap ? a : b;
+        a = larger;
         const int32_t distance = a.field() - b.field();
         if (distance < 64) {
             const uint64_t aligned = b.significand >> distance;
-            const uint64_t out = distance == 0 ? 0 : b.significand << (64 - distance);
+            const uint64_t out = (b.significand << 1) << (63 - distance);
             if (a.negative() == b.negative()) {
                 return addaligned(a.negative(), a.field(), a.significand, aligned, out);
             }
@@ -135,8 +123,7 @@ class softextended {
             if (high != 0) {
                 const int shift = leadingzeros(high);
                 if (shift < a.field()) {
-                    const uint64_t shiftedhigh =
-                        shift == 0 ? high : (high << shift) | (low >> (64 - shift));
+                    const uint64_t shiftedhigh = (high << shift) | ((low >> 1) >> (63 - shift));
                     return roundword(a.negative(), a.field() - shift, shiftedhigh, low << shift);
                 }
             }
@@ -148,28 +135,26 @@ class softextended {
                                                        uint64_t asignificand, uint64_t aligned,
                                                        uint64_t out) {
         const uint64_t sum = asignificand + aligned;
-        if (sum >= aligned) {
-            return roundword(negative, field, sum, out);
-        }
-        // The carry: the sum's lowest bit joins what is below it.
-        const uint64_t kept = (sum >> 1) | integerbit;
-        const bool up = (sum & 1) != 0 && (out != 0 || (kept & 1) != 0);
-        return roundedup(negative, field + 1, kept, up);
+        // A carry shifts the sum down: its lowest bit joins the word below, whose own lowest
+        // bit stays as a sticky bit. Selected, not branched, as a carry comes as it likes.
+        const uint64_t carry = sum < aligned ? 1 : 0;
+        const uint64_t kept = (sum >> carry) | (carry << 63);
+        const uint64_t carriedout = (sum << 63) | (out >> 1) | (out & 1);
+        return roundword(negative, field + int32_t(carry), kept, carry != 0 ? carriedout : out);
     }
     // A significand with its integer bit set and the word below it, to nearest even.
     SOFTEXTENDED_INLINE static softextended roundword(bool negative, int32_t field, uint64_t high,
                                                       uint64_t low) {
-        return roundedup(negative, field, high,
-                         low > integerbit || (low == integerbit && (high & 1) != 0));
+        const uint64_t up = uint64_t(low > integerbit) | (uint64_t(low == integerbit) & high & 1);
+        return roundedup(negative, field, high, up);
     }
+    // Rounding goes either way as the data has it, so it is added rather than branched on.
     SOFTEXTENDED_INLINE static softextended roundedup(bool negative, int32_t field, uint64_t high,
-                                                      bool up) {
-        if (up) {
-            high = high + 1;
-            if (high == 0) {
-                high = integerbit;
-                field = field + 1;
-            }
+                                                      uint64_t up) {
+        high = high + up;
+        if (high == 0) {
+            high = integerbit;
+            field = field + 1;
         }
         if (field >= maxfield) {
             return infinity(negative);
@@ -218,17 +203,8 @@ class softextended {
             return dividetiny(negative, field, quotient, remainder, bsignificand);
         }
         const uint64_t rest = bsignificand - remainder;
-        if (remainder > rest || (remainder == rest && (quotient & 1) != 0)) {
-            quotient = quotient + 1;
-            if (quotient == 0) {
-                quotient = integerbit;
-                field = field + 1;
-            }
-        }
-        if (field >= maxfield) {
-            return infinity(negative);
-        }
-        return softextended(negative, field, quotient);
+        return roundedup(negative, field, quotient,
+                         uint64_t(remainder > rest) | (uint64_t(remainder == rest) & quotient & 1));
     }
 
     // (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits:
@@ -297,9 +273,7 @@ SOFTEXTENDED_INLINE softextended::operator double() const {
     if (exponent >= -1022 && exponent <= 1023) {
         const uint64_t rest = significand & 0x7FF;
         uint64_t kept = significand >> 11;
-        if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
-            kept = kept + 1;
-        }
+        kept = kept + (uint64_t(rest > 0x400) | (uint64_t(rest == 0x400) & kept & 1));
         const uint64_t bits =
             (uint64_t(negative() ? 1 : 0) << 63) | ((uint64_t(exponent + 1022) << 52) + kept);
         double value;
