@@ -11,8 +11,9 @@
 
 // One frame's wireframe samples computed with the x87's long double and with softextended in
 // the same run: the evaluation, the projection and the pixel mapping of the programs, written
-// once for either type. Before timing, each type's frame must give the checksum of the
-// build's own geometry code, so the two stay the programs' arithmetic.
+// once for either type, procedure for procedure (the degrees read at run time, as in the
+// programs). Before timing, each type's frame must give
+// the checksum of the build's own geometry code, so the two stay the programs' arithmetic.
 
 namespace {
 
@@ -27,12 +28,19 @@ softextended realfrombits<softextended>(extendedbits bits) {
     return softextended::frombits(bits);
 }
 
+// The threshold as the programs hold it: a constant the compiler folds for long double, an
+// object initialised at start-up for softextended.
+template <typename real>
+const real smallvalue = real(0.001);
+
 template <typename real>
 struct geometry {
     struct vector {
         real x, y, z;
     };
-    real net[3][3][3];  // [i][j][coordinate]
+    real net[3][3][3];         // [i][j][coordinate]
+    int16_t degreem, degreen;  // read at run time, as the programs read them
+    real zero;                 // from memory, as the programs' sums start
     vector normal, eye, origin, right, up;
     real planeconst, scale, centerx, centery;
 
@@ -50,6 +58,9 @@ struct geometry {
                 net[i][j][2] = fromextended(controlnet()[i][j].z);
             }
         }
+        degreem = degreeu();
+        degreen = degreev();
+        zero = 0;
         normal = fromextended(planenormal());
         eye = fromextended(eyepoint());
         origin = fromextended(planeorigin());
@@ -61,7 +72,7 @@ struct geometry {
         centery = fromextended(::centery());
     }
 
-    static real binomial(int16_t n, int16_t k) {
+    __attribute__((noinline)) static real binomial(int16_t n, int16_t k) {
         if (n < 0 || k < 0 || n < k) {
             return 0;
         }
@@ -78,16 +89,16 @@ struct geometry {
         }
         return result;
     }
-    static real power(real x, real y) {
+    __attribute__((noinline)) real power(real x, real y) const {
         double base = double(x);
         double exponent = double(y);
-        const double zeroeps = 0.001;
-        if (std::fabs(base) < zeroeps && std::fabs(exponent) < zeroeps) {
+        if (std::fabs(base) < double(smallvalue<real>) &&
+            std::fabs(exponent) < double(smallvalue<real>)) {
             return 1;
         }
         return real(std::pow(base, exponent));
     }
-    static real bernstein(int16_t i, int16_t n, real t) {
+    __attribute__((noinline)) real bernstein(int16_t i, int16_t n, real t) const {
         if (t < 0) {
             return 0;
         }
@@ -98,19 +109,19 @@ struct geometry {
         b = power(t, real(i)) * b;
         return power(1 - t, real(int16_t(n - i))) * b;
     }
-    real patch(real u, real v, int coordinate) const {
-        real sum = 0;
-        for (int16_t i = 0; i <= 2; i++) {
-            for (int16_t j = 0; j <= 2; j++) {
-                real a = bernstein(i, 2, u);
+    __attribute__((noinline)) real patch(real u, real v, int coordinate) const {
+        real sum = zero;
+        for (int16_t i = 0; i <= degreem; i++) {
+            for (int16_t j = 0; j <= degreen; j++) {
+                real a = bernstein(i, degreem, u);
                 real p = a * net[i][j][coordinate];
-                real b = bernstein(j, 2, v);
+                real b = bernstein(j, degreen, v);
                 sum = sum + b * p;
             }
         }
         return sum;
     }
-    void project(real x, real y, real z, real* h, real* v) const {
+    __attribute__((noinline)) void project(real x, real y, real z, real* h, real* v) const {
         const vector& n = normal;
         const vector& f = eye;
         const vector& p0 = origin;
