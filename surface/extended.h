@@ -10,6 +10,8 @@
 // depend on it to the last bit. Where long double is that format (x86-64, x86) `extended` is
 // long double; elsewhere it is softextended, which gives the same bits as the x87 for every
 // operation the programs use. The build chooses (BEZIER_EXTENDED: auto, hardware, soft).
+// softextended makes and expects only canonical patterns: the integer bit is set exactly when
+// the exponent field is not zero (the x87's unnormals and pseudo-denormals never arise).
 
 // The 80-bit pattern: significand (bit 63 the integer bit) and sign with biased exponent.
 struct extendedbits {
