@@ -43,7 +43,7 @@ extended recordingsurface(extended u, extended v) {
 
 bool openheadlessscreen() {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     if (startdevice(settings) != -1) {
         return false;
     }
