@@ -838,6 +838,7 @@ TEST(PixelPainting, SixelImageIsTheFrameScaled) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_NE(out.find("\x1b[1;3H\x1bPq"), std::string::npos) << "placed at the area";
+    EXPECT_NE(out.find("\x1b[0;40m\x1b[2J"), std::string::npos) << "black around the image";
 }
 
 TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
@@ -933,12 +934,13 @@ void report(int fd, const std::string& line) {
 }
 
 // The child: the device opened on the pseudo-terminal, a frame, keys until Esc, closed.
-[[noreturn]] void runterminaldevice(int slave, int results) {
+[[noreturn]] void runterminaldevice(int slave, int results, const char* termname) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", termname, 1);
+    unsetenv("TMUX");
     unsetenv("BEZIERVIEW_CELLS");
     unsetenv("COLORTERM");
     struct termios before;
@@ -960,7 +962,8 @@ void report(int fd, const std::string& line) {
     _exit(0);
 }
 
-faketerminal startfake(unsigned short xpixels, unsigned short ypixels) {
+faketerminal startfake(unsigned short xpixels, unsigned short ypixels,
+                       const char* termname = "xterm-256color") {
     faketerminal fake;
     int slave = -1;
     struct winsize size = {50, 160, xpixels, ypixels};
@@ -971,7 +974,7 @@ faketerminal startfake(unsigned short xpixels, unsigned short ypixels) {
     if (fake.child == 0) {
         close(fake.master);
         close(pipes[0]);
-        runterminaldevice(slave, pipes[1]);
+        runterminaldevice(slave, pipes[1], termname);
     }
     close(slave);
     close(pipes[1]);
@@ -1033,6 +1036,17 @@ TEST(TerminalDevice, KittyAnswerBringsImages) {
     EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z"));
     finish(&fake);
     EXPECT_NE(fake.seen.find("\x1b_Ga=d,d=A"), std::string::npos) << "images removed";
+}
+
+// tmux and screen would keep a kitty query as the window's title.
+TEST(TerminalDevice, MultiplexerGetsNoKittyQuery) {
+    for (const char* termname : {"tmux-256color", "screen.xterm-256color", "screen"}) {
+        faketerminal fake = startfake(0, 0, termname);
+        ASSERT_TRUE(fake.waitfor("\x1b[c")) << termname;
+        EXPECT_EQ(fake.seen.find("\x1b_G"), std::string::npos) << termname;
+        EXPECT_EQ(fake.result(), "open 1");
+        finish(&fake);
+    }
 }
 
 TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {

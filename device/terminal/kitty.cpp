@@ -55,7 +55,7 @@ void paintkitty(const uint8_t* pixels, int width, int height, cellarea area, boo
     appendbase64(packed.data(), packed.size(), &encoded);
     *out += syncbegin;
     if (clearfirst) {
-        *out += "\x1b[0m\x1b[2J";
+        *out += blackscreen;
     }
     *out += kittydelete;
     appendcursorto(area.top, area.left, out);

@@ -107,8 +107,9 @@ static void drainwake() {
     }
 }
 
-// Raw keys, but Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ become plain
-// keys, so the program is neither stopped nor dumped with the terminal taken over.
+// Raw keys, but Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ come as plain
+// keys, so the program is never stopped or dumped with the terminal taken over: Ctrl-Z
+// stops it only after the terminal is given back.
 static int makeraw() {
     struct termios raw = term.savedtermios;
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -227,13 +228,26 @@ static long millisecondsnow() {
     return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+static bool startswith(const char* text, const char* prefix) {
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// tmux and screen take a kitty graphics command for a window title and keep it; neither
+// shows kitty images of its own.
+static bool inmultiplexer() {
+    const char* tmux = std::getenv("TMUX");
+    const char* termname = std::getenv("TERM");
+    return (tmux != nullptr && tmux[0] != 0) || startswith(termname, "tmux") ||
+           startswith(termname, "screen");
+}
+
 // Asks once what the terminal can show; a terminal that does not answer within the time
 // allowed is taken to show character cells only. The Linux console would print the kitty
 // query. Keys typed meanwhile still count: the key decoder takes every byte and leaves
 // out the answers.
 static queryanswer askterminal() {
     const char* termname = std::getenv("TERM");
-    if (std::strcmp(termname, "linux") != 0) {
+    if (std::strcmp(termname, "linux") != 0 && !inmultiplexer()) {
         writetext(kittyquery);
     }
     writetext(attributesquery);
@@ -403,10 +417,22 @@ static void terminalpresent(const uint8_t* screen) {
     drawframe();
 }
 
-// A new size or a return from a stop redraws the frame; keys go to the program.
+// Ctrl-Z stops the program as the terminal's own suspend key would: the whole process
+// group, so that the shell sees the job stopped. The stop handler gives the terminal back.
+static void suspend() {
+    kill(0, SIGTSTP);
+}
+
+// A new size or a return from a stop redraws the frame; keys go to the program, all but
+// Ctrl-Z, which is no key of the program's.
 static int terminalreadkey() {
+    const int ctrlz = 26;
     for (;;) {
         int key = readterminalkeyorwake(0, term.wakepipe[0]);
+        if (key == ctrlz) {
+            suspend();
+            continue;
+        }
         if (key != keywake) {
             return key;
         }
