@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -841,12 +842,8 @@ TEST(PixelPainting, SixelImageIsTheFrameScaled) {
     EXPECT_NE(out.find("\x1b[0;40m\x1b[2J"), std::string::npos) << "black around the image";
 }
 
-TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
-    canvas screen = wireframe(640, 480);
-    std::string out;
-    paintkitty(screen.pixels.data(), 640, 480, {8, 0, 64, 24}, false, &out);
-    EXPECT_NE(out.find("a=T,f=24,o=z,i=1,q=2,C=1,s=640,v=480,c=64,r=24,"), std::string::npos);
-    // The payload, chunk by chunk, back to the pixels.
+// The kitty image's payload, chunk by chunk, back to its RGB bytes.
+std::vector<uint8_t> kittyrgb(const std::string& out, size_t size) {
     std::string base64;
     for (size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
         size_t semicolon = out.find(';', at);
@@ -870,16 +867,76 @@ TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
             packed.push_back(static_cast<uint8_t>(group >> bits));
         }
     }
-    std::vector<uint8_t> rgbbytes(640 * 480 * 3);
+    std::vector<uint8_t> rgbbytes(size);
     uLongf length = rgbbytes.size();
-    ASSERT_EQ(uncompress(rgbbytes.data(), &length, packed.data(), packed.size()), Z_OK);
-    ASSERT_EQ(length, rgbbytes.size());
-    int wrong = 0;
-    for (size_t i = 0; i < 640 * 480; i++) {
-        const uint8_t* expected = vgapalette[screen.pixels[i]];
-        wrong += std::memcmp(&rgbbytes[3 * i], expected, 3) != 0;
+    EXPECT_EQ(uncompress(rgbbytes.data(), &length, packed.data(), packed.size()), Z_OK);
+    EXPECT_EQ(length, rgbbytes.size());
+    return rgbbytes;
+}
+
+// At its own size and twice it: every pixel of the frame a square of the image, the image
+// centred to the pixel.
+TEST(PixelPainting, KittyImageIsTheFrameInRgbAtAWholeScale) {
+    struct kittycase {
+        int columns, rows, cellwidth, cellheight;
+        const char* header;
+        const char* cursor;
+    } cases[] = {
+        {100, 40, 9, 18, "a=T,f=24,o=z,i=1,q=2,C=1,s=640,v=480,X=4,Y=12,", "\x1b[7;15H"},
+        {160, 50, 8, 20, "a=T,f=24,o=z,i=1,q=2,C=1,s=1280,v=960,X=0,Y=0,", "\x1b[2;1H"},
+    };
+    canvas screen = wireframe(640, 480);
+    for (const kittycase& c : cases) {
+        imageplace place = fitimage(c.columns, c.rows, c.cellwidth, c.cellheight, 640, 4, 3, 4096);
+        std::string out;
+        paintkitty(screen.pixels.data(), 640, 480, place, false, &out);
+        EXPECT_NE(out.find(c.header), std::string::npos) << c.header;
+        EXPECT_NE(out.find(std::string(c.cursor) + "\x1b_Ga=T"), std::string::npos) << c.header;
+        std::vector<uint8_t> rgbbytes = kittyrgb(out, size_t(place.width) * place.height * 3);
+        int wrong = 0;
+        for (int y = 0; y < place.height; y++) {
+            for (int x = 0; x < place.width; x++) {
+                const uint8_t* expected =
+                    vgapalette[screen.pixels[size_t(y / place.scale) * 640 + x / place.scale]];
+                wrong +=
+                    std::memcmp(&rgbbytes[3 * (size_t(y) * place.width + x)], expected, 3) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.header;
     }
-    EXPECT_EQ(wrong, 0);
+}
+
+TEST(PixelPainting, ImageAtTheLargestWholeScaleThatFitsCentred) {
+    struct fitcase {
+        int columns, rows, cellwidth, cellheight, screenwidth;
+        int scale, width, height, left, top, offsetx, offsety;
+    } cases[] = {
+        {160, 49, 8, 20, 640, 2, 1280, 960, 0, 0, 0, 10},
+        {100, 40, 9, 18, 640, 1, 640, 480, 14, 6, 4, 12},
+        // A 1920 x 1080 screen: twice, not 2.25 times.
+        {240, 60, 8, 18, 640, 2, 1280, 960, 40, 3, 0, 6},
+        // Too small for the frame at its own size: no image.
+        {80, 23, 6, 13, 640, 0, 0, 0, 0, 0, 0, 0},
+        // A terminal that claims 65535 x 65535 pixels: at most 4096 along a side.
+        {160, 49, 409, 1337, 640, 6, 3840, 2880, 75, 23, 125, 565},
+    };
+    for (const fitcase& c : cases) {
+        imageplace place =
+            fitimage(c.columns, c.rows, c.cellwidth, c.cellheight, c.screenwidth, 4, 3, 4096);
+        EXPECT_EQ(place.scale, c.scale) << c.columns << "x" << c.rows;
+        EXPECT_EQ(place.width, c.width);
+        EXPECT_EQ(place.height, c.height);
+        if (c.scale > 0) {
+            EXPECT_EQ(place.area.left, c.left) << c.columns << "x" << c.rows;
+            EXPECT_EQ(place.area.top, c.top);
+            EXPECT_EQ(place.offsetx, c.offsetx);
+            EXPECT_EQ(place.offsety, c.offsety);
+            EXPECT_LE(place.area.left * c.cellwidth + place.offsetx + place.width,
+                      c.columns * c.cellwidth);
+            EXPECT_LE(place.area.top * c.cellheight + place.offsety + place.height,
+                      c.rows * c.cellheight);
+        }
+    }
 }
 
 }  // namespace
@@ -902,12 +959,13 @@ struct faketerminal {
                 return true;
             }
             pollfd in = {master, POLLIN, 0};
-            if (poll(&in, 1, 10) > 0) {
-                char bytes[4096];
+            while (poll(&in, 1, 10) > 0) {
+                char bytes[65536];
                 ssize_t got = read(master, bytes, sizeof bytes);
-                if (got > 0) {
-                    seen.append(bytes, size_t(got));
+                if (got <= 0) {
+                    break;
                 }
+                seen.append(bytes, size_t(got));
             }
         }
         return seen.find(text, from) != std::string::npos;
@@ -1028,7 +1086,7 @@ TEST(TerminalDevice, SilentTerminalGetsCellsKeysAndANewSize) {
 }
 
 TEST(TerminalDevice, KittyAnswerBringsImages) {
-    faketerminal fake = startfake(0, 0);
+    faketerminal fake = startfake(1280, 1000);
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     EXPECT_NE(fake.seen.find("\x1b_Gi=31,"), std::string::npos);
     fake.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
@@ -1054,8 +1112,40 @@ TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     fake.send("\x1b[?62;4;22c");
     EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;"));
+    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;1280;960#"));
     finish(&fake);
+}
+
+// A terminal too small for the frame at its own size: cells, whose texts stay readable.
+TEST(TerminalDevice, SixelTerminalSmallerThanTheFrameGetsCells) {
+    faketerminal fake = startfake(480, 650);  // 3 x 13 pixels a cell
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4;22c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    EXPECT_EQ(fake.seen.find("\x1bPq"), std::string::npos);
+    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << "braille cells";
+    finish(&fake);
+}
+
+// A terminal that claims 65535 x 65535 pixels gets an image no larger than 4096 pixels along
+// a side, soon, and the program's memory stays small.
+TEST(TerminalDevice, LyingPixelSizeGetsABoundedImage) {
+    faketerminal fake = startfake(65535, 65535);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4;22c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1bPq\"1;1;3840;2880#"));
+    ASSERT_TRUE(fake.waitfor("\x1b\\\x1b[?2026l"));
+    fake.send("\x1b");
+    EXPECT_EQ(fake.result(), "termios same");
+    struct rusage usage = {};
+    int status = 0;
+    ASSERT_EQ(wait4(fake.child, &status, 0, &usage), fake.child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "kilobytes at the most";
+    close(fake.master);
+    close(fake.results);
 }
 
 TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCount) {

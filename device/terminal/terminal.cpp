@@ -32,6 +32,9 @@ enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 
 static const int queryanswerms = 250;
 static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills a 4:3 screen
+// An image at most this many pixels along a side, whatever size the terminal claims: a
+// frame's memory and bytes stay bounded.
+static const int largestimageside = 4096;
 
 // Alternate screen (with the cursor saved), cursor hidden, no wrap at the right margin.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
@@ -41,6 +44,7 @@ static const char leavesequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x
 // The kitty images go first, told only to a terminal that takes them.
 static const char kittyleavesequence[] =
     "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+static const char kittydeleteall[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 static const int crashsignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                    SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
@@ -57,7 +61,9 @@ struct terminalstate {
 
     cellmode mode = cellbraille;
     colordepth depth = colors16;
-    pixelkind pixels = pixelsnone;
+    pixelkind canshow = pixelsnone;  // what the terminal answered it can show
+    pixelkind pixels = pixelsnone;   // what the present size shows
+    imageplace place = {};
     int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
     cellpainter painter;
     std::vector<reducedcell> cells;
@@ -124,7 +130,7 @@ static int makeraw() {
 // Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
 // not wait for the output to drain (the terminal may not be reading).
 static void giveback(int when = TCSADRAIN) {
-    if (term.pixels == pixelskitty) {
+    if (term.canshow == pixelskitty) {
         writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
     } else {
         writeall(leavesequence, sizeof leavesequence - 1);
@@ -300,6 +306,20 @@ static bool terminalusable() {
            std::strcmp(termname, "dumb") != 0;
 }
 
+// Real pixels where the terminal shows them and the frame fits at its own size or a whole
+// multiple of it; below its own size the texts would blur, so cells show it then. Without
+// the cell's size in pixels no image can be placed.
+static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
+    if (term.canshow == pixelsnone || !knowncellsize) {
+        return pixelsnone;
+    }
+    // A sixel image that reached the last row would scroll the screen.
+    int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
+    term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
+                          aspectwidth, aspectheight, largestimageside);
+    return term.place.scale > 0 ? term.canshow : pixelsnone;
+}
+
 // The picture's place for the terminal's present size.
 static void fitpicture() {
     struct winsize size = {};
@@ -309,18 +329,20 @@ static void fitpicture() {
         rows = size.ws_row;
     }
     term.cellwidth = 1, term.cellheight = 2;
-    if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    bool knowncellsize = false;
+    if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && size.ws_xpixel / columns >= 1 &&
+        size.ws_ypixel / rows >= 1) {
         term.cellwidth = size.ws_xpixel / columns;
         term.cellheight = size.ws_ypixel / rows;
-        if (term.cellwidth < 1 || term.cellheight < 1) {
-            term.cellwidth = 1, term.cellheight = 2;
-        }
+        knowncellsize = true;
     }
-    // A sixel image that reached the last row would scroll the screen.
-    int usablerows = term.pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
-    cellarea area = fitcellarea(columns, usablerows, term.cellwidth, term.cellheight, aspectwidth,
-                                aspectheight);
+    term.pixels = choosepixels(columns, rows, knowncellsize);
+    cellarea area = term.pixels != pixelsnone
+                        ? term.place.area
+                        : fitcellarea(columns, rows, term.cellwidth, term.cellheight, aspectwidth,
+                                      aspectheight);
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
+    term.shownframe.clear();
 }
 
 static void drawframe() {
@@ -340,15 +362,17 @@ static void drawframe() {
         term.shownframe = term.lastframe;
     }
     if (term.pixels == pixelskitty) {
-        paintkitty(term.lastframe.data(), term.screenwidth, term.screenheight, area,
+        paintkitty(term.lastframe.data(), term.screenwidth, term.screenheight, term.place,
                    !term.painter.valid, &term.output);
         term.painter.valid = true;
     } else if (term.pixels == pixelssixel) {
         paintsixel(term.lastframe.data(), term.screenwidth, term.screenheight, area,
-                   area.columns * term.cellwidth, area.rows * term.cellheight, !term.painter.valid,
-                   &term.output);
+                   term.place.width, term.place.height, !term.painter.valid, &term.output);
         term.painter.valid = true;
     } else {
+        if (term.canshow == pixelskitty && !term.painter.valid) {
+            term.output += kittydeleteall;  // the images of a larger size
+        }
         reducecells(term.lastframe.data(), term.screenwidth, term.screenheight, term.mode,
                     area.columns, area.rows, term.texts, &term.cells);
         paintcells(&term.painter, term.cells, &term.output);
@@ -389,22 +413,17 @@ static int terminalopen(int16_t width, int16_t height) {
     term.mode = choosecellmode();
     term.resized = 0;
     term.continued = 0;
-    term.pixels = pixelsnone;
+    term.pixels = term.canshow = pixelsnone;
     term.isopen = true;
     installhandlers();
     writetext(entersequence);
     queryanswer answer = askterminal();
     bool forcedcells = std::getenv("BEZIERVIEW_CELLS") != nullptr;
-    term.pixels = forcedcells    ? pixelsnone
-                  : answer.kitty ? pixelskitty
-                  : answer.sixel ? pixelssixel
-                                 : pixelsnone;
+    term.canshow = forcedcells    ? pixelsnone
+                   : answer.kitty ? pixelskitty
+                   : answer.sixel ? pixelssixel
+                                  : pixelsnone;
     fitpicture();
-    if (term.pixels == pixelssixel && term.cellwidth == 1 && term.cellheight == 2) {
-        term.pixels =
-            pixelsnone;  // without the cell size in term.pixels a sixel image cannot be fitted
-        fitpicture();
-    }
     return 1;
 }
 
