@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -28,6 +29,7 @@
 #include "device/terminal/terminal.h"
 #include "device/terminal/terminalframe.h"
 #include "device/text/font.h"
+#include "tests/tracereader.h"
 
 namespace {
 
@@ -495,7 +497,7 @@ TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
     ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
-TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
+TEST(CellReduction, ColourIsTheRarestInTheFrameAmongThoseLit) {
     canvas screen(640, 480);
     // One cell of 80 x 24 is 8 x 20 pixels: three blue pixels, one yellow.
     screen.set(0, 0, 14);
@@ -504,13 +506,16 @@ TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
     screen.set(3, 5, 1);
     // The next cell: a single white pixel among black ones still lights it.
     screen.set(9, 19, 15);
+    // A cell of blue alone is blue; blue is the frame's most frequent colour.
+    screen.set(17, 0, 1);
     std::vector<reducedcell> cells;
     reducecells(screen.pixels.data(), 640, 480, cellhalf, 80, 24, {}, &cells);
-    EXPECT_EQ(cells[0].color, 1);
+    EXPECT_EQ(cells[0].color, 14);
     EXPECT_EQ(cells[0].glyph, 0x2580u);
     EXPECT_EQ(cells[1].color, 15);
     EXPECT_EQ(cells[1].glyph, 0x2584u);
-    EXPECT_EQ(cells[2].glyph, uint32_t(' '));
+    EXPECT_EQ(cells[2].color, 1);
+    EXPECT_EQ(cells[3].glyph, uint32_t(' '));
 }
 
 std::string rowtext(const std::vector<reducedcell>& cells, int columns, int row) {
@@ -540,8 +545,8 @@ TEST(CellReduction, TextsAreRealCharactersAtTheirScaledPlace) {
     // The label at the centre.
     EXPECT_EQ(cells[12 * 64 + 32].glyph, uint32_t('5'));
     EXPECT_EQ(cells[12 * 64 + 32].color, 14);
-    // Five characters fit on the screen, four in the cells: cut at the right edge.
-    EXPECT_EQ(rowtext(cells, 64, 22).substr(60), "abcd");
+    // Five characters fit on the screen: moved left to end at the right edge.
+    EXPECT_EQ(rowtext(cells, 64, 22).substr(59), "abcde");
     // Nothing but the characters: their pixels leave no blots, x < 0 draws nothing.
     int other = 0;
     for (int row = 0; row < 24; row++) {
@@ -551,6 +556,152 @@ TEST(CellReduction, TextsAreRealCharactersAtTheirScaledPlace) {
         }
     }
     EXPECT_EQ(other, 0);
+}
+
+// On a terminal wider than the picture the texts may use the whole row: a hint as wide as
+// the screen stays whole at 80 columns, a number stays over its point.
+TEST(CellReduction, TextsReachTheTerminalsEdgeNotThePictures) {
+    canvas screen(640, 480);
+    std::string hint(79, 'h');
+    std::vector<screentext> texts = {{1, 455, 15, hint}, {320, 240, 14, "5"}};
+    for (const screentext& t : texts) {
+        screen.text(t.x, t.y, t.text.c_str(), static_cast<uint8_t>(t.color));
+    }
+    cellarea area = fitcellarea(80, 24, 1, 2, 4, 3);
+    ASSERT_EQ(area.left, 8);
+    cellreducer reducer;
+    std::vector<reducedcell> cells;
+    reduceterminal(&reducer, screen.pixels.data(), 640, 480, cellbraille, area, 80, texts, &cells);
+    ASSERT_EQ(cells.size(), size_t(80) * 24);
+    std::string row = rowtext(cells, 80, 22);
+    EXPECT_EQ(row.substr(1), hint) << row;
+    EXPECT_EQ(cells[12 * 80 + 8 + 32].glyph, uint32_t('5'));
+}
+
+// The viewer's own frames in every cell mode at 80 x 24 and 160 x 50: every marker on the
+// screen shows in its colour, every point number as its digit in its colour, and every
+// cell under the axes shows the axes' colour (or a marker or a character over them).
+TEST(CellReduction, ViewerFramesKeepMarkersNumbersAndAxes) {
+    char pattern[] = "/tmp/viewermarkersXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string command = std::string(BEZIER_BINARY_DIR) +
+                          "/bezierview --device headless --keys 'Space F1 Right Right F2 Alt-F5 "
+                          "PgUp PgUp Down F2 Esc' --frames " +
+                          folder + " --trace " + folder + "/trace </dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<tracecall> calls = readdrawingcalls(folder + "/trace");
+    const uint8_t markercolor = 12, axiscolor = 2, numbercolor = 14;
+    struct framecontent {
+        std::vector<screentext> texts;
+        std::vector<std::pair<int, int>> markers;
+    };
+    std::vector<framecontent> frames(1);
+    int color = 15, markerpixels = 0;
+    std::vector<std::string> lines;
+    {
+        std::ifstream trace(folder + "/trace");
+        for (std::string line; std::getline(trace, line);) {
+            tracecall call = parsetraceline(line);
+            framecontent& frame = frames.back();
+            if (call.name == "frame") {
+                frames.push_back(framecontent{});
+            } else if (call.name == "setcolor") {
+                color = call.numbers[0];
+            } else if (call.name == "cleardevice") {
+                frame.texts.clear();
+                frame.markers.clear();
+            } else if (call.name == "outtextxy") {
+                frame.texts.push_back({static_cast<int16_t>(call.numbers[0]),
+                                       static_cast<int16_t>(call.numbers[1]),
+                                       static_cast<int16_t>(color), call.text});
+            } else if (call.name == "putpixel" && call.numbers[2] == markercolor) {
+                // A marker is its centre and four pixels around it.
+                if (markerpixels++ % 5 == 0) {
+                    frame.markers.push_back({call.numbers[0], call.numbers[1]});
+                }
+            }
+        }
+    }
+    frames.pop_back();
+    ASSERT_GE(frames.size(), 8u);
+    int markersseen = 0, numbersseen = 0;
+    for (size_t number = 1; number <= frames.size(); number++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04zu.png", number);
+        canvas screen(640, 480);
+        int16_t width = 0, height = 0;
+        std::string error;
+        ASSERT_EQ(readscreenpng((folder + name).c_str(), &screen.pixels, &width, &height, &error),
+                  1)
+            << error;
+        const framecontent& frame = frames[number - 1];
+        for (int size : {0, 1}) {
+            int termcolumns = size ? 160 : 80, termrows = size ? 50 : 24;
+            cellarea area = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
+            for (cellmode mode : {cellhalf, cellquadrant, cellsextant, cellbraille}) {
+                cellreducer reducer;
+                std::vector<reducedcell> cells;
+                reduceterminal(&reducer, screen.pixels.data(), 640, 480, mode, area, termcolumns,
+                               frame.texts, &cells);
+                int across = cellmodewidth(mode), down = cellmodeheight(mode);
+                auto cellat = [&](int x, int y) -> const reducedcell& {
+                    int column = dotof(x, area.columns * across, 640) / across;
+                    int row = dotof(y, area.rows * down, 480) / down;
+                    return cells[size_t(row) * termcolumns + area.left + column];
+                };
+                auto ischaracter = [](const reducedcell& cell) {
+                    return cell.glyph != ' ' && (cell.glyph < 0x2580 || cell.glyph > 0x259F) &&
+                           (cell.glyph < 0x2800 || cell.glyph > 0x28FF) && cell.glyph < 0x1FB00;
+                };
+                std::string where = std::string(name) + " " + std::to_string(termcolumns) +
+                                    " columns, mode " + std::to_string(mode);
+                for (const auto& marker : frame.markers) {
+                    if (marker.first < 1 || marker.first > 638 || marker.second < 1 ||
+                        marker.second > 478) {
+                        continue;
+                    }
+                    bool shown = false;
+                    for (int d = -1; d <= 1; d++) {
+                        shown = shown ||
+                                cellat(marker.first + d, marker.second + d).color == markercolor;
+                        shown = shown ||
+                                cellat(marker.first + d, marker.second - d).color == markercolor;
+                    }
+                    EXPECT_TRUE(shown)
+                        << "marker at " << marker.first << "," << marker.second << " in " << where;
+                    markersseen++;
+                }
+                for (const screentext& text : frame.texts) {
+                    if (text.color != numbercolor || text.text.size() != 1 || text.x < 0 ||
+                        text.y < 0 || text.x + 8 > 640 || text.y + 8 > 480) {
+                        continue;
+                    }
+                    int row = static_cast<int>(int64_t(text.y + 4) * area.rows / 480);
+                    int column = area.left + static_cast<int>(int64_t(text.x) * area.columns / 640);
+                    const reducedcell& cell = cells[size_t(row) * termcolumns + column];
+                    EXPECT_EQ(cell.glyph, uint32_t(text.text[0])) << where;
+                    EXPECT_EQ(cell.color, numbercolor) << where;
+                    numbersseen++;
+                }
+                int brokenaxis = 0;
+                for (int y = 0; y < 480; y++) {
+                    for (int x = 0; x < 640; x++) {
+                        if (screen.pixels[size_t(y) * 640 + x] != axiscolor) {
+                            continue;
+                        }
+                        const reducedcell& cell = cellat(x, y);
+                        brokenaxis += cell.color != axiscolor && cell.color != markercolor &&
+                                      !ischaracter(cell);
+                    }
+                }
+                EXPECT_EQ(brokenaxis, 0) << "axis pixels in cells of another colour, " << where;
+            }
+        }
+    }
+    EXPECT_GT(markersseen, 100);
+    EXPECT_GT(numbersseen, 100);
+    ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
 TEST(CellArea, FitsFourToThreeWithTheCellShape) {

@@ -65,6 +65,8 @@ struct terminalstate {
     pixelkind pixels = pixelsnone;   // what the present size shows
     imageplace place = {};
     int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
+    cellarea picturearea = {};          // the picture's cells; texts may reach the whole rows
+    cellreducer reducer;
     cellpainter painter;
     std::vector<reducedcell> cells;
     std::string output;
@@ -337,10 +339,12 @@ static void fitpicture() {
         knowncellsize = true;
     }
     term.pixels = choosepixels(columns, rows, knowncellsize);
-    cellarea area = term.pixels != pixelsnone
-                        ? term.place.area
-                        : fitcellarea(columns, rows, term.cellwidth, term.cellheight, aspectwidth,
-                                      aspectheight);
+    cellarea area = term.place.area;
+    if (term.pixels == pixelsnone) {
+        term.picturearea =
+            fitcellarea(columns, rows, term.cellwidth, term.cellheight, aspectwidth, aspectheight);
+        area = {0, term.picturearea.top, columns, term.picturearea.rows};
+    }
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
     term.shownframe.clear();
 }
@@ -373,8 +377,8 @@ static void drawframe() {
         if (term.canshow == pixelskitty && !term.painter.valid) {
             term.output += kittydeleteall;  // the images of a larger size
         }
-        reducecells(term.lastframe.data(), term.screenwidth, term.screenheight, term.mode,
-                    area.columns, area.rows, term.texts, &term.cells);
+        reduceterminal(&term.reducer, term.lastframe.data(), term.screenwidth, term.screenheight,
+                       term.mode, term.picturearea, area.columns, term.texts, &term.cells);
         paintcells(&term.painter, term.cells, &term.output);
     }
     writeall(term.output.data(), term.output.size());
