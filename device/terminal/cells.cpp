@@ -163,13 +163,36 @@ static void dotspan(int i, int n, int size, int* first, int* end) {
     *end = next > *first ? next : *first + 1;
 }
 
+// Calls lit(index, pixel) for every pixel that is not black; a frame is mostly black, so
+// eight black pixels at a time are passed over.
+template <typename visit>
+static void forlitpixels(const uint8_t* pixels, size_t count, visit lit) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, pixels + i, sizeof eight);
+        if (eight == 0) {
+            continue;
+        }
+        for (size_t k = i; k < i + 8; k++) {
+            if (pixels[k] & 15) {
+                lit(k, pixels[k]);
+            }
+        }
+    }
+    for (; i < count; i++) {
+        if (pixels[i] & 15) {
+            lit(i, pixels[i]);
+        }
+    }
+}
+
 // The colours of a frame from the rarest to the most frequent (a tie to the higher number):
 // what is drawn over the surface, markers, numbers and axes, is rarer than the surface.
 static void rankcolors(const uint8_t* picture, size_t count, uint8_t rank[16]) {
     size_t counts[16] = {0};
-    for (size_t i = 0; i < count; i++) {
-        counts[picture[i] & 15]++;
-    }
+    forlitpixels(picture, count, [&](size_t, uint8_t pixel) { counts[pixel & 15]++; });
+    counts[0] = 0;  // black is never a cell's colour
     for (int color = 0; color < 16; color++) {
         int rarer = 0;
         for (int other = 0; other < 16; other++) {
@@ -191,33 +214,55 @@ static uint8_t rarestcolor(unsigned colors, const uint8_t rank[16]) {
     return best;
 }
 
-static reducedcell reducecell(const cellreducer& reducer, int column, int row) {
-    int across = cellmodewidth(reducer.mode), down = cellmodeheight(reducer.mode);
-    const uint8_t* picture = reducer.picture.data();
-    unsigned dots = 0, colors = 0;
-    for (int dy = 0; dy < down; dy++) {
-        int y0, y1;
-        dotspan(row * down + dy, reducer.rows * down, reducer.height, &y0, &y1);
-        for (int dx = 0; dx < across; dx++) {
-            int x0, x1;
-            dotspan(column * across + dx, reducer.columns * across, reducer.width, &x0, &x1);
-            unsigned dotcolors = 0;
-            for (int y = y0; y < y1; y++) {
-                const uint8_t* line = picture + size_t(y) * reducer.width;
-                for (int x = x0; x < x1; x++) {
-                    dotcolors |= 1u << (line[x] & 15);
-                }
-            }
-            if (dotcolors & ~1u) {
-                dots |= 1u << (dy * across + dx);
-            }
-            colors |= dotcolors;
+// Which dot along a side of n dots lies over each of its size pixels (dotspan's inverse).
+static void dotsof(int n, int size, std::vector<int>* dots) {
+    dots->assign(size_t(size), n - 1);
+    for (int i = n - 1; i >= 0; i--) {
+        int first, end;
+        dotspan(i, n, size, &first, &end);
+        for (int p = first; p < end && p < size; p++) {
+            (*dots)[size_t(p)] = i;
         }
     }
-    if (dots == 0) {
-        return {' ', 0};
+}
+
+// One row of cells: the colours under each dot gathered as a set of bits, one pass over
+// the pixels, then each cell's lit dots and colour.
+static void reducecellrow(cellreducer* reducer, int row) {
+    int across = cellmodewidth(reducer->mode), down = cellmodeheight(reducer->mode);
+    int dotcolumns = reducer->columns * across;
+    std::vector<uint16_t>& dotcolors = reducer->dotcolors;
+    dotcolors.assign(size_t(dotcolumns) * down, 0);
+    // Only the lit pixels count: black lights no dot and is never a cell's colour.
+    const int* dotcolumn = reducer->dotcolumn.data();
+    for (int dy = 0; dy < down; dy++) {
+        int y0, y1;
+        dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
+        uint16_t* colors = dotcolors.data() + size_t(dy) * dotcolumns;
+        for (int y = y0; y < y1; y++) {
+            const uint8_t* line = reducer->picture.data() + size_t(y) * reducer->width;
+            forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
+                uint16_t& under = colors[dotcolumn[x]];
+                under = uint16_t(under | 1u << (pixel & 15));
+            });
+        }
     }
-    return {cellglyph(reducer.mode, dots), rarestcolor(colors, reducer.rank)};
+    for (int column = 0; column < reducer->columns; column++) {
+        unsigned dots = 0, colors = 0;
+        for (int dy = 0; dy < down; dy++) {
+            for (int dx = 0; dx < across; dx++) {
+                unsigned under = dotcolors[size_t(dy) * dotcolumns + column * across + dx];
+                if (under & ~1u) {
+                    dots |= 1u << (dy * across + dx);
+                }
+                colors |= under;
+            }
+        }
+        reducer->cells[size_t(row) * reducer->columns + column] =
+            dots == 0
+                ? reducedcell{' ', 0}
+                : reducedcell{cellglyph(reducer->mode, dots), rarestcolor(colors, reducer->rank)};
+    }
 }
 
 // The first column of a text: its scaled place, moved left where the text would pass the
@@ -281,12 +326,12 @@ void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int 
     reducer->width = width, reducer->height = height, reducer->mode = mode;
     reducer->columns = area.columns, reducer->rows = area.rows;
     reducer->cells.resize(size_t(area.columns) * area.rows);
+    if (!samegrid) {
+        dotsof(area.columns * cellmodewidth(mode), width, &reducer->dotcolumn);
+    }
     for (int row = 0; row < area.rows; row++) {
-        if (samegrid && rowunchanged(*reducer, reducer->before, row)) {
-            continue;
-        }
-        for (int column = 0; column < area.columns; column++) {
-            reducer->cells[size_t(row) * area.columns + column] = reducecell(*reducer, column, row);
+        if (!samegrid || !rowunchanged(*reducer, reducer->before, row)) {
+            reducecellrow(reducer, row);
         }
     }
     reducer->valid = true;

@@ -52,6 +52,8 @@ struct reducedcell {
 struct cellreducer {
     std::vector<uint8_t> picture, before;  // the frame's pixels, the texts' left out
     std::vector<reducedcell> cells;        // the picture's cells, without the texts
+    std::vector<int> dotcolumn;            // the column of dots over each column of pixels
+    std::vector<uint16_t> dotcolors;       // the colours under each dot of a row of cells
     int width = 0, height = 0, columns = 0, rows = 0;
     cellmode mode = cellbraille;
     uint8_t rank[16] = {0};
