@@ -226,11 +226,13 @@ void walkbytes(benchmark::State& state) {
     }
     cellmode mode = modes[state.range(0)];
     colordepth depth = state.range(1) ? colors24bit : colors16;
+    bool repeat = state.range(2) != 0;
     std::string out;
     size_t worstkey = 0, worstrepaint = 0, frames = 0;
     for (auto _ : state) {
         for (const std::vector<viewerframe>& walk : walks) {
             cellpainter painter = painterfor(mode, depth);
+            painter.canrepeat = repeat;
             cellreducer reducer;
             for (size_t n = 0; n < walk.size(); n++) {
                 size_t bytes = paint(&painter, &reducer, mode, walk[n], &out);
@@ -238,6 +240,7 @@ void walkbytes(benchmark::State& state) {
                     worstkey = std::max(worstkey, bytes);
                 }
                 cellpainter fresh = painterfor(mode, depth);
+                fresh.canrepeat = repeat;
                 worstrepaint = std::max(worstrepaint, paint(&fresh, mode, walk[n], &out));
                 frames++;
             }
@@ -247,6 +250,9 @@ void walkbytes(benchmark::State& state) {
     state.counters["worstrepaintbytes"] = double(worstrepaint);
     state.counters["frames"] = double(frames) / double(state.iterations());
     label(state);
+    state.SetLabel(std::string(modenames[state.range(0)]) +
+                   (state.range(1) ? " 24-bit" : " 16 colours") +
+                   (repeat ? ", repeats" : ", no repeats"));
 }
 
 long long nanosecondsnow() {
@@ -382,7 +388,7 @@ void terminalagainstheadless(benchmark::State& state) {
 BENCHMARK(arrowkeybytes)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(fullrepaintbytes)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(walkbytes)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(terminalagainstheadless)

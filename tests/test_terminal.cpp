@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -728,6 +729,7 @@ struct miniterminal {
     int columns, rows;
     std::vector<reducedcell> screen;
     int row = 0, column = 0, color = -1;
+    uint32_t lastglyph = 0;
     miniterminal(int c, int r) : columns(c), rows(r), screen(size_t(c) * r, {' ', 0}) {}
 
     static int vgaofansi(int ansi) {
@@ -768,12 +770,21 @@ struct miniterminal {
             screen.assign(screen.size(), {' ', 0});
         } else if (final == 'm') {
             sgr(p.empty() ? std::vector<int>{0} : p);
+        } else if (final == 'b') {
+            ASSERT_TRUE(lastglyph != 0) << "a repeat with no character before it";
+            for (int k = 0; k < (p.empty() || p[0] == 0 ? 1 : p[0]); k++) {
+                put(lastglyph);
+            }
+        }
+        if (final != 'b') {
+            lastglyph = 0;  // the repeat follows the character it repeats directly
         }
     }
     void put(uint32_t glyph) {
         ASSERT_TRUE(row >= 0 && row < rows && column >= 0 && column < columns);
         ASSERT_TRUE(glyph == ' ' || color >= 0) << "a character written with no colour set";
         screen[size_t(row) * columns + column] = {glyph, uint8_t(glyph == ' ' ? 0 : color)};
+        lastglyph = glyph;
         column = column + 1 < columns ? column + 1 : column;
     }
     void feed(const std::string& bytes) {
@@ -823,10 +834,16 @@ struct miniterminal {
     }
 };
 
+// Random cells, with runs of one cell as a zoomed-in surface has them.
 std::vector<reducedcell> randomcells(std::mt19937* random, size_t count) {
     static const uint32_t glyphs[] = {' ', ' ', ' ', 0x2801, 0x28FF, 0x2580, 0x1FB00, 'x'};
     std::vector<reducedcell> cells(count);
-    for (reducedcell& cell : cells) {
+    for (size_t i = 0; i < count; i++) {
+        reducedcell& cell = cells[i];
+        if (i > 0 && (*random)() % 3 == 0) {
+            cell = cells[i - 1];
+            continue;
+        }
         cell.glyph = glyphs[(*random)() % 8];
         cell.color = cell.glyph == ' ' ? 0 : static_cast<uint8_t>(1 + (*random)() % 15);
     }
@@ -834,17 +851,21 @@ std::vector<reducedcell> randomcells(std::mt19937* random, size_t count) {
 }
 
 TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
-    for (colordepth depth : {colors16, colors24bit}) {
+    for (int kind = 0; kind < 4; kind++) {
+        colordepth depth = kind % 2 ? colors24bit : colors16;
         std::mt19937 random(7);
         // The area touches the right margin, where the cursor stops.
         cellarea area = {3, 1, 37, 10};
         cellpainter painter;
         startcellpainter(&painter, depth, 40, area);
+        painter.canrepeat = kind >= 2;
         miniterminal terminal(40, 12);
         std::vector<reducedcell> cells = randomcells(&random, 37 * 10);
+        bool repeated = false;
         for (int frame = 0; frame < 40; frame++) {
             std::string out;
             paintcells(&painter, cells, &out);
+            repeated = repeated || std::regex_search(out, std::regex("\x1b\\[[0-9]+b"));
             terminal.feed(out);
             ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
             EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
@@ -861,6 +882,7 @@ TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
         std::string unchanged;
         paintcells(&painter, cells, &unchanged);
         EXPECT_EQ(unchanged, "\x1b[?2026h\x1b[?2026l") << "an unchanged frame sends no cell";
+        EXPECT_EQ(repeated, painter.canrepeat) << "runs repeated where the terminal can";
     }
 }
 
@@ -892,6 +914,12 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
         paintcells(&painter, cells, &out);
         EXPECT_NE(out.find(c.sequence), std::string::npos) << int(c.color);
     }
+    EXPECT_TRUE(termrepeats("xterm-256color"));
+    EXPECT_TRUE(termrepeats("tmux-256color"));
+    EXPECT_FALSE(termrepeats("linux"));
+    EXPECT_FALSE(termrepeats("screen"));
+    EXPECT_FALSE(termrepeats("rxvt-unicode-256color"));
+    EXPECT_FALSE(termrepeats(nullptr));
     EXPECT_EQ(colordepthofenv("truecolor"), colors24bit);
     EXPECT_EQ(colordepthofenv("24bit"), colors24bit);
     EXPECT_EQ(colordepthofenv("yes"), colors16);

@@ -346,6 +346,7 @@ static void fitpicture() {
         area = {0, term.picturearea.top, columns, term.picturearea.rows};
     }
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
+    term.painter.canrepeat = !cp437console() && termrepeats(std::getenv("TERM"));
     term.shownframe.clear();
 }
 

@@ -32,7 +32,13 @@ struct cellpainter {
     cellarea area;
     std::vector<reducedcell> shown;
     bool valid;
+    bool canrepeat;  // the terminal repeats the last character (REP), off at the start
 };
+
+// Whether the terminal named by TERM repeats the last character on CSI n b: xterm and the
+// terminals that say they are xterm, tmux, kitty, foot, mlterm; not the Linux console,
+// rxvt or screen.
+bool termrepeats(const char* termname);
 
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
                       bool cp437 = false);
