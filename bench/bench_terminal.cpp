@@ -216,40 +216,72 @@ void fullrepaintbytes(benchmark::State& state) {
     label(state);
 }
 
-// The worst case over the walk: the largest frame after one key against the one before it,
-// and the largest full repaint, in one cell mode and colour depth.
+// The worst cases over the walk for every cell mode, colour depth and repeat: the largest
+// frame after one key against the one before it, and the largest full repaint. Each frame
+// is reduced once per mode, for every way of painting it.
+struct worstbytes {
+    size_t key = 0, repaint = 0;
+};
+
+const worstbytes& walkworst(int mode, int depth, int repeat) {
+    static worstbytes worst[4][2][2];
+    static bool walked = false;
+    if (walked) {
+        return worst[mode][depth][repeat];
+    }
+    walked = true;
+    std::string out;
+    std::vector<reducedcell> cells;
+    for (const std::vector<viewerframe>& walk : walkframes()) {
+        for (int m = 0; m < 4; m++) {
+            cellpainter painters[2][2];
+            for (int d = 0; d < 2; d++) {
+                for (int r = 0; r < 2; r++) {
+                    painters[d][r] = painterfor(modes[m], d ? colors24bit : colors16);
+                    painters[d][r].canrepeat = r != 0;
+                }
+            }
+            cellreducer reducer;
+            for (size_t n = 0; n < walk.size(); n++) {
+                reduceterminal(&reducer, walk[n].pixels.data(), walk[n].width, walk[n].height,
+                               modes[m], picturearea, termcolumns, walk[n].texts, &cells);
+                for (int d = 0; d < 2; d++) {
+                    for (int r = 0; r < 2; r++) {
+                        worstbytes& w = worst[m][d][r];
+                        out.clear();
+                        paintcells(&painters[d][r], cells, &out);
+                        w.key = n > 0 ? std::max(w.key, out.size()) : w.key;
+                        cellpainter fresh = painterfor(modes[m], d ? colors24bit : colors16);
+                        fresh.canrepeat = r != 0;
+                        out.clear();
+                        paintcells(&fresh, cells, &out);
+                        w.repaint = std::max(w.repaint, out.size());
+                    }
+                }
+            }
+        }
+    }
+    return worst[mode][depth][repeat];
+}
+
 void walkbytes(benchmark::State& state) {
     const std::vector<std::vector<viewerframe>>& walks = walkframes();
     if (walks.empty() || walks[0].size() < 3) {
         state.SkipWithError("bezierview has not been built, or wrote no frames");
         return;
     }
-    cellmode mode = modes[state.range(0)];
-    colordepth depth = state.range(1) ? colors24bit : colors16;
     bool repeat = state.range(2) != 0;
-    std::string out;
-    size_t worstkey = 0, worstrepaint = 0, frames = 0;
+    worstbytes worst;
     for (auto _ : state) {
-        for (const std::vector<viewerframe>& walk : walks) {
-            cellpainter painter = painterfor(mode, depth);
-            painter.canrepeat = repeat;
-            cellreducer reducer;
-            for (size_t n = 0; n < walk.size(); n++) {
-                size_t bytes = paint(&painter, &reducer, mode, walk[n], &out);
-                if (n > 0) {
-                    worstkey = std::max(worstkey, bytes);
-                }
-                cellpainter fresh = painterfor(mode, depth);
-                fresh.canrepeat = repeat;
-                worstrepaint = std::max(worstrepaint, paint(&fresh, mode, walk[n], &out));
-                frames++;
-            }
-        }
+        worst = walkworst(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     }
-    state.counters["worstkeybytes"] = double(worstkey);
-    state.counters["worstrepaintbytes"] = double(worstrepaint);
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    label(state);
+    size_t frames = 0;
+    for (const std::vector<viewerframe>& walk : walks) {
+        frames += walk.size();
+    }
+    state.counters["worstkeybytes"] = double(worst.key);
+    state.counters["worstrepaintbytes"] = double(worst.repaint);
+    state.counters["frames"] = double(frames);
     state.SetLabel(std::string(modenames[state.range(0)]) +
                    (state.range(1) ? " 24-bit" : " 16 colours") +
                    (repeat ? ", repeats" : ", no repeats"));

@@ -1270,7 +1270,7 @@ TEST(TerminalDevice, KittyAnswerBringsImages) {
     EXPECT_NE(fake.seen.find("\x1b_Gi=31,"), std::string::npos);
     fake.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
     EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z"));
+    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z,i=1,q=2,C=1,s=1280,v=960,"));
     finish(&fake);
     EXPECT_NE(fake.seen.find("\x1b_Ga=d,d=A"), std::string::npos) << "images removed";
 }
@@ -1291,7 +1291,7 @@ TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     fake.send("\x1b[?62;4;22c");
     EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;1280;960#"));
+    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#")) << "at most 1000 pixels a side";
     finish(&fake);
 }
 
@@ -1307,14 +1307,14 @@ TEST(TerminalDevice, SixelTerminalSmallerThanTheFrameGetsCells) {
     finish(&fake);
 }
 
-// A terminal that claims 65535 x 65535 pixels gets an image no larger than 4096 pixels along
-// a side, soon, and the program's memory stays small.
+// A terminal that claims 65535 x 65535 pixels gets a sixel image no larger than xterm
+// shows (1000 pixels along a side), soon, and the program's memory stays small.
 TEST(TerminalDevice, LyingPixelSizeGetsABoundedImage) {
     faketerminal fake = startfake(65535, 65535);
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     fake.send("\x1b[?62;4;22c");
     EXPECT_EQ(fake.result(), "open 1");
-    ASSERT_TRUE(fake.waitfor("\x1bPq\"1;1;3840;2880#"));
+    ASSERT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#"));
     ASSERT_TRUE(fake.waitfor("\x1b\\\x1b[?2026l"));
     fake.send("\x1b");
     EXPECT_EQ(fake.result(), "termios same");

@@ -33,8 +33,9 @@ enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 static const int queryanswerms = 250;
 static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills a 4:3 screen
 // An image at most this many pixels along a side, whatever size the terminal claims: a
-// frame's memory and bytes stay bounded.
-static const int largestimageside = 4096;
+// frame's memory and bytes stay bounded. xterm shows no sixel image larger than 1000 x 1000
+// pixels unless told otherwise.
+static const int largestkittyside = 4096, largestsixelside = 1000;
 
 // Alternate screen (with the cursor saved), cursor hidden, no wrap at the right margin.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
@@ -318,7 +319,8 @@ static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
     // A sixel image that reached the last row would scroll the screen.
     int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
     term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
-                          aspectwidth, aspectheight, largestimageside);
+                          aspectwidth, aspectheight,
+                          term.canshow == pixelssixel ? largestsixelside : largestkittyside);
     return term.place.scale > 0 ? term.canshow : pixelsnone;
 }
 
