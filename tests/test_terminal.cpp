@@ -16,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -850,6 +849,20 @@ std::vector<reducedcell> randomcells(std::mt19937* random, size_t count) {
     return cells;
 }
 
+// Whether the bytes hold a repeat of the last character: ESC [ digits b.
+bool hasrepeat(const std::string& out) {
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end]))) {
+            end++;
+        }
+        if (end > at + 2 && end < out.size() && out[end] == 'b') {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
     for (int kind = 0; kind < 4; kind++) {
         colordepth depth = kind % 2 ? colors24bit : colors16;
@@ -865,7 +878,7 @@ TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
         for (int frame = 0; frame < 40; frame++) {
             std::string out;
             paintcells(&painter, cells, &out);
-            repeated = repeated || std::regex_search(out, std::regex("\x1b\\[[0-9]+b"));
+            repeated = repeated || hasrepeat(out);
             terminal.feed(out);
             ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
             EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
