@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -293,6 +294,19 @@ long long nanosecondsnow() {
     return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
+// The processor time of the finished children so far, user and system.
+double childcpuseconds() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A run's wall time and the processor time its program took.
+struct runtime {
+    double wall, cpu;
+};
+
 // The keys of the timed runs: every frame drawn in full, 500 of them after the help screen.
 const char* const timedkeys[] = {"Right", "Right", "Up",   "Up",   "Left",
                                  "Left",  "Down",  "Down", "PgUp", "PgDn"};
@@ -391,29 +405,44 @@ double terminalseconds(const char* cells, int cycles) {
     return double(nanosecondsnow() - start) * 1e-9;
 }
 
+template <typename run>
+runtime timed(run program) {
+    double cpu = childcpuseconds();
+    double wall = program();
+    return {wall, childcpuseconds() - cpu};
+}
+
 // The time per frame of each device: a long run and a short one of each, their difference
 // over the frames between, so that starting and ending (the start-up query, the lone Esc's
-// wait) count in neither; headless and terminal in turn in the same iteration.
+// wait) count in neither; headless and terminal in turn in the same iteration. Wall time,
+// and the processor time the program took, which the other work on a shared machine
+// disturbs less.
 void terminalagainstheadless(benchmark::State& state) {
     const char* cells = modenames[state.range(0)];
     const int shortcycles = 5;
     const double frames = 10.0 * (timedcycles - shortcycles);
-    double headless = 0, terminal = 0;
+    runtime headless = {0, 0}, terminal = {0, 0};
     for (auto _ : state) {
-        double headlesslong = headlessseconds(timedcycles);
-        double terminallong = terminalseconds(cells, timedcycles);
-        double headlessshort = headlessseconds(shortcycles);
-        double terminalshort = terminalseconds(cells, shortcycles);
-        if (headlesslong <= 0 || terminallong <= 0 || headlessshort <= 0 || terminalshort <= 0) {
+        runtime headlesslong = timed([] { return headlessseconds(timedcycles); });
+        runtime terminallong = timed([&] { return terminalseconds(cells, timedcycles); });
+        runtime headlessshort = timed([&] { return headlessseconds(shortcycles); });
+        runtime terminalshort = timed([&] { return terminalseconds(cells, shortcycles); });
+        if (headlesslong.wall <= 0 || terminallong.wall <= 0 || headlessshort.wall <= 0 ||
+            terminalshort.wall <= 0) {
             state.SkipWithError("bezierview has not been built, or a run failed");
             return;
         }
-        headless = (headlesslong - headlessshort) / frames;
-        terminal = (terminallong - terminalshort) / frames;
+        headless = {(headlesslong.wall - headlessshort.wall) / frames,
+                    (headlesslong.cpu - headlessshort.cpu) / frames};
+        terminal = {(terminallong.wall - terminalshort.wall) / frames,
+                    (terminallong.cpu - terminalshort.cpu) / frames};
     }
-    state.counters["headlessmsperframe"] = headless * 1000;
-    state.counters["terminalmsperframe"] = terminal * 1000;
-    state.counters["ratio"] = terminal / headless;
+    state.counters["headlessmsperframe"] = headless.wall * 1000;
+    state.counters["terminalmsperframe"] = terminal.wall * 1000;
+    state.counters["ratio"] = terminal.wall / headless.wall;
+    state.counters["headlesscpumsperframe"] = headless.cpu * 1000;
+    state.counters["terminalcpumsperframe"] = terminal.cpu * 1000;
+    state.counters["cpuratio"] = terminal.cpu / headless.cpu;
     state.SetLabel(cells);
 }
 

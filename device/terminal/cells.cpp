@@ -163,27 +163,24 @@ static void dotspan(int i, int n, int size, int* first, int* end) {
     *end = next > *first ? next : *first + 1;
 }
 
-// Calls lit(index, pixel) for every pixel that is not black; a frame is mostly black, so
-// eight black pixels at a time are passed over.
-template <typename visit>
-static void forlitpixels(const uint8_t* pixels, size_t count, visit lit) {
+// Calls visit(index, pixel) for every pixel that is not black, and for some black ones
+// beside them: a frame is mostly black, so eight black pixels at a time are passed over,
+// and the eight of a group with any lit pixel all visited, without a test for each. The
+// callers count black for nothing.
+template <typename visitor>
+static void forlitpixels(const uint8_t* pixels, size_t count, visitor visit) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t eight;
         std::memcpy(&eight, pixels + i, sizeof eight);
-        if (eight == 0) {
-            continue;
-        }
-        for (size_t k = i; k < i + 8; k++) {
-            if (pixels[k] & 15) {
-                lit(k, pixels[k]);
+        if (eight != 0) {
+            for (size_t k = i; k < i + 8; k++) {
+                visit(k, pixels[k]);
             }
         }
     }
     for (; i < count; i++) {
-        if (pixels[i] & 15) {
-            lit(i, pixels[i]);
-        }
+        visit(i, pixels[i]);
     }
 }
 
