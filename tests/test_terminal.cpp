@@ -626,6 +626,9 @@ TEST(CellReduction, ViewerFramesKeepMarkersNumbersAndAxes) {
     frames.pop_back();
     ASSERT_GE(frames.size(), 8u);
     int markersseen = 0, numbersseen = 0;
+    // One reducer kept from frame to frame, as the terminal device keeps it, reduces again
+    // only the rows that changed: its cells must be those of a fresh one.
+    cellreducer kept[2][4];
     for (size_t number = 1; number <= frames.size(); number++) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04zu.png", number);
@@ -641,9 +644,12 @@ TEST(CellReduction, ViewerFramesKeepMarkersNumbersAndAxes) {
             cellarea area = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
             for (cellmode mode : {cellhalf, cellquadrant, cellsextant, cellbraille}) {
                 cellreducer reducer;
-                std::vector<reducedcell> cells;
+                std::vector<reducedcell> cells, keptcells;
                 reduceterminal(&reducer, screen.pixels.data(), 640, 480, mode, area, termcolumns,
                                frame.texts, &cells);
+                reduceterminal(&kept[size][mode], screen.pixels.data(), 640, 480, mode, area,
+                               termcolumns, frame.texts, &keptcells);
+                EXPECT_TRUE(keptcells == cells) << "frame " << number << " mode " << mode;
                 int across = cellmodewidth(mode), down = cellmodeheight(mode);
                 auto cellat = [&](int x, int y) -> const reducedcell& {
                     int column = dotof(x, area.columns * across, 640) / across;
