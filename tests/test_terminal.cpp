@@ -933,12 +933,15 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
         paintcells(&painter, cells, &out);
         EXPECT_NE(out.find(c.sequence), std::string::npos) << int(c.color);
     }
-    EXPECT_TRUE(termrepeats("xterm-256color"));
-    EXPECT_TRUE(termrepeats("tmux-256color"));
-    EXPECT_FALSE(termrepeats("linux"));
-    EXPECT_FALSE(termrepeats("screen"));
-    EXPECT_FALSE(termrepeats("rxvt-unicode-256color"));
-    EXPECT_FALSE(termrepeats(nullptr));
+    EXPECT_TRUE(termrepeats("xterm-256color", true));
+    EXPECT_FALSE(termrepeats("xterm-256color", false)) << "a terminal that calls itself xterm";
+    EXPECT_TRUE(termrepeats("xterm-kitty", false));
+    EXPECT_TRUE(termrepeats("foot", false));
+    EXPECT_FALSE(termrepeats("tmux-256color", false));
+    EXPECT_FALSE(termrepeats("linux", false));
+    EXPECT_FALSE(termrepeats("screen", false));
+    EXPECT_FALSE(termrepeats("rxvt-unicode-256color", false));
+    EXPECT_FALSE(termrepeats(nullptr, true));
     EXPECT_EQ(colordepthofenv("truecolor"), colors24bit);
     EXPECT_EQ(colordepthofenv("24bit"), colors24bit);
     EXPECT_EQ(colordepthofenv("yes"), colors16);

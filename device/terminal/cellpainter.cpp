@@ -97,15 +97,13 @@ static void appendblackscreen(colordepth depth, std::string* out) {
     *out += "\x1b[2J";
 }
 
-bool termrepeats(const char* termname) {
-    static const char* const families[] = {"xterm",  "tmux",      "foot",
-                                           "mlterm", "alacritty", "wezterm"};
-    for (const char* family : families) {
-        if (termname != nullptr && std::strncmp(termname, family, std::strlen(family)) == 0) {
-            return true;
-        }
-    }
-    return false;
+static bool startswith(const char* text, const char* prefix) {
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool termrepeats(const char* termname, bool realxterm) {
+    return startswith(termname, "xterm-kitty") || startswith(termname, "foot") ||
+           (realxterm && startswith(termname, "xterm"));
 }
 
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,

@@ -348,7 +348,8 @@ static void fitpicture() {
         area = {0, term.picturearea.top, columns, term.picturearea.rows};
     }
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
-    term.painter.canrepeat = !cp437console() && termrepeats(std::getenv("TERM"));
+    bool realxterm = std::getenv("XTERM_VERSION") != nullptr && !inmultiplexer();
+    term.painter.canrepeat = !cp437console() && termrepeats(std::getenv("TERM"), realxterm);
     term.shownframe.clear();
 }
 

@@ -35,10 +35,11 @@ struct cellpainter {
     bool canrepeat;  // the terminal repeats the last character (REP), off at the start
 };
 
-// Whether the terminal named by TERM repeats the last character on CSI n b: xterm and the
-// terminals that say they are xterm, tmux, kitty, foot, mlterm; not the Linux console,
-// rxvt or screen.
-bool termrepeats(const char* termname);
+// Whether the terminal named by TERM repeats the last character, whatever it is, on CSI n b:
+// kitty, foot, and xterm itself (realxterm: xterm says so in XTERM_VERSION, and no
+// multiplexer stands between); not every terminal that calls itself xterm, nor tmux, which
+// repeats only ASCII characters, nor screen, rxvt or the Linux console.
+bool termrepeats(const char* termname, bool realxterm);
 
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
                       bool cp437 = false);
