@@ -42,7 +42,11 @@ stty -g >"$work/$name.after"
 exec sleep 600
 SCRIPT
   tm new-session -d -s "$name" -x 160 -y 50 "bash $work/$name.sh"
+  title "$name" >"$work/$name.title"
 }
+
+# The pane's title, which tmux sets from the title sequences the program sends.
+title() { tm display-message -p -t "$1" '#{pane_title}'; }
 
 capture() { tm capture-pane -p -t "$1" >"$work/screen" 2>/dev/null || true; }
 
@@ -111,6 +115,8 @@ expectgivenback() {
   [ "$(tm display-message -p -t "$name" '#{alternate_on}')" = 0 ] ||
     fail "$name: still on the alternate screen"
   [ "$(tm display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
+  [ "$(title "$name")" = "$(cat "$work/$name.title")" ] ||
+    fail "$name: pane title '$(title "$name")', was '$(cat "$work/$name.title")'"
 }
 
 viewerpid() {
@@ -180,3 +186,35 @@ cmp -s "$work/crash.before" "$work/crash.after" || fail "crash: stty -g differs"
 [ "$(tm display-message -p -t crash '#{alternate_on}')" = 0 ] || fail "crash: alternate screen"
 [ "$(tm display-message -p -t crash '#{cursor_flag}')" = 1 ] || fail "crash: cursor hidden"
 echo "ok: crash"
+
+# Ctrl-Z in a shell with job control: the job stops with the terminal given back, fg brings
+# the picture back, and neither Ctrl-Z nor the typed fg reaches the program as keys.
+tm new-session -d -s suspend -x 160 -y 50 "env PS1='shell> ' bash --norc --noprofile -i"
+title suspend >"$work/suspend.title"
+waitfor suspend "shell>"
+tm send-keys -t suspend "stty -g >$work/suspend.before" Enter
+tm send-keys -t suspend "$bin --device terminal" Enter
+waitfor suspend "ESC: encerra o programa"
+tm send-keys -t suspend Space
+waitfor suspend "Pressione Ctrl-Fn"
+tm send-keys -t suspend C-z
+waitfor suspend "Stopped"
+[ "$(tm display-message -p -t suspend '#{alternate_on}')" = 0 ] || fail "suspend: alternate screen"
+[ "$(tm display-message -p -t suspend '#{cursor_flag}')" = 1 ] || fail "suspend: cursor hidden"
+tm send-keys -t suspend "stty -g >$work/suspend.stopped" Enter
+waitforfile "$work/suspend.stopped"
+cmp -s "$work/suspend.before" "$work/suspend.stopped" || fail "suspend: stty -g differs while stopped"
+tm send-keys -t suspend "fg" Enter
+waitfor suspend "Pressione Ctrl-Fn"
+expectpicture suspend "fg"
+tm send-keys -t suspend Escape
+waitfor suspend "Os ultimos pontos de controle mostrados sao:"
+tm send-keys -t suspend "echo status \$?" Enter
+waitfor suspend "status 0"
+grep -qF "P[1][1] = (  0.0,   0.0,  11.0)" "$work/screen" || fail "suspend: a key reached the program"
+grep -qF "P[2][2] = (  5.0,   5.0,   1.0)" "$work/screen" || fail "suspend: the typed fg moved a point"
+tm send-keys -t suspend "stty -g >$work/suspend.after" Enter
+waitforfile "$work/suspend.after"
+cmp -s "$work/suspend.before" "$work/suspend.after" || fail "suspend: stty -g differs after"
+[ "$(title suspend)" = "$(cat "$work/suspend.title")" ] || fail "suspend: pane title changed"
+echo "ok: Ctrl-Z"
