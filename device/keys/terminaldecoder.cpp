@@ -1,25 +1,28 @@
+#include <array>
 #include <cstring>
+#include <string>
 
 #include "device/backend.h"
+#include "device/keys/pckeys.h"
 #include "device/keys/termkeys.h"
 #include "device/text/cp437.h"
 
-// The keys the PC keyboard gives two codes for, and those codes: plain, with Shift, with
-// Ctrl, with Alt. Shift leaves the grey cursor keys unchanged, as on the PC.
+// The keys a terminal sends with modifiers, in the order of their names below; the codes of
+// each come from the table of the PC keyboard's keys.
 namespace {
-enum namedkey {
-    keyf1 = 0,  // keyf1 + n - 1 is Fn, up to F12
-    keyhome = 12,
-    keyup,
-    keypgup,
-    keyleft,
-    keyright,
-    keyend,
-    keydown,
-    keypgdn,
-    keyins,
-    keydel,
-    keynamedcount
+enum gridkey {
+    gridf1 = 0,  // gridf1 + n - 1 is Fn, up to F12
+    gridhome = 12,
+    gridup,
+    gridpgup,
+    gridleft,
+    gridright,
+    gridend,
+    griddown,
+    gridpgdn,
+    gridins,
+    griddel,
+    gridcount
 };
 
 struct pccodes {
@@ -27,14 +30,28 @@ struct pccodes {
 };
 }  // namespace
 
-static const pccodes pckeys[keynamedcount] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},   {75, 75, 115, 155},
-    {77, 77, 116, 157}, {79, 79, 117, 159}, {80, 80, 145, 160},   {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163},
-};
+static const char* const gridnames[gridcount] = {
+    "F1",  "F2",   "F3", "F4",   "F5",   "F6",    "F7",  "F8",   "F9",   "F10", "F11",
+    "F12", "Home", "Up", "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del"};
+
+// A key with one modifier; Shift leaves the grey cursor keys unchanged, as on the PC, so a
+// name the table lacks is the plain key.
+static uint8_t modifiedcode(const char* modifier, const char* name) {
+    const pckey* key = pckeyrow((std::string(modifier) + name).c_str());
+    return key != nullptr ? key->second : pckeycode(name);
+}
+
+static std::array<pccodes, gridcount> makegrid() {
+    std::array<pccodes, gridcount> grid{};
+    for (int k = 0; k < gridcount; k++) {
+        const char* name = gridnames[k];
+        grid[k] = {pckeycode(name), modifiedcode("Shift-", name), modifiedcode("Ctrl-", name),
+                   modifiedcode("Alt-", name)};
+    }
+    return grid;
+}
+
+static const std::array<pccodes, gridcount> pcgrid = makegrid();
 
 // The modifiers of a key, as the xterm-style parameter counts them (value - 1): 1 Shift,
 // 2 Alt, 4 Ctrl, 8 Meta. Alt wins over Ctrl and Ctrl over Shift, as the PC keyboard has it.
@@ -43,8 +60,8 @@ const int modalt = 2;
 const int modctrl = 4;
 const int modmeta = 8;
 
-static int pckey(int named, int modifiers) {
-    const pccodes& codes = pckeys[named];
+static int gridcode(int named, int modifiers) {
+    const pccodes& codes = pcgrid[named];
     if (modifiers & (modalt | modmeta)) {
         return keyextended + codes.alt;
     }
@@ -119,36 +136,36 @@ static int functionofnumber(int number) {
 // folds into the numbers above F10.
 static int functionkey(keyfamily family, int f, int modifiers) {
     if (f <= 10) {
-        return pckey(keyf1 + f - 1, modifiers);
+        return gridcode(gridf1 + f - 1, modifiers);
     }
     if (family == keyfamilyrxvt) {
-        return pckey(keyf1 + f - 11, modifiers | modshift);
+        return gridcode(gridf1 + f - 11, modifiers | modshift);
     }
     if (f <= 12) {
-        return pckey(keyf1 + f - 1, modifiers);
+        return gridcode(gridf1 + f - 1, modifiers);
     }
     if (family == keyfamilylinux) {
-        return pckey(keyf1 + f - 13, modifiers | modshift);
+        return gridcode(gridf1 + f - 13, modifiers | modshift);
     }
-    return pckey(keyf1 + f - 11, modifiers | modshift);
+    return gridcode(gridf1 + f - 11, modifiers | modshift);
 }
 
 static int tildekey(keyfamily family, int number, int modifiers) {
     switch (number) {
         case 1:
         case 7:
-            return pckey(keyhome, modifiers);
+            return gridcode(gridhome, modifiers);
         case 2:
-            return pckey(keyins, modifiers);
+            return gridcode(gridins, modifiers);
         case 3:
-            return pckey(keydel, modifiers);
+            return gridcode(griddel, modifiers);
         case 4:
         case 8:
-            return pckey(keyend, modifiers);
+            return gridcode(gridend, modifiers);
         case 5:
-            return pckey(keypgup, modifiers);
+            return gridcode(gridpgup, modifiers);
         case 6:
-            return pckey(keypgdn, modifiers);
+            return gridcode(gridpgdn, modifiers);
     }
     int f = functionofnumber(number);
     return f == 0 ? -1 : functionkey(family, f, modifiers);
@@ -158,31 +175,31 @@ static int tildekey(keyfamily family, int number, int modifiers) {
 static int letterkey(uint8_t letter, bool ss3, int modifiers) {
     switch (letter) {
         case 'A':
-            return pckey(keyup, modifiers);
+            return gridcode(gridup, modifiers);
         case 'B':
-            return pckey(keydown, modifiers);
+            return gridcode(griddown, modifiers);
         case 'C':
-            return pckey(keyright, modifiers);
+            return gridcode(gridright, modifiers);
         case 'D':
-            return pckey(keyleft, modifiers);
+            return gridcode(gridleft, modifiers);
         case 'H':
-            return pckey(keyhome, modifiers);
+            return gridcode(gridhome, modifiers);
         case 'F':
-            return pckey(keyend, modifiers);
+            return gridcode(gridend, modifiers);
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
-            return pckey(keyf1 + letter - 'P', modifiers);
+            return gridcode(gridf1 + letter - 'P', modifiers);
         case 'a':  // rxvt: ESC [ a is Shift-Up, ESC O a Ctrl-Up
         case 'b':
         case 'c':
         case 'd': {
-            static const int arrows[] = {keyup, keydown, keyright, keyleft};
-            return pckey(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
+            static const int arrows[] = {gridup, griddown, gridright, gridleft};
+            return gridcode(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
         }
         case 'Z':  // back tab
-            return ss3 ? -1 : keyextended + 15;
+            return ss3 ? -1 : keyextended + keyshifttab;
     }
     return -1;
 }
@@ -277,7 +294,7 @@ static void finishsequence(keydecoder* decoder, uint8_t final) {
 // ESC [ [ A .. ESC [ [ E: F1 to F5 of the Linux console.
 static void finishlinuxfunction(keydecoder* decoder, uint8_t final) {
     if (final >= 'A' && final <= 'E') {
-        pushkey(decoder, pckey(keyf1 + final - 'A', decoder->escprefix ? modalt : 0));
+        pushkey(decoder, gridcode(gridf1 + final - 'A', decoder->escprefix ? modalt : 0));
     }
     endsequence(decoder);
 }
@@ -304,7 +321,7 @@ static void decodeafterescape(keydecoder* decoder, uint8_t byte) {
         appendbyte(decoder, byte);
     } else if (byte == 27) {
         if (decoder->escprefix) {
-            pushkey(decoder, 27);  // the first of three Escs was a key of its own
+            pushkey(decoder, keyesc);  // the first of three Escs was a key of its own
         }
         decoder->escprefix = true;
     } else if (byte == '_' || byte == 'P' || byte == ']') {
@@ -397,7 +414,7 @@ void decodekeytimeout(keydecoder* decoder) {
         // began with a key (Alt with _, P or ] sends the same bytes) and must not swallow the
         // keys that follow it.
         if (decoder->stringesc) {
-            pushkey(decoder, 27);
+            pushkey(decoder, keyesc);
         }
         decoder->instring = false;
         decoder->stringesc = false;
@@ -405,9 +422,9 @@ void decodekeytimeout(keydecoder* decoder) {
     }
     if (decoder->length == 1) {
         if (decoder->escprefix) {
-            pushkey(decoder, 27);
+            pushkey(decoder, keyesc);
         }
-        pushkey(decoder, 27);
+        pushkey(decoder, keyesc);
     }
     endsequence(decoder);
     decoder->continuation = 0;
