@@ -27,6 +27,8 @@
 #include "device/graphics.h"
 #include "device/internal.h"
 #include "device/keys/keyboard.h"
+#include "device/keys/pckeys.h"
+#include "device/keys/termkeys.h"
 #include "device/palette.h"
 #include "device/png.h"
 #include "device/text/cp437.h"
@@ -204,6 +206,87 @@ TEST(keyboard, FramesAreWrittenEachTimeAKeyIsAwaitedInGraphics) {
     EXPECT_EQ(pixels[4 * 640 + 3], 0);
     EXPECT_EQ(pixels[6 * 640 + 5], 12);
     EXPECT_NE(access((folder + "/frame-0003.png").c_str(), F_OK), 0);
+}
+
+// ---- The table of named keys ---------------------------------------------------------------
+
+TEST(pckeys, EveryNameAndEveryCodeStandsOnce) {
+    std::set<std::string> names;
+    std::set<std::pair<int, int>> codes;
+    for (const pckey& key : pckeys) {
+        EXPECT_TRUE(names.insert(key.name).second) << key.name;
+        EXPECT_TRUE(codes.insert({key.first, key.second}).second) << key.name;
+        EXPECT_TRUE((key.first == 0) != (key.second == 0)) << key.name;
+    }
+}
+
+// Every word a key script takes gives the codes of its row, and no other row is a word.
+TEST(pckeys, TheScriptWordsAreTheRowsMarkedSo) {
+    for (const pckey& key : pckeys) {
+        std::vector<uint8_t> codes;
+        std::string bad;
+        int16_t parsed = parsekeyscript(key.name, &codes, &bad);
+        ASSERT_EQ(parsed, key.scriptword ? 1 : 0) << key.name;
+        if (key.scriptword) {
+            std::vector<uint8_t> expected = {key.first};
+            if (key.first == 0) {
+                expected.push_back(key.second);
+            }
+            EXPECT_EQ(codes, expected) << key.name;
+        }
+    }
+}
+
+// The terminal decoder gives each function key of the table the table's code, whatever the
+// modifier, in the xterm forms.
+TEST(pckeys, TheTerminalDecoderGivesTheTablesFunctionKeys) {
+    const char* const tildes[] = {"", "", "", "", "15", "17", "18", "19", "20", "21", "23", "24"};
+    const struct {
+        const char* prefix;
+        int parameter;
+    } modifiers[] = {{"", 1}, {"Shift-", 2}, {"Alt-", 3}, {"Ctrl-", 5}};
+    for (const auto& modifier : modifiers) {
+        for (int f = 1; f <= 12; f++) {
+            std::string name = modifier.prefix + std::string("F") + std::to_string(f);
+            std::string sequence =
+                f <= 4 ? "\x1b[1;" + std::to_string(modifier.parameter) + char('P' + f - 1)
+                       : "\x1b[" + std::string(tildes[f - 1]) + ";" +
+                             std::to_string(modifier.parameter) + "~";
+            keydecoder decoder;
+            startkeydecoder(&decoder, keyfamilyxterm);
+            for (char byte : sequence) {
+                decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+            }
+            ASSERT_NE(pckeyrow(name.c_str()), nullptr) << name;
+            EXPECT_EQ(nextdecodedkey(&decoder), keyextended + pckeyrow(name.c_str())->second)
+                << name;
+            EXPECT_EQ(nextdecodedkey(&decoder), -1) << name;
+        }
+    }
+}
+
+// A 0 and the code after it are one key; a 0 at the end is the key 0; the end stays the end.
+TEST(pckeys, AZeroAndTheCodeAfterItAreOneKey) {
+    const struct {
+        std::vector<int> codes;
+        std::vector<int> keys;
+    } cases[] = {
+        {{}, {}},
+        {{'a', 27}, {'a', 27}},
+        {{0, 59, 'x'}, {keyextended + 59, 'x'}},
+        {{0, 0, 0, 27}, {keyextended + 0, keyextended + 27}},
+        {{'q', 0}, {'q', 0}},
+    };
+    for (const auto& c : cases) {
+        size_t at = 0;
+        auto next = [&]() { return at < c.codes.size() ? c.codes[at++] : -1; };
+        std::vector<int> keys;
+        for (int key = readpckey(next); key >= 0; key = readpckey(next)) {
+            keys.push_back(key);
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(readpckey(next), -1);
+    }
 }
 
 }  // namespace
