@@ -6,6 +6,7 @@
 #include "device/keys/pckeys.h"
 #include "device/keys/termkeys.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
 // The keys a terminal sends with modifiers, in the order of their names below; the codes of
 // each come from the table of the PC keyboard's keys.
@@ -361,26 +362,13 @@ static void decodesequencebyte(keydecoder* decoder, uint8_t byte) {
 
 // A byte of a UTF-8 character: true when taken. A broken character delivers nothing.
 static bool decodeutf8byte(keydecoder* decoder, uint8_t byte) {
-    if (decoder->continuation > 0) {
-        if ((byte & 0xC0) != 0x80) {
-            decoder->continuation = 0;
-            return false;
-        }
-        decoder->character = (decoder->character << 6) | (byte & 0x3F);
-        if (--decoder->continuation == 0) {
-            int code = decoder->character >= 0x80 ? cp437code(decoder->character) : -1;
-            if (code >= 0) {
-                pushkey(decoder, code);
-            }
-        }
-        return true;
-    }
-    if (byte < 0x80) {
+    int character = utf8decodebyte(&decoder->text, byte);
+    if (character == utf8interrupted || (character >= 0 && character < 0x80)) {
         return false;
     }
-    if (byte >= 0xC2 && byte <= 0xF4) {
-        decoder->continuation = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-        decoder->character = byte & (0x3F >> decoder->continuation);
+    int code = character >= 0 ? cp437code(uint32_t(character)) : -1;
+    if (code >= 0) {
+        pushkey(decoder, code);
     }
     return true;
 }
@@ -427,11 +415,11 @@ void decodekeytimeout(keydecoder* decoder) {
         pushkey(decoder, keyesc);
     }
     endsequence(decoder);
-    decoder->continuation = 0;
+    decoder->text.continuation = 0;
 }
 
 bool keydecoderwaiting(const keydecoder* decoder) {
-    return decoder->length > 0 || decoder->instring || decoder->continuation > 0;
+    return decoder->length > 0 || decoder->instring || decoder->text.continuation > 0;
 }
 
 int nextdecodedkey(keydecoder* decoder) {

@@ -40,8 +40,6 @@ void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, c
 // synchronized update, and remembers them as shown.
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out);
 
-void appendutf8(uint32_t codepoint, std::string* out);
-
 // Real pixels. kitty: the frame in the kitty graphics protocol (zlib-compressed RGB),
 // scaled by the terminal onto the area; sixel: the frame scaled to imagewidth x
 // imageheight pixels. Both inside one synchronized update.

@@ -8,6 +8,7 @@
 #include "device/backend.h"
 #include "device/keys/pckeys.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 #include "device/window/parts.h"
 
 // Keys. Function keys and the cursor block are read by their position (scancode), the same
@@ -104,22 +105,16 @@ int keydowncode(const SDL_Keysym& key) {
     return nokey;
 }
 
-static uint32_t nextcodepoint(const unsigned char*& text) {
-    uint32_t first = *text++;
-    int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-    uint32_t codepoint = extra == 0 ? first : first & (0x3F >> extra);
-    for (int i = 0; i < extra && (*text & 0xC0) == 0x80; ++i) {
-        codepoint = (codepoint << 6) | (*text++ & 0x3F);
-    }
-    return codepoint;
-}
-
 // The characters of a text input as keys: their code-page-437 codes, those that code page
 // 437 lacks left out.
 void textkeys(const char* text, std::deque<int>* keys) {
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
-    while (*at != 0) {
-        int code = cp437code(nextcodepoint(at));
+    utf8decoder decoder = {0, 0};
+    for (const char* at = text; *at != 0; ++at) {
+        int character = utf8decodebyte(&decoder, static_cast<uint8_t>(*at));
+        if (character == utf8interrupted) {
+            character = utf8decodebyte(&decoder, static_cast<uint8_t>(*at));
+        }
+        int code = character >= 0 ? cp437code(uint32_t(character)) : -1;
         if (code >= 0) {
             keys->push_back(code);
         }
