@@ -83,6 +83,11 @@ TEST(keyscript, AWordThatIsNoKeyIsNamed) {
         capture(1, [&] { message = capture(2, [&] { EXPECT_EQ(startdevice(settings), 2); }); });
     EXPECT_NE(message.find("'Hyper'"), std::string::npos) << message;
     EXPECT_EQ(out, "");
+    // A word with control bytes in it is shown escaped, never sent to the terminal as it is.
+    settings = headlesssettings(adaptervga, "Esc \x1b]0;title\x07\x1b[2J");
+    out = capture(1, [&] { message = capture(2, [&] { EXPECT_EQ(startdevice(settings), 2); }); });
+    EXPECT_NE(message.find("'\\x1b]0;title\\x07\\x1b[2J'"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
 }
 
 TEST(keyboard, ScriptThenEscForever) {

@@ -18,7 +18,7 @@ struct pckey {
     bool scriptword;   // a key script may name it
 };
 
-constexpr pckey pckeys[] = {
+inline constexpr pckey pckeys[] = {
     {"Esc", 27, 0, true},
     {"Enter", 13, 0, true},
     {"Tab", 9, 0, true},

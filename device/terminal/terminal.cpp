@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "device/adapters.h"
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/keys/termkeys.h"
@@ -31,7 +32,6 @@
 enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 
 static const int queryanswerms = 250;
-static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills a 4:3 screen
 
 // Alternate screen (with the cursor saved), cursor hidden, no wrap at the right margin.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
@@ -304,8 +304,9 @@ static void fitpicture() {
     }
     // A sixel image that reached the last row would scroll the screen.
     int usablerows = term.pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
-    cellarea area = fitcellarea(columns, usablerows, term.cellwidth, term.cellheight, aspectwidth,
-                                aspectheight);
+    const adapter& shown = adapterof(currentdevicesettings().adapter);
+    cellarea area = fitcellarea(columns, usablerows, term.cellwidth, term.cellheight,
+                                shown.displaywidth, shown.displayheight);
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
 }
 

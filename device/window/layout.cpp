@@ -3,10 +3,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "device/adapters.h"
 #include "device/window/parts.h"
 
+static const adapter& shownadapter() {
+    return adapterof(currentdevicesettings().adapter);
+}
+
 int fourthirdsheight(int width) {
-    return width * 3 / 4;
+    return width * shownadapter().displayheight / shownadapter().displaywidth;
 }
 
 static int verticalrows(int picturewidth, int16_t height, int limit) {
@@ -30,7 +35,7 @@ pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int1
     } else {
         place.width = windowwidth;
         if (fourthirdsheight(windowwidth) > windowheight) {
-            place.width = windowheight * 4 / 3;
+            place.width = windowheight * shownadapter().displaywidth / shownadapter().displayheight;
         }
         if (place.width < 1) {
             place.width = 1;
