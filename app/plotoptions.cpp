@@ -43,7 +43,7 @@ static const char usage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option.\n";
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none.\n";
 
 // "vga (640 x 480, default), ega (640 x 350) or ega64 (640 x 200)"
 static std::string adapterhelp() {
@@ -55,6 +55,10 @@ static std::string adapterhelp() {
                 std::to_string(a.height) + (k == 0 ? ", default)" : ")");
     }
     return help;
+}
+
+static void printusage(FILE* stream) {
+    fprintf(stream, usage, adapterhelp().c_str());
 }
 
 static int badoption(const std::string& message) {
@@ -218,9 +222,9 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
             return badoption(name + " takes no value");
         }
         if (name == "--help") {
-            printf(usage, adapterhelp().c_str());
+            printusage(stdout);
         } else {
-            fputs("bezierplot 1.0.0\n", stdout);
+            printf("bezierplot %s\n", BEZIER_VERSION);
         }
         return plotdone;
     }
@@ -234,6 +238,11 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
 }
 
 int parseplotoptions(int argc, char** argv, plotoptions* options) {
+    // Run bare, the program would draw a picture and save it nowhere: show how to use it.
+    if (argc < 2) {
+        printusage(stderr);
+        return plotbadoption;
+    }
     argumentcursor cursor = startarguments(argc, argv);
     std::string drawing;  // the last drawing or output option seen
     while (nextargument(&cursor)) {
