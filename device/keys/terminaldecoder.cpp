@@ -255,6 +255,63 @@ static int modifiersof(int parameter) {
     return parameter >= 1 ? (parameter - 1) & 15 : 0;
 }
 
+// The kitty keyboard protocol numbers the keypad's keys in Unicode's private use area.
+static const int kittykeypadzero = 57399;  // KP_0 .. KP_9, then the keys below
+static const char kittykeypadcharacters[] = "0123456789./*-+\r=,";
+static const int kittykeypadleft = 57417;  // KP_LEFT .. KP_DELETE, in the order of these
+static const int kittykeypadgrid[] = {gridleft, gridright, gridup,  griddown, gridpgup,
+                                      gridpgdn, gridhome,  gridend, gridins,  griddel};
+
+// A character with Ctrl, as the PC gives it: the control code of a letter or of [ \ ] ^ _.
+// With the protocol on, Ctrl-C reaches the program as a key instead of SIGINT, and ends it
+// as the signal would.
+static int controlcharacter(int code) {
+    int upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    if (upper == 'C') {
+        return keyinterrupt;
+    }
+    return upper >= 'A' && upper <= '_' ? upper & 0x1F : -1;
+}
+
+// An ordinary key: its character (in code page 437), or its control code with Ctrl; Alt with
+// an ordinary key has no code of its own.
+static int characterkey(int code, int modifiers) {
+    if (modifiers & (modalt | modmeta)) {
+        return -1;
+    }
+    if (modifiers & modctrl) {
+        return controlcharacter(code);
+    }
+    if (code >= 32 && code < 127) {
+        return code;
+    }
+    return code >= 0x80 ? cp437code(uint32_t(code)) : -1;
+}
+
+// CSI code ; modifiers u, the form the kitty keyboard protocol sends for Esc, for keys with
+// Ctrl or Alt and for the keypad; the other keys keep their legacy forms.
+static int kittykey(int code, int modifiers) {
+    switch (code) {
+        case 27:
+            return keyesc;
+        case 13:
+            return (modifiers & modctrl) ? keyctrlenter : keyenter;
+        case 9:
+            return (modifiers & modshift) ? keyextended + keyshifttab : keytab;
+        case 127:
+            return (modifiers & modctrl) ? keyctrlbackspace : keybackspace;
+    }
+    int keypad = code - kittykeypadzero;
+    if (keypad >= 0 && keypad < int(sizeof kittykeypadcharacters) - 1) {
+        return kittykey(kittykeypadcharacters[keypad], modifiers);
+    }
+    int grid = code - kittykeypadleft;
+    if (grid >= 0 && grid < int(sizeof kittykeypadgrid / sizeof kittykeypadgrid[0])) {
+        return gridcode(kittykeypadgrid[grid], modifiers);
+    }
+    return characterkey(code, modifiers);
+}
+
 static int finishedkey(const keydecoder* decoder, uint8_t final) {
     sequenceparameters params = parameters(decoder);
     if (decoder->overlong || params.private_ || params.intermediate) {
@@ -262,6 +319,10 @@ static int finishedkey(const keydecoder* decoder, uint8_t final) {
     }
     int prefix = decoder->escprefix ? modalt : 0;
     bool ss3 = decoder->sequence[1] == 'O';
+    if (!ss3 && final == 'u') {
+        int modifiers = prefix | (params.count >= 2 ? modifiersof(params.values[1]) : 0);
+        return params.count == 0 ? -1 : kittykey(params.values[0], modifiers);
+    }
     if (!ss3 && (final == '~' || final == '^' || final == '$' || final == '@')) {
         if (params.count == 0) {
             return -1;
@@ -286,7 +347,7 @@ static int finishedkey(const keydecoder* decoder, uint8_t final) {
 
 static void finishsequence(keydecoder* decoder, uint8_t final) {
     int key = finishedkey(decoder, final);
-    if (key >= 0) {
+    if (key >= 0 || key == keyinterrupt) {
         pushkey(decoder, key);
     }
     endsequence(decoder);

@@ -46,11 +46,19 @@ void decodekeybyte(keydecoder* decoder, uint8_t byte);
 void decodekeytimeout(keydecoder* decoder);
 // True while a sequence has begun and is not finished (the reader then waits the timeout).
 bool keydecoderwaiting(const keydecoder* decoder);
+// Ctrl-C sent as a key sequence (the kitty keyboard protocol does, instead of SIGINT); the
+// reader gives keyquit for it.
+const int keyinterrupt = -4;
 // The next decoded key, or -1 when none is ready.
 int nextdecodedkey(keydecoder* decoder);
 
 // Bytes read from the terminal by someone else (the start-up query), for the next key reads.
 void feedterminalkeys(int fd, const uint8_t* bytes, size_t count);
+
+// The terminal sends Esc unambiguously (the kitty keyboard protocol is on): the readers stop
+// taking a lone Esc byte that nothing follows for the Esc key. Otherwise they wait the lone-Esc
+// timeout, longer in a remote session (SSH_CONNECTION or SSH_TTY set).
+void setescunambiguous(bool unambiguous);
 
 // Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable.
 const int keywake = -3;

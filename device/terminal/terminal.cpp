@@ -42,6 +42,13 @@ static const char leavesequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x
 static const char kittyleavesequence[] =
     "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
+// The kitty keyboard protocol, progressive enhancement 1: Esc and the keys with Ctrl or Alt
+// come as sequences of their own, so a lone Esc byte is never the Esc key and the bytes of a
+// key may arrive as far apart as the network makes them. Pushed on the alternate screen and
+// popped before leaving it, since the terminal keeps one stack of modes for each screen.
+static const char keyboardpush[] = "\x1b[>1u";
+static const char keyboardpop[] = "\x1b\\\x1b[<u";
+
 static const int crashsignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                    SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 static const int crashsignalcount = sizeof crashsignals / sizeof crashsignals[0];
@@ -58,6 +65,7 @@ struct terminalstate {
     cellmode mode = cellbraille;
     colordepth depth = colors16;
     pixelkind pixels = pixelsnone;
+    bool kittykeys = false;             // the keyboard protocol is pushed
     int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
     cellpainter painter;
     std::vector<reducedcell> cells;
@@ -123,6 +131,9 @@ static int makeraw() {
 // Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
 // not wait for the output to drain (the terminal may not be reading).
 static void giveback(int when = TCSADRAIN) {
+    if (term.kittykeys) {
+        writeall(keyboardpop, sizeof keyboardpop - 1);
+    }
     if (term.pixels == pixelskitty) {
         writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
     } else {
@@ -172,6 +183,9 @@ static void onstop(int) {
     if (term.isopen) {
         makeraw();
         writeall(entersequence, sizeof entersequence - 1);
+        if (term.kittykeys) {
+            writeall(keyboardpush, sizeof keyboardpush - 1);
+        }
         term.continued = 1;
         term.resized = 1;  // the size may have changed meanwhile
         wake();
@@ -236,6 +250,7 @@ static queryanswer askterminal() {
     if (std::strcmp(termname, "linux") != 0) {
         writetext(kittyquery);
     }
+    writetext(keyboardquery);
     writetext(attributesquery);
     std::string answer;
     long deadline = millisecondsnow() + queryanswerms;
@@ -377,6 +392,7 @@ static int terminalopen(int16_t width, int16_t height) {
     term.resized = 0;
     term.continued = 0;
     term.pixels = pixelsnone;
+    term.kittykeys = false;
     term.isopen = true;
     installhandlers();
     writetext(entersequence);
@@ -386,6 +402,11 @@ static int terminalopen(int16_t width, int16_t height) {
                   : answer.kitty ? pixelskitty
                   : answer.sixel ? pixelssixel
                                  : pixelsnone;
+    if (answer.kittykeys) {
+        writetext(keyboardpush);
+        term.kittykeys = true;
+        setescunambiguous(true);
+    }
     fitpicture();
     if (term.pixels == pixelssixel && term.cellwidth == 1 && term.cellheight == 2) {
         term.pixels =
@@ -427,6 +448,8 @@ static void terminalclose() {
     }
     term.isopen = false;
     giveback();
+    term.kittykeys = false;
+    setescunambiguous(false);
     writetext("\x1b[H\x1b[2J");
     restorehandlers();
     closewakepipe();

@@ -48,13 +48,16 @@ void paintkitty(const uint8_t* pixels, int width, int height, cellarea area, boo
 void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int imagewidth,
                 int imageheight, bool clearfirst, std::string* out);
 
-// The queries sent once at start: may the terminal show kitty images, then the primary
-// device attributes, which every terminal answers, and last.
+// The queries sent once at start: may the terminal show kitty images, does it speak the kitty
+// keyboard protocol, then the primary device attributes, which every terminal answers, and
+// last.
 extern const char kittyquery[];
+extern const char keyboardquery[];
 extern const char attributesquery[];
 struct queryanswer {
     bool answered;  // the device attributes came back
     bool kitty;
-    bool sixel;  // attribute 4 in the device attributes
+    bool sixel;      // attribute 4 in the device attributes
+    bool kittykeys;  // the kitty keyboard protocol's flags came back
 };
 queryanswer parsequeryanswer(const std::string& bytes);
