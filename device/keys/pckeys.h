@@ -124,24 +124,32 @@ constexpr bool samename(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The row of a key's name, exactly as the table spells it; nullptr when there is none.
-constexpr const pckey* pckeyrow(const char* name) {
-    for (const pckey& key : pckeys) {
-        if (samename(key.name, name)) {
-            return &key;
+// The place of a key's name in the table, exactly as the table spells it; -1 when it has none.
+// (Indices rather than pointers, which the sanitizers' checks keep out of constant
+// expressions.)
+constexpr int pckeyindex(const char* name) {
+    for (size_t k = 0; k < pckeycount; k++) {
+        if (samename(pckeys[k].name, name)) {
+            return static_cast<int>(k);
         }
     }
-    return nullptr;
+    return -1;
+}
+
+// The row of a key's name, or nullptr.
+inline const pckey* pckeyrow(const char* name) {
+    int k = pckeyindex(name);
+    return k < 0 ? nullptr : &pckeys[k];
 }
 
 // The code a key is known by after the 0 is read: the second code of a key of two codes, the
 // one code of the others. A name the table lacks stops the build where it is a constant.
 constexpr uint8_t pckeycode(const char* name) {
-    const pckey* key = pckeyrow(name);
-    if (key == nullptr) {
+    int k = pckeyindex(name);
+    if (k < 0) {
         throw "no such key";
     }
-    return key->first != 0 ? key->first : key->second;
+    return pckeys[k].first != 0 ? pckeys[k].first : pckeys[k].second;
 }
 
 constexpr uint8_t keyesc = pckeycode("Esc");
