@@ -331,6 +331,7 @@ TEST(KittyKeys, TheProtocolsFormsGiveThePcCodes) {
         {"arrows and pages",
          "\x1b[A\x1b[1;5D\x1b[5~\x1b[6;3~",
          {ext(72), ext(115), ext(73), ext(161)}},
+        {"F1 and Shift-F12 by their own numbers", "\x1b[57364u\x1b[57375;2u", {ext(59), ext(136)}},
         {"F13 and Caps Lock, which the PC lacks", "\x1b[57376u\x1b[57358u", {}},
         {"the flags the terminal answers", "\x1b[?1u", {}},
     };

@@ -259,6 +259,7 @@ static int modifiersof(int parameter) {
 static const int kittykeypadzero = 57399;  // KP_0 .. KP_9, then the keys below
 static const char kittykeypadcharacters[] = "0123456789./*-+\r=,";
 static const int kittykeypadleft = 57417;  // KP_LEFT .. KP_DELETE, in the order of these
+static const int kittyf1 = 57364;          // F1 .. F12, where a terminal sends them so
 static const int kittykeypadgrid[] = {gridleft, gridright, gridup,  griddown, gridpgup,
                                       gridpgdn, gridhome,  gridend, gridins,  griddel};
 
@@ -304,6 +305,10 @@ static int kittykey(int code, int modifiers) {
     int keypad = code - kittykeypadzero;
     if (keypad >= 0 && keypad < int(sizeof kittykeypadcharacters) - 1) {
         return kittykey(kittykeypadcharacters[keypad], modifiers);
+    }
+    int f = code - kittyf1;
+    if (f >= 0 && f < 12) {
+        return gridcode(gridf1 + f, modifiers);
     }
     int grid = code - kittykeypadleft;
     if (grid >= 0 && grid < int(sizeof kittykeypadgrid / sizeof kittykeypadgrid[0])) {
