@@ -1042,6 +1042,9 @@ TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
     EXPECT_EQ(fake.result(), "open 1");
     EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;"));
     finish(&fake);
+    // No answer to the keyboard protocol's query: it is neither pushed nor popped.
+    EXPECT_EQ(fake.seen.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(fake.seen.find("\x1b[<u"), std::string::npos);
 }
 
 TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCount) {
@@ -1091,17 +1094,6 @@ TEST(TerminalDevice, KittyKeyboardAnswerPushesTheProtocolAndASplitArrowStaysAnAr
     EXPECT_GT(lastpop, popped);
     EXPECT_LT(lastpop, left);
     finish(&fake);
-}
-
-TEST(TerminalDevice, NoKeyboardAnswerNoProtocol) {
-    faketerminal fake = startfake(0, 0);
-    ASSERT_TRUE(fake.waitfor("\x1b[c"));
-    fake.send("\x1b[?62;c");
-    EXPECT_EQ(fake.result(), "open 1");
-    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
-    finish(&fake);
-    EXPECT_EQ(fake.seen.find("\x1b[>1u"), std::string::npos);
-    EXPECT_EQ(fake.seen.find("\x1b[<u"), std::string::npos);
 }
 
 TEST(TerminalQuery, KeyboardFlagsAnswer) {
