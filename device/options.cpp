@@ -302,6 +302,7 @@ int startdevice(const devicesettings& settings) {
 
 void stopdevice() {
     closegraph();
+    closeconsolewindow();
     consoleflush();
     restoreconsole();
     if (ownedtrace != nullptr) {
