@@ -3,15 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/adapters.h"
 #include "device/window/parts.h"
 
-static const adapter& shownadapter() {
-    return adapterof(currentdevicesettings().adapter);
-}
-
 int fourthirdsheight(int width) {
-    return width * shownadapter().displayheight / shownadapter().displaywidth;
+    return width * 3 / 4;
 }
 
 static int verticalrows(int picturewidth, int16_t height, int limit) {
@@ -35,7 +30,7 @@ pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int1
     } else {
         place.width = windowwidth;
         if (fourthirdsheight(windowwidth) > windowheight) {
-            place.width = windowheight * shownadapter().displaywidth / shownadapter().displayheight;
+            place.width = windowheight * 4 / 3;
         }
         if (place.width < 1) {
             place.width = 1;
