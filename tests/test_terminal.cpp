@@ -1315,6 +1315,9 @@ TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
     EXPECT_EQ(fake.result(), "open 1");
     EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#")) << "at most 1000 pixels a side";
     finish(&fake);
+    // No answer to the keyboard protocol's query: it is neither pushed nor popped.
+    EXPECT_EQ(fake.seen.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(fake.seen.find("\x1b[<u"), std::string::npos);
 }
 
 // A terminal too small for the frame at its own size: cells, whose texts stay readable.
@@ -1359,4 +1362,50 @@ TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCo
     EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos);
     EXPECT_EQ(fake.result(), "key " + std::to_string(ext(60)));
     finish(&fake);
+}
+
+// A terminal that answers the kitty keyboard protocol's query gets the protocol pushed on the
+// alternate screen and popped before it is left, on a stop as at the end. With it, Esc comes
+// as a sequence of its own, so an arrow whose bytes arrive 200 ms apart is still the arrow.
+TEST(TerminalDevice, KittyKeyboardAnswerPushesTheProtocolAndASplitArrowStaysAnArrow) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    size_t query = fake.seen.find("\x1b[?u");
+    ASSERT_NE(query, std::string::npos) << "the keyboard protocol asked for";
+    EXPECT_LT(query, fake.seen.find("\x1b[c")) << "before the device attributes";
+    fake.send("\x1b[?0u\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[>1u"));
+    EXPECT_LT(fake.seen.find("\x1b[?1049h"), fake.seen.find("\x1b[>1u"));
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l")) << "the first frame";
+    fake.send("\x1b");
+    usleep(200000);
+    fake.send("[A");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(72)));
+    // Stopped (the device's process group is orphaned here, so it goes on at once): popped
+    // with the terminal given back, pushed again when taken back.
+    size_t beforestop = fake.seen.size();
+    kill(fake.child, SIGTSTP);
+    ASSERT_TRUE(fake.waitfor("\x1b[<u", beforestop));
+    size_t popped = fake.seen.find("\x1b[<u", beforestop);
+    EXPECT_LT(popped, fake.seen.find("\x1b[?1049l", beforestop));
+    ASSERT_TRUE(fake.waitfor("\x1b[>1u", popped));
+    size_t pushed = fake.seen.find("\x1b[>1u", popped);
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", pushed)) << "the frame drawn again";
+    fake.send("\x1b[99;5u");  // Ctrl-C, a key now, ends the program as SIGINT would
+    ASSERT_TRUE(fake.waitfor("\x1b[?1049l", pushed));
+    size_t left = fake.seen.rfind("\x1b[?1049l");
+    size_t lastpop = fake.seen.rfind("\x1b[<u");
+    EXPECT_GT(lastpop, popped);
+    EXPECT_LT(lastpop, left);
+    finish(&fake);
+}
+
+TEST(TerminalQuery, KeyboardFlagsAnswer) {
+    EXPECT_STREQ(keyboardquery, "\x1b[?u");
+    EXPECT_TRUE(parsequeryanswer("\x1b[?0u\x1b[?62;c").kittykeys);
+    EXPECT_TRUE(parsequeryanswer("\x1b_Gi=31;OK\x1b\\\x1b[?31u\x1b[?62;4c").kittykeys);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?62;c").kittykeys);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?u\x1b[?62;c").kittykeys);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?1;2c").kittykeys);
 }

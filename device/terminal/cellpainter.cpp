@@ -8,6 +8,7 @@
 #include "device/terminal/escapes.h"
 #include "device/terminal/terminalframe.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
 colordepth colordepthofenv(const char* colorterm) {
     if (colorterm != nullptr &&
@@ -27,39 +28,10 @@ int ansicolor(int color) {
     return ansiofvga[color & 7] + (color & 8);
 }
 
-void appendutf8(uint32_t codepoint, std::string* out) {
-    if (codepoint < 0x80) {
-        out->push_back(static_cast<char>(codepoint));
-    } else if (codepoint < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (codepoint >> 6)));
-        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
-    } else if (codepoint < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (codepoint >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (codepoint >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
-    }
-}
-
-static int utf8length(uint32_t codepoint) {
-    return codepoint < 0x80 ? 1 : codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
-}
-
 // The code-page-437 byte showing a character, '?' for one it does not have.
 static char cp437byte(uint32_t codepoint) {
-    if (codepoint >= 32 && codepoint < 127) {
-        return static_cast<char>(codepoint);
-    }
-    for (int code = 1; code < 256; code++) {
-        if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
-            return static_cast<char>(code);
-        }
-    }
-    return '?';
+    int code = cp437glyphcode(codepoint);
+    return code >= 0 ? static_cast<char>(code) : '?';
 }
 
 static void appendglyph(const cellpainter& painter, uint32_t codepoint, std::string* out) {

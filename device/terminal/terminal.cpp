@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "device/adapters.h"
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/keys/termkeys.h"
@@ -31,7 +32,6 @@
 enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 
 static const int queryanswerms = 250;
-static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills a 4:3 screen
 // An image at most this many pixels along a side, whatever size the terminal claims: a
 // frame's memory and bytes stay bounded. xterm shows no sixel image larger than 1000 x 1000
 // pixels unless told otherwise.
@@ -46,6 +46,13 @@ static const char leavesequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x
 static const char kittyleavesequence[] =
     "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 static const char kittydeleteall[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+// The kitty keyboard protocol, progressive enhancement 1: Esc and the keys with Ctrl or Alt
+// come as sequences of their own, so a lone Esc byte is never the Esc key and the bytes of a
+// key may arrive as far apart as the network makes them. Pushed on the alternate screen and
+// popped before leaving it, since the terminal keeps one stack of modes for each screen.
+static const char keyboardpush[] = "\x1b[>1u";
+static const char keyboardpop[] = "\x1b\\\x1b[<u";
 
 static const int crashsignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                    SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
@@ -65,6 +72,7 @@ struct terminalstate {
     pixelkind canshow = pixelsnone;  // what the terminal answered it can show
     pixelkind pixels = pixelsnone;   // what the present size shows
     imageplace place = {};
+    bool kittykeys = false;             // the keyboard protocol is pushed
     int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
     cellarea picturearea = {};          // the picture's cells; texts may reach the whole rows
     cellreducer reducer;
@@ -133,6 +141,9 @@ static int makeraw() {
 // Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
 // not wait for the output to drain (the terminal may not be reading).
 static void giveback(int when = TCSADRAIN) {
+    if (term.kittykeys) {
+        writeall(keyboardpop, sizeof keyboardpop - 1);
+    }
     if (term.canshow == pixelskitty) {
         writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
     } else {
@@ -182,6 +193,9 @@ static void onstop(int) {
     if (term.isopen) {
         makeraw();
         writeall(entersequence, sizeof entersequence - 1);
+        if (term.kittykeys) {
+            writeall(keyboardpush, sizeof keyboardpush - 1);
+        }
         term.continued = 1;
         term.resized = 1;  // the size may have changed meanwhile
         wake();
@@ -259,6 +273,7 @@ static queryanswer askterminal() {
     if (std::strcmp(termname, "linux") != 0 && !inmultiplexer()) {
         writetext(kittyquery);
     }
+    writetext(keyboardquery);
     writetext(attributesquery);
     std::string answer;
     long deadline = millisecondsnow() + queryanswerms;
@@ -316,10 +331,11 @@ static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
     if (term.canshow == pixelsnone || !knowncellsize) {
         return pixelsnone;
     }
+    const adapter& shown = adapterof(currentdevicesettings().adapter);
     // A sixel image that reached the last row would scroll the screen.
     int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
     term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
-                          aspectwidth, aspectheight,
+                          shown.displaywidth, shown.displayheight,
                           term.canshow == pixelssixel ? largestsixelside : largestkittyside);
     return term.place.scale > 0 ? term.canshow : pixelsnone;
 }
@@ -343,8 +359,9 @@ static void fitpicture() {
     term.pixels = choosepixels(columns, rows, knowncellsize);
     cellarea area = term.place.area;
     if (term.pixels == pixelsnone) {
-        term.picturearea =
-            fitcellarea(columns, rows, term.cellwidth, term.cellheight, aspectwidth, aspectheight);
+        const adapter& shown = adapterof(currentdevicesettings().adapter);
+        term.picturearea = fitcellarea(columns, rows, term.cellwidth, term.cellheight,
+                                       shown.displaywidth, shown.displayheight);
         area = {0, term.picturearea.top, columns, term.picturearea.rows};
     }
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
@@ -422,6 +439,7 @@ static int terminalopen(int16_t width, int16_t height) {
     term.resized = 0;
     term.continued = 0;
     term.pixels = term.canshow = pixelsnone;
+    term.kittykeys = false;
     term.isopen = true;
     installhandlers();
     writetext(entersequence);
@@ -431,6 +449,11 @@ static int terminalopen(int16_t width, int16_t height) {
                    : answer.kitty ? pixelskitty
                    : answer.sixel ? pixelssixel
                                   : pixelsnone;
+    if (answer.kittykeys) {
+        writetext(keyboardpush);
+        term.kittykeys = true;
+        setescunambiguous(true);
+    }
     fitpicture();
     return 1;
 }
@@ -479,6 +502,8 @@ static void terminalclose() {
     }
     term.isopen = false;
     giveback();
+    term.kittykeys = false;
+    setescunambiguous(false);
     writetext("\x1b[H\x1b[2J");
     restorehandlers();
     closewakepipe();

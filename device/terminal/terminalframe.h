@@ -47,8 +47,6 @@ void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, c
 // synchronized update, and remembers them as shown.
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out);
 
-void appendutf8(uint32_t codepoint, std::string* out);
-
 // Where a frame shown as real pixels stands on a terminal of termcolumns x termrows cells
 // of cellwidth x cellheight pixels: the screen's width and a 4:3 height, magnified by the
 // largest whole factor that fits and keeps both sides within largestside pixels, centred.
@@ -71,13 +69,16 @@ void paintkitty(const uint8_t* pixels, int width, int height, const imageplace& 
 void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int imagewidth,
                 int imageheight, bool clearfirst, std::string* out);
 
-// The queries sent once at start: may the terminal show kitty images, then the primary
-// device attributes, which every terminal answers, and last.
+// The queries sent once at start: may the terminal show kitty images, does it speak the kitty
+// keyboard protocol, then the primary device attributes, which every terminal answers, and
+// last.
 extern const char kittyquery[];
+extern const char keyboardquery[];
 extern const char attributesquery[];
 struct queryanswer {
     bool answered;  // the device attributes came back
     bool kitty;
-    bool sixel;  // attribute 4 in the device attributes
+    bool sixel;      // attribute 4 in the device attributes
+    bool kittykeys;  // the kitty keyboard protocol's flags came back
 };
 queryanswer parsequeryanswer(const std::string& bytes);

@@ -15,6 +15,7 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; 
 
 export LC_ALL=C.UTF-8
 unset BEZIERVIEW_CELLS  # the default cells, braille, whatever the caller's choice
+unset SSH_CONNECTION SSH_TTY  # a local session unless a run says otherwise
 work=$(mktemp -d)
 socket=bezierview-terminal-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -30,13 +31,14 @@ fail() {
   exit 1
 }
 
-# A pane whose shell notes the terminal's settings, runs the viewer (noting its process id)
-# and notes the settings again.
+# A pane whose shell notes the terminal's settings, runs the viewer (noting its process id,
+# with a trace, and the environment words given after the name) and notes the settings again.
 start() {
   local name=$1
+  local environment=${*:2}
   cat >"$work/$name.sh" <<SCRIPT
 stty -g >"$work/$name.before"
-sh -c 'echo \$\$ >"$work/$name.pid"; exec "$bin" --device terminal'
+sh -c 'echo \$\$ >"$work/$name.pid"; exec env $environment "$bin" --device terminal --trace "$work/$name.trace"'
 echo \$? >"$work/$name.status"
 stty -g >"$work/$name.after"
 exec sleep 600
@@ -218,3 +220,37 @@ waitforfile "$work/suspend.after"
 cmp -s "$work/suspend.before" "$work/suspend.after" || fail "suspend: stty -g differs after"
 [ "$(title suspend)" = "$(cat "$work/suspend.title")" ] || fail "suspend: pane title changed"
 echo "ok: Ctrl-Z"
+
+# An arrow whose bytes arrive 200 ms apart, as over a slow network. A remote session
+# (SSH_CONNECTION set) waits long enough and reads Up; a local one takes the lone Esc for the
+# Esc key after its short wait and ends, which shows that the bytes really came apart. (tmux
+# does not speak the kitty keyboard protocol, so neither run has it; the terminal tests cover
+# the protocol.)
+loopkeys() { grep '^getch' "$work/$1.trace" | sed 1d | cut -d' ' -f2 | tr '\n' ' '; }
+splitup() {
+  tm send-keys -t "$1" -H 1b
+  sleep 0.2
+  tm send-keys -t "$1" -l '[A'
+}
+
+start remote SSH_CONNECTION=192.0.2.1
+waitfor remote "ESC: encerra o programa"
+tm send-keys -t remote Space
+waitfor remote "Pressione Ctrl-Fn"
+splitup remote
+sleep 1
+[ -f "$work/remote.status" ] && fail "remote: the split arrow ended the session"
+[ "$(loopkeys remote)" = "0 72 " ] || fail "remote: the loop read '$(loopkeys remote)', not Up"
+tm send-keys -t remote Escape
+expectgivenback remote " 11.0"
+[ "$(loopkeys remote)" = "0 72 27 " ] || fail "remote: the loop read '$(loopkeys remote)'"
+echo "ok: a remote session reads a split arrow as the arrow"
+
+start local
+waitfor local "ESC: encerra o programa"
+tm send-keys -t local Space
+waitfor local "Pressione Ctrl-Fn"
+splitup local
+expectgivenback local " 11.0"
+[ "$(loopkeys local)" = "27 " ] || fail "local: the loop read '$(loopkeys local)', not Esc"
+echo "ok: a local session takes a lone Esc for Esc"
