@@ -426,15 +426,14 @@ struct reductioncase {
     int width, height, columns, rows;
 };
 
-// Every lit pixel lights the dot over it, no dot is lit without a lit pixel under it, and
-// a lit cell has a colour; the count of cells where that fails.
-int reductionfaults(const canvas& screen, cellmode mode, int columns, int rows) {
-    std::vector<reducedcell> cells;
-    reducecells(screen.pixels.data(), screen.width, screen.height, mode, columns, rows, {}, &cells);
-    EXPECT_EQ(cells.size(), size_t(columns) * rows);
-    std::map<uint32_t, unsigned> dots = glyphdots(mode);
+// Every lit pixel lights the dot over it (in half blocks and quadrants: the cell over it,
+// with at least one of its dots), no dot is lit without a lit pixel under it, and a lit
+// cell has a colour; the count of cells where that fails.
+// The dots of each cell that have a lit pixel under them.
+std::vector<unsigned> dotswithlitpixels(const canvas& screen, cellmode mode, int columns,
+                                        int rows) {
     int across = cellmodewidth(mode), down = cellmodeheight(mode);
-    std::vector<unsigned> wanted(cells.size(), 0);
+    std::vector<unsigned> wanted(size_t(columns) * rows, 0);
     for (int y = 0; y < screen.height; y++) {
         for (int x = 0; x < screen.width; x++) {
             if (screen.pixels[size_t(y) * screen.width + x] == 0) {
@@ -446,9 +445,22 @@ int reductionfaults(const canvas& screen, cellmode mode, int columns, int rows) 
                 1u << ((dy % down) * across + dx % across);
         }
     }
+    return wanted;
+}
+
+int reductionfaults(const canvas& screen, cellmode mode, int columns, int rows) {
+    std::vector<reducedcell> cells;
+    reducecells(screen.pixels.data(), screen.width, screen.height, mode, columns, rows, {}, &cells);
+    EXPECT_EQ(cells.size(), size_t(columns) * rows);
+    std::map<uint32_t, unsigned> dots = glyphdots(mode);
+    std::vector<unsigned> wanted = dotswithlitpixels(screen, mode, columns, rows);
     int faults = 0;
     for (size_t i = 0; i < cells.size(); i++) {
-        faults += dots.at(cells[i].glyph) != wanted[i] || (wanted[i] != 0 && cells[i].color == 0);
+        unsigned lit = dots.at(cells[i].glyph);
+        bool dotsright = mode == cellhalf || mode == cellquadrant
+                             ? (lit & ~wanted[i]) == 0 && (lit != 0) == (wanted[i] != 0)
+                             : lit == wanted[i];
+        faults += !dotsright || (wanted[i] != 0 && cells[i].color == 0);
     }
     return faults;
 }
@@ -492,6 +504,64 @@ TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
         for (cellmode mode : {cellhalf, cellbraille}) {
             EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "frame " << number;
             EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "frame " << number;
+        }
+    }
+    ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
+}
+
+// The dots left unlit between the first and the last lit cell of each row: the openings
+// of the wireframe as the cells (their lit dots) show them.
+int openings(const std::vector<unsigned>& litdots, cellmode mode, int columns) {
+    int perdot = cellmodewidth(mode) * cellmodeheight(mode), count = 0;
+    for (size_t row = 0; row * columns < litdots.size(); row++) {
+        int first = columns, last = -1;
+        for (int column = 0; column < columns; column++) {
+            if (litdots[row * columns + column] != 0) {
+                first = std::min(first, column);
+                last = column;
+            }
+        }
+        for (int column = first; column <= last; column++) {
+            count += perdot - __builtin_popcount(litdots[row * columns + column]);
+        }
+    }
+    return count;
+}
+
+// The start frame's wireframe in half blocks and quadrants keeps openings between its
+// lines: well over those a dot lit by any pixel under it would leave (there the dense
+// middle of the surface is a solid blot). No line vanishes: the cell under every lit pixel
+// is lit, as the reduction test on the same frames checks.
+TEST(CellReduction, ViewerWireframeShowsItsOpeningsInCoarseCells) {
+    char pattern[] = "/tmp/vieweropeningsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string command = std::string(BEZIER_BINARY_DIR) +
+                          "/bezierview --device headless --keys 'Space Esc' --frames " + folder +
+                          " </dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    canvas screen(640, 480);
+    int16_t width = 0, height = 0;
+    std::string error;
+    ASSERT_EQ(readscreenpng((folder + "/frame-0001.png").c_str(), &screen.pixels, &width, &height,
+                            &error),
+              1)
+        << error;
+    for (cellmode mode : {cellhalf, cellquadrant}) {
+        for (int size : {0, 1}) {
+            cellarea area = fitcellarea(size ? 160 : 80, size ? 50 : 24, 1, 2, 4, 3);
+            std::vector<reducedcell> cells;
+            reducecells(screen.pixels.data(), 640, 480, mode, area.columns, area.rows, {}, &cells);
+            std::map<uint32_t, unsigned> dots = glyphdots(mode);
+            std::vector<unsigned> shown;
+            for (const reducedcell& cell : cells) {
+                shown.push_back(dots.at(cell.glyph));
+            }
+            int anypixel = openings(dotswithlitpixels(screen, mode, area.columns, area.rows), mode,
+                                    area.columns);
+            EXPECT_GE(2 * openings(shown, mode, area.columns), 3 * anypixel)
+                << "mode " << mode << ", " << area.columns << " x " << area.rows;
+            EXPECT_EQ(reductionfaults(screen, mode, area.columns, area.rows), 0);
         }
     }
     ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);

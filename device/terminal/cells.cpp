@@ -223,6 +223,63 @@ static void dotsof(int n, int size, std::vector<int>* dots) {
     }
 }
 
+// Half blocks and quadrants have so few dots that a dot lit by any pixel turns a dense
+// wireframe into a solid blot; there a dot must be well covered, or be the cell's best
+// covered, so that every cell with a line in it stays lit and no line vanishes.
+static bool coarsecells(cellmode mode) {
+    return mode == cellhalf || mode == cellquadrant;
+}
+
+// The lit pixels under each dot of a row of cells, and how many pixels each dot covers.
+static void countlitpixels(cellreducer* reducer, int row) {
+    int across = cellmodewidth(reducer->mode), down = cellmodeheight(reducer->mode);
+    int dotcolumns = reducer->columns * across;
+    reducer->dotcounts.assign(size_t(dotcolumns) * down, 0);
+    reducer->dotareas.assign(size_t(dotcolumns) * down, 0);
+    const int* dotcolumn = reducer->dotcolumn.data();
+    for (int dy = 0; dy < down; dy++) {
+        int y0, y1;
+        dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
+        int* counts = reducer->dotcounts.data() + size_t(dy) * dotcolumns;
+        int* areas = reducer->dotareas.data() + size_t(dy) * dotcolumns;
+        for (int x = 0; x < reducer->width; x++) {
+            areas[dotcolumn[x]] += y1 - y0;
+        }
+        for (int y = y0; y < y1; y++) {
+            const uint8_t* line = reducer->picture.data() + size_t(y) * reducer->width;
+            forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
+                counts[dotcolumn[x]] += (pixel & 15) != 0;
+            });
+        }
+    }
+}
+
+// Of the dots lit by some pixel, those whose pixels are lit to at least the share below,
+// and the best covered ones: openings between the lines show where a dot is only crossed.
+static unsigned coveredots(const cellreducer& reducer, int column, unsigned dots) {
+    const int sharenumerator = 1, sharedenominator = 2;
+    int across = cellmodewidth(reducer.mode), down = cellmodeheight(reducer.mode);
+    size_t dotcolumns = size_t(reducer.columns) * across;
+    int best = 0;
+    for (int dy = 0; dy < down; dy++) {
+        for (int dx = 0; dx < across; dx++) {
+            best = std::max(best, reducer.dotcounts[dy * dotcolumns + column * across + dx]);
+        }
+    }
+    unsigned kept = 0;
+    for (int dy = 0; dy < down; dy++) {
+        for (int dx = 0; dx < across; dx++) {
+            size_t at = dy * dotcolumns + column * across + dx;
+            int count = reducer.dotcounts[at];
+            bool covered = count * sharedenominator >= reducer.dotareas[at] * sharenumerator;
+            if (count > 0 && (count == best || covered)) {
+                kept |= 1u << (dy * across + dx);
+            }
+        }
+    }
+    return kept & dots;
+}
+
 // One row of cells: the colours under each dot gathered as a set of bits, one pass over
 // the pixels, then each cell's lit dots and colour.
 static void reducecellrow(cellreducer* reducer, int row) {
@@ -244,6 +301,9 @@ static void reducecellrow(cellreducer* reducer, int row) {
             });
         }
     }
+    if (coarsecells(reducer->mode)) {
+        countlitpixels(reducer, row);
+    }
     for (int column = 0; column < reducer->columns; column++) {
         unsigned dots = 0, colors = 0;
         for (int dy = 0; dy < down; dy++) {
@@ -254,6 +314,9 @@ static void reducecellrow(cellreducer* reducer, int row) {
                 }
                 colors |= under;
             }
+        }
+        if (coarsecells(reducer->mode)) {
+            dots = coveredots(*reducer, column, dots);
         }
         reducer->cells[size_t(row) * reducer->columns + column] =
             dots == 0

@@ -7,7 +7,9 @@
 // The screen's pixels reduced to the character cells of a terminal. Each cell is split into
 // a small grid of dots (2 x 4 for braille, 2 x 3 sextants, 2 x 2 quadrants, 1 x 2 half
 // blocks); a dot is lit when any pixel under it is not black, so a line one pixel wide
-// never averages away, and the cell takes the colour, among those of its pixels, that is
+// never averages away (in half blocks and quadrants only when its pixels are half lit or
+// it is the cell's best lit dot, so that the wireframe's openings show and every cell a
+// line crosses stays lit), and the cell takes the colour, among those of its pixels, that is
 // rarest in the whole frame: markers, numbers and axes drawn over the surface stay in their
 // colour where the surface's colour is in most cells.
 
@@ -54,6 +56,7 @@ struct cellreducer {
     std::vector<reducedcell> cells;        // the picture's cells, without the texts
     std::vector<int> dotcolumn;            // the column of dots over each column of pixels
     std::vector<uint16_t> dotcolors;       // the colours under each dot of a row of cells
+    std::vector<int> dotcounts, dotareas;  // lit pixels and all pixels under each dot
     int width = 0, height = 0, columns = 0, rows = 0;
     cellmode mode = cellbraille;
     uint8_t rank[16] = {0};
