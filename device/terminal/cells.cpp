@@ -184,11 +184,14 @@ static void forlitpixels(const uint8_t* pixels, size_t count, visitor visit) {
     }
 }
 
-// The colours of a frame from the rarest to the most frequent (a tie to the higher number):
-// what is drawn over the surface, markers, numbers and axes, is rarer than the surface.
-static void rankcolors(const uint8_t* picture, size_t count, uint8_t rank[16]) {
-    size_t counts[16] = {0};
-    forlitpixels(picture, count, [&](size_t, uint8_t pixel) { counts[pixel & 15]++; });
+// The colours of a frame from the rarest to the most frequent (a tie to the higher number),
+// from the lit pixels of each colour in each row of cells: what is drawn over the surface,
+// markers, numbers and axes, is rarer than the surface.
+static void rankcolors(const std::vector<uint32_t>& rowcounts, uint8_t rank[16]) {
+    uint64_t counts[16] = {0};
+    for (size_t i = 0; i < rowcounts.size(); i++) {
+        counts[i % 16] += rowcounts[i];
+    }
     counts[0] = 0;  // black is never a cell's colour
     for (int color = 0; color < 16; color++) {
         int rarer = 0;
@@ -289,16 +292,28 @@ static void reducecellrow(cellreducer* reducer, int row) {
     dotcolors.assign(size_t(dotcolumns) * down, 0);
     // Only the lit pixels count: black lights no dot and is never a cell's colour.
     const int* dotcolumn = reducer->dotcolumn.data();
+    // Each pixel row counts once towards the frame's colours, under the first dot over it.
+    uint32_t* counts = reducer->rowcounts.data() + size_t(row) * 16;
+    std::fill(counts, counts + 16, 0u);
     for (int dy = 0; dy < down; dy++) {
-        int y0, y1;
+        int y0, y1, next, nextend;
         dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
+        dotspan(row * down + dy + 1, reducer->rows * down, reducer->height, &next, &nextend);
         uint16_t* colors = dotcolors.data() + size_t(dy) * dotcolumns;
         for (int y = y0; y < y1; y++) {
             const uint8_t* line = reducer->picture.data() + size_t(y) * reducer->width;
-            forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
-                uint16_t& under = colors[dotcolumn[x]];
-                under = uint16_t(under | 1u << (pixel & 15));
-            });
+            if (y < next) {
+                forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
+                    uint16_t& under = colors[dotcolumn[x]];
+                    under = uint16_t(under | 1u << (pixel & 15));
+                    counts[pixel & 15]++;
+                });
+            } else {
+                forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
+                    uint16_t& under = colors[dotcolumn[x]];
+                    under = uint16_t(under | 1u << (pixel & 15));
+                });
+            }
         }
     }
     if (coarsecells(reducer->mode)) {
@@ -318,10 +333,9 @@ static void reducecellrow(cellreducer* reducer, int row) {
         if (coarsecells(reducer->mode)) {
             dots = coveredots(*reducer, column, dots);
         }
-        reducer->cells[size_t(row) * reducer->columns + column] =
-            dots == 0
-                ? reducedcell{' ', 0}
-                : reducedcell{cellglyph(reducer->mode, dots), rarestcolor(colors, reducer->rank)};
+        size_t index = size_t(row) * reducer->columns + column;
+        reducer->cells[index] = {dots == 0 ? ' ' : cellglyph(reducer->mode, dots), 0};
+        reducer->cellcolors[index] = uint16_t(colors);
     }
 }
 
@@ -379,19 +393,34 @@ void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int 
     std::swap(reducer->picture, reducer->before);
     reducer->picture.assign(pixels, pixels + size_t(width) * height);
     removetextpixels(texts, width, height, &reducer->picture);
-    uint8_t rank[16];
-    rankcolors(reducer->picture.data(), reducer->picture.size(), rank);
-    samegrid = samegrid && std::memcmp(rank, reducer->rank, sizeof rank) == 0;
-    std::memcpy(reducer->rank, rank, sizeof rank);
     reducer->width = width, reducer->height = height, reducer->mode = mode;
     reducer->columns = area.columns, reducer->rows = area.rows;
     reducer->cells.resize(size_t(area.columns) * area.rows);
+    reducer->cellcolors.resize(size_t(area.columns) * area.rows);
+    reducer->rowcounts.resize(size_t(area.rows) * 16);
+    reducer->reduced.assign(size_t(area.rows), false);
     if (!samegrid) {
         dotsof(area.columns * cellmodewidth(mode), width, &reducer->dotcolumn);
     }
     for (int row = 0; row < area.rows; row++) {
         if (!samegrid || !rowunchanged(*reducer, reducer->before, row)) {
             reducecellrow(reducer, row);
+            reducer->reduced[size_t(row)] = true;
+        }
+    }
+    // A cell's colour hangs on the whole frame's: where the ranking changed, every cell
+    // takes its colour again, else only those of the rows reduced again.
+    uint8_t rank[16];
+    rankcolors(reducer->rowcounts, rank);
+    bool samerank = samegrid && std::memcmp(rank, reducer->rank, sizeof rank) == 0;
+    std::memcpy(reducer->rank, rank, sizeof rank);
+    for (int row = 0; row < area.rows; row++) {
+        if (samerank && !reducer->reduced[size_t(row)]) {
+            continue;
+        }
+        for (size_t i = size_t(row) * area.columns; i < size_t(row + 1) * area.columns; i++) {
+            reducedcell& cell = reducer->cells[i];
+            cell.color = cell.glyph == ' ' ? 0 : rarestcolor(reducer->cellcolors[i], rank);
         }
     }
     reducer->valid = true;

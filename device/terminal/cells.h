@@ -57,6 +57,9 @@ struct cellreducer {
     std::vector<int> dotcolumn;            // the column of dots over each column of pixels
     std::vector<uint16_t> dotcolors;       // the colours under each dot of a row of cells
     std::vector<int> dotcounts, dotareas;  // lit pixels and all pixels under each dot
+    std::vector<uint16_t> cellcolors;      // the colours lit in each cell, as a set of bits
+    std::vector<uint32_t> rowcounts;       // lit pixels of each colour in each row of cells
+    std::vector<bool> reduced;             // the rows reduced again for this frame
     int width = 0, height = 0, columns = 0, rows = 0;
     cellmode mode = cellbraille;
     uint8_t rank[16] = {0};
