@@ -21,6 +21,7 @@
 #include "device/png.h"
 #include "device/terminal/cells.h"
 #include "device/terminal/terminalframe.h"
+#include "device/text/utf8.h"
 
 // Bytes the terminal device sends per frame at 160 x 50 cells, for the viewer's own frames:
 // bezierview runs headless with the keys Space (the help screen), Left (refused at the
@@ -222,7 +223,18 @@ void fullrepaintbytes(benchmark::State& state) {
 // is reduced once per mode, for every way of painting it.
 struct worstbytes {
     size_t key = 0, repaint = 0;
+    size_t keyglyphs = 0;  // of the worst key's bytes, those of the changed cells' characters
 };
+
+// The bytes of the characters alone of the cells that changed: what no encoding saves.
+size_t changedglyphbytes(const std::vector<reducedcell>& before,
+                         const std::vector<reducedcell>& after) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < after.size() && i < before.size(); i++) {
+        bytes += after[i] != before[i] ? size_t(utf8length(after[i].glyph)) : 0;
+    }
+    return bytes;
+}
 
 const worstbytes& walkworst(int mode, int depth, int repeat) {
     static worstbytes worst[4][2][2];
@@ -232,7 +244,7 @@ const worstbytes& walkworst(int mode, int depth, int repeat) {
     }
     walked = true;
     std::string out;
-    std::vector<reducedcell> cells;
+    std::vector<reducedcell> cells, before;
     for (const std::vector<viewerframe>& walk : walkframes()) {
         for (int m = 0; m < 4; m++) {
             cellpainter painters[2][2];
@@ -251,7 +263,10 @@ const worstbytes& walkworst(int mode, int depth, int repeat) {
                         worstbytes& w = worst[m][d][r];
                         out.clear();
                         paintcells(&painters[d][r], cells, &out);
-                        w.key = n > 0 ? std::max(w.key, out.size()) : w.key;
+                        if (n > 0 && out.size() > w.key) {
+                            w.key = out.size();
+                            w.keyglyphs = changedglyphbytes(before, cells);
+                        }
                         cellpainter fresh = painterfor(modes[m], d ? colors24bit : colors16);
                         fresh.canrepeat = r != 0;
                         out.clear();
@@ -259,6 +274,7 @@ const worstbytes& walkworst(int mode, int depth, int repeat) {
                         w.repaint = std::max(w.repaint, out.size());
                     }
                 }
+                before = cells;
             }
         }
     }
@@ -282,6 +298,7 @@ void walkbytes(benchmark::State& state) {
     }
     state.counters["worstkeybytes"] = double(worst.key);
     state.counters["worstrepaintbytes"] = double(worst.repaint);
+    state.counters["worstkeyglyphbytes"] = double(worst.keyglyphs);
     state.counters["frames"] = double(frames);
     state.SetLabel(std::string(modenames[state.range(0)]) +
                    (state.range(1) ? " 24-bit" : " 16 colours") +
