@@ -289,7 +289,9 @@ static void reducecellrow(cellreducer* reducer, int row) {
     int across = cellmodewidth(reducer->mode), down = cellmodeheight(reducer->mode);
     int dotcolumns = reducer->columns * across;
     std::vector<uint16_t>& dotcolors = reducer->dotcolors;
-    dotcolors.assign(size_t(dotcolumns) * down, 0);
+    // Cleared as bytes: an element-wise fill of the row is a tenth of the reduction's time.
+    dotcolors.resize(size_t(dotcolumns) * down);
+    std::memset(dotcolors.data(), 0, dotcolors.size() * sizeof dotcolors[0]);
     // Only the lit pixels count: black lights no dot and is never a cell's colour.
     const int* dotcolumn = reducer->dotcolumn.data();
     // Each pixel row counts once towards the frame's colours, under the first dot over it.
@@ -320,13 +322,12 @@ static void reducecellrow(cellreducer* reducer, int row) {
         countlitpixels(reducer, row);
     }
     for (int column = 0; column < reducer->columns; column++) {
-        unsigned dots = 0, colors = 0;
-        for (int dy = 0; dy < down; dy++) {
-            for (int dx = 0; dx < across; dx++) {
-                unsigned under = dotcolors[size_t(dy) * dotcolumns + column * across + dx];
-                if (under & ~1u) {
-                    dots |= 1u << (dy * across + dx);
-                }
+        unsigned dots = 0, colors = 0, bit = 0;
+        const uint16_t* cell = dotcolors.data() + size_t(column) * across;
+        for (int dy = 0; dy < down; dy++, cell += dotcolumns) {
+            for (int dx = 0; dx < across; dx++, bit++) {
+                unsigned under = cell[dx];
+                dots |= unsigned(under > 1u) << bit;  // a colour other than black lit it
                 colors |= under;
             }
         }
