@@ -233,8 +233,8 @@ static bool coarsecells(cellmode mode) {
     return mode == cellhalf || mode == cellquadrant;
 }
 
-// The lit pixels under each dot of a row of cells, and how many pixels each dot covers.
-static void countlitpixels(cellreducer* reducer, int row) {
+// How many pixels each dot of a row of cells covers, and its count of lit pixels cleared.
+static void startlitcounts(cellreducer* reducer, int row) {
     int across = cellmodewidth(reducer->mode), down = cellmodeheight(reducer->mode);
     int dotcolumns = reducer->columns * across;
     reducer->dotcounts.assign(size_t(dotcolumns) * down, 0);
@@ -243,18 +243,29 @@ static void countlitpixels(cellreducer* reducer, int row) {
     for (int dy = 0; dy < down; dy++) {
         int y0, y1;
         dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
-        int* counts = reducer->dotcounts.data() + size_t(dy) * dotcolumns;
         int* areas = reducer->dotareas.data() + size_t(dy) * dotcolumns;
         for (int x = 0; x < reducer->width; x++) {
             areas[dotcolumn[x]] += y1 - y0;
         }
-        for (int y = y0; y < y1; y++) {
-            const uint8_t* line = reducer->picture.data() + size_t(y) * reducer->width;
-            forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
-                counts[dotcolumn[x]] += (pixel & 15) != 0;
-            });
-        }
     }
+}
+
+// One line of pixels under a row of dots: the colours under each dot, and where asked the
+// lit pixels of each colour (for the frame's ranking) and under each dot (for the coarse
+// cells), in one pass.
+template <bool countcolors, bool countdots>
+static void gatherline(const uint8_t* line, int width, const int* dotcolumn, uint16_t* colors,
+                       uint32_t* colorcounts, int* dotcounts) {
+    forlitpixels(line, size_t(width), [&](size_t x, uint8_t pixel) {
+        int dot = dotcolumn[x];
+        colors[dot] = uint16_t(colors[dot] | 1u << (pixel & 15));
+        if constexpr (countcolors) {
+            colorcounts[pixel & 15]++;
+        }
+        if constexpr (countdots) {
+            dotcounts[dot] += (pixel & 15) != 0;
+        }
+    });
 }
 
 // Of the dots lit by some pixel, those whose pixels are lit to at least the share below,
@@ -297,29 +308,27 @@ static void reducecellrow(cellreducer* reducer, int row) {
     // Each pixel row counts once towards the frame's colours, under the first dot over it.
     uint32_t* counts = reducer->rowcounts.data() + size_t(row) * 16;
     std::fill(counts, counts + 16, 0u);
+    bool coarse = coarsecells(reducer->mode);
+    if (coarse) {
+        startlitcounts(reducer, row);
+    }
     for (int dy = 0; dy < down; dy++) {
         int y0, y1, next, nextend;
         dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
         dotspan(row * down + dy + 1, reducer->rows * down, reducer->height, &next, &nextend);
         uint16_t* colors = dotcolors.data() + size_t(dy) * dotcolumns;
+        int* lit = coarse ? reducer->dotcounts.data() + size_t(dy) * dotcolumns : nullptr;
         for (int y = y0; y < y1; y++) {
             const uint8_t* line = reducer->picture.data() + size_t(y) * reducer->width;
-            if (y < next) {
-                forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
-                    uint16_t& under = colors[dotcolumn[x]];
-                    under = uint16_t(under | 1u << (pixel & 15));
-                    counts[pixel & 15]++;
-                });
+            int width = reducer->width;
+            if (coarse) {
+                (y < next ? gatherline<true, true>
+                          : gatherline<false, true>)(line, width, dotcolumn, colors, counts, lit);
             } else {
-                forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
-                    uint16_t& under = colors[dotcolumn[x]];
-                    under = uint16_t(under | 1u << (pixel & 15));
-                });
+                (y < next ? gatherline<true, false>
+                          : gatherline<false, false>)(line, width, dotcolumn, colors, counts, lit);
             }
         }
-    }
-    if (coarsecells(reducer->mode)) {
-        countlitpixels(reducer, row);
     }
     for (int column = 0; column < reducer->columns; column++) {
         unsigned dots = 0, colors = 0, bit = 0;
