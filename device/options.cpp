@@ -21,7 +21,8 @@
 #endif
 
 static devicesettings activesettings;
-static FILE* ownedtrace = nullptr;
+static safefile ownedtrace;
+static bool started = false;
 
 const devicesettings& currentdevicesettings() {
     return activesettings;
@@ -234,17 +235,6 @@ static bool writablefolder(const char* folder, std::string* reason) {
     return true;
 }
 
-// A standard stream that the caller closed (">&-") would hand its number to the next file
-// opened, and the help screen would land in the trace file, or keys be read from it. The
-// closed ones are opened on /dev/null instead, lowest first, so each gets its own number.
-static void keepstandardstreams() {
-    for (int descriptor = 0; descriptor <= 2; descriptor++) {
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-            open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-        }
-    }
-}
-
 int startdevice(const devicesettings& settings) {
     keepstandardstreams();
     std::vector<uint8_t> script;
@@ -262,39 +252,49 @@ int startdevice(const devicesettings& settings) {
                 "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
         }
     }
-    FILE* trace = nullptr;
-    if (settings.tracepath != nullptr) {
-        trace = std::fopen(settings.tracepath, "w");
-        if (trace == nullptr) {
-            return starterror(settings.program, "cannot write the trace file '" +
-                                                    std::string(settings.tracepath) +
-                                                    "': " + std::strerror(errno));
-        }
-    }
     stopdevice();
+    // The trace is written under a temporary name until the device stops, so that even a
+    // trace named like an input file leaves that file whole until the run is over.
+    safefile trace;
+    if (settings.tracepath != nullptr && !opensafefile(settings.tracepath, &trace)) {
+        return starterror(settings.program, "cannot write the trace file '" +
+                                                std::string(settings.tracepath) +
+                                                "': " + std::strerror(errno));
+    }
     activesettings = settings;
     ownedtrace = trace;
-    if (trace != nullptr) {
-        devicetrace(trace);
+    if (trace.file != nullptr) {
+        devicetrace(trace.file);
     }
     setframesfolder(settings.framesdir);
     resetkeyboard(settings.keys != nullptr ? &script : nullptr);
-    installsignalhandlers();
+    catchsignals(settings.quitends);
+    started = true;
     return -1;
 }
 
-void stopdevice() {
+// Keys typed on the terminal for the program and never read are thrown away when a program
+// that takes its keys from the user ends; a key script or bezierplot leaves the shell's
+// type-ahead alone.
+int stopdevice() {
     closegraph();
     consoleflush();
-    restoreconsole();
-    if (ownedtrace != nullptr) {
-        bool failed = std::ferror(ownedtrace) != 0;
-        if (std::fclose(ownedtrace) != 0 && !failed) {
+    leaverawmode();
+    if (started && userkeysread()) {
+        discardtypeahead();
+    }
+    started = false;
+    int status = 0;
+    if (ownedtrace.file != nullptr) {
+        bool whole = !tracefailedsofar();
+        if (!closesafefile(&ownedtrace, whole) && whole) {
             reporttraceerror(errno);
         }
+        status = whole && !tracefailedsofar() ? 0 : 1;
         devicetrace(nullptr);
-        ownedtrace = nullptr;
+        ownedtrace = safefile();
     }
+    return status;
 }
 
 void resetdevice() {

@@ -1,9 +1,28 @@
 #include "image/image.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "device/graphics.h"
+
+// A device or a pipe (/dev/stdout) is the place the caller means, whatever its name.
+static bool needsextension(const char* name) {
+    if (strchr(name, '.') != nullptr || strcmp(name, "-") == 0) {
+        return false;
+    }
+    struct stat status;
+    return stat(name, &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
+std::string completedimagename(const char* name) {
+    std::string completed = name;
+    if (needsextension(name)) {
+        completed += ".IMG";
+    }
+    return completed;
+}
 
 // A name without a dot gets ".IMG". The caller's buffer must hold the completed name and its
 // terminator; when it cannot (or holds no terminator at all) the name is left alone and 0
@@ -16,7 +35,7 @@ static int16_t completename(char* name, size_t size) {
     if (length == size) {
         return 0;
     }
-    if (strchr(name, '.') != nullptr) {
+    if (!needsextension(name)) {
         return 1;
     }
     const char extension[] = ".IMG";
@@ -27,7 +46,7 @@ static int16_t completename(char* name, size_t size) {
     return 1;
 }
 
-static int16_t writescreen(FILE* file) {
+int16_t writeimage(FILE* file) {
     int32_t width = getmaxx();
     int32_t height = getmaxy();
     for (int32_t y = 0; y <= height; ++y) {
@@ -51,7 +70,7 @@ int16_t saveimage(char* name, size_t size) {
     if (file == nullptr) {
         return 0;
     }
-    int16_t written = writescreen(file);
+    int16_t written = writeimage(file);
     if (ferror(file) != 0) {
         written = 0;
     }

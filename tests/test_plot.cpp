@@ -16,6 +16,7 @@
 
 #include "app/plot.h"
 #include "device/png.h"
+#include "image/image.h"
 #include "tests/testfiles.h"
 
 // bezierplot run as a user runs it: one picture per run, saved as PNG and as a screen image.
