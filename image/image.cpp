@@ -1,19 +1,16 @@
 #include "image/image.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "device/graphics.h"
+#include "device/posix/posix.h"
 
-// A device or a pipe (/dev/stdout) is the place the caller means, whatever its name.
+// A device or a pipe (/dev/stdout, even while standard output is a file) is the place the
+// caller means, whatever its name.
 static bool needsextension(const char* name) {
-    if (strchr(name, '.') != nullptr || strcmp(name, "-") == 0) {
-        return false;
-    }
-    struct stat status;
-    return stat(name, &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+    return strchr(name, '.') == nullptr && strcmp(name, "-") != 0 &&
+           strncmp(name, "/dev/", 5) != 0 && !deviceorpipe(name);
 }
 
 std::string completedimagename(const char* name) {

@@ -516,15 +516,17 @@ TEST_F(Bezierplot, ImageToStandardOutputIsWrittenThere) {
     ASSERT_EQ(run({"--img", path("plain.img")}), 0);
     std::set<std::string> before = folderentries(folder);
     for (const char* name : {"/dev/stdout", "-"}) {
-        SCOPED_TRACE(name);
-        std::string command = "cd " + shellword(folder) + " && " +
-                              shellword(std::string(BEZIER_BINARY_DIR) + "/bezierplot") +
-                              " --img " + name + " | cat >piped";
-        ASSERT_EQ(system(command.c_str()), 0);
-        EXPECT_EQ(readfile(path("piped")), readfile(path("plain.img")));
-        unlink(path("piped").c_str());
-        EXPECT_EQ(folderentries(folder), before);
-        EXPECT_FALSE(exists("/dev/stdout.IMG"));
+        for (const char* sink : {" | cat >piped", " >piped"}) {  // a pipe, a file
+            SCOPED_TRACE(std::string(name) + sink);
+            std::string command = "cd " + shellword(folder) + " && " +
+                                  shellword(std::string(BEZIER_BINARY_DIR) + "/bezierplot") +
+                                  " --img " + name + sink;
+            ASSERT_EQ(system(command.c_str()), 0);
+            EXPECT_EQ(readfile(path("piped")), readfile(path("plain.img")));
+            unlink(path("piped").c_str());
+            EXPECT_EQ(folderentries(folder), before);
+            EXPECT_FALSE(exists("/dev/stdout.IMG"));
+        }
     }
     EXPECT_EQ(completedimagename("/dev/null"), "/dev/null");
     EXPECT_EQ(completedimagename("-"), "-");

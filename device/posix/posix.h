@@ -55,6 +55,9 @@ struct safefile {
     std::string temporary;  // empty when written in place
     int slot = -1;          // where a fatal signal finds the temporary name to remove
 };
+// Whether the path names a device, a pipe or a socket (following symlinks): a place that is
+// written where it stands.
+bool deviceorpipe(const char* path);
 // Opens the file to write; false (errno set) when it cannot be opened.
 bool opensafefile(const char* path, safefile* out);
 // Closes the file and, when keep is set and every write went well, puts it in place. False

@@ -130,12 +130,20 @@ static void takeoverattributes(int descriptor, const std::string& target) {
     }
 }
 
+static bool special(const struct stat& status) {
+    return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+bool deviceorpipe(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && special(status);
+}
+
 bool opensafefile(const char* path, safefile* out) {
     *out = safefile();
     struct stat status;
     bool exists = stat(path, &status) == 0;
-    if (std::strcmp(path, "-") == 0 ||
-        (exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))) {
+    if (std::strcmp(path, "-") == 0 || (exists && special(status))) {
         if (exists && namesclosedoutput(status)) {
             errno = EBADF;
             return false;
