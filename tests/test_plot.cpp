@@ -24,15 +24,22 @@
 
 namespace {
 
+// A PNG begun in *file, its header set; the caller writes the rest.
+png_structp startpng(FILE* file, png_infop* info, int width, int height, int depth, int type) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    *info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, *info, width, height, depth, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    return png;
+}
+
 // A true-colour PNG of the VGA screen's size: the right size, but not 16 colour numbers.
 void writergbpng(const std::string& path) {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_infop info = nullptr;
+    png_structp png = startpng(file, &info, 640, 480, 8, PNG_COLOR_TYPE_RGB);
     png_write_info(png, info);
     std::vector<png_byte> row(640 * 3, 0x80);
     for (int y = 0; y < 480; ++y) {
@@ -413,11 +420,8 @@ TEST_F(Bezierplot, QuitSignalsEndALongRunAndLeaveNoFiles) {
 TEST_F(Bezierplot, HugePngIsRefusedFromItsHeader) {
     FILE* file = fopen(path("huge.png").c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 8192, 8192, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_infop info = nullptr;
+    png_structp png = startpng(file, &info, 8192, 8192, 4, PNG_COLOR_TYPE_PALETTE);
     png_color colours[16] = {};
     png_set_PLTE(png, info, colours, 16);
     png_write_info(png, info);

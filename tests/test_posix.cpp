@@ -212,6 +212,23 @@ void taketerminal(const pseudoterminal& terminal) {
     unsetenv("BEZIERVIEW_CELLS");
 }
 
+// Runs body in a child process on the terminal; the lines it says come back through *heard.
+pid_t runonterminal(const pseudoterminal& terminal, int* heard,
+                    const std::function<void(int)>& body) {
+    int reports[2];
+    EXPECT_EQ(pipe(reports), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(reports[0]);
+        taketerminal(terminal);
+        body(reports[1]);
+        _exit(0);
+    }
+    close(reports[1]);
+    *heard = reports[0];
+    return child;
+}
+
 bool israw(int descriptor) {
     struct termios settings;
     return tcgetattr(descriptor, &settings) == 0 && !(settings.c_lflag & (ICANON | ECHO));
@@ -254,7 +271,7 @@ std::string hear(int fd) {
 }
 
 // The shell's side of Ctrl-Z and fg, told to the test line by line.
-[[noreturn]] void runshell(int tell) {
+void runshell(int tell) {
     signal(SIGTTOU, SIG_IGN);
     pid_t job = fork();
     if (job == 0) {
@@ -277,23 +294,16 @@ std::string hear(int fd) {
 
 TEST(rawmode, CtrlZAtTheConsoleGivesTheTerminalBackAndTakesItAgain) {
     pseudoterminal terminal = openterminal();
-    int reports[2];
-    ASSERT_EQ(pipe(reports), 0);
-    pid_t shell = fork();
-    if (shell == 0) {
-        close(reports[0]);
-        taketerminal(terminal);
-        runshell(reports[1]);
-    }
-    close(reports[1]);
-    EXPECT_EQ(hear(reports[0]), "raw");
+    int heard = -1;
+    pid_t shell = runonterminal(terminal, &heard, runshell);
+    EXPECT_EQ(hear(heard), "raw");
     terminal.send("\x1a");  // Ctrl-Z
-    EXPECT_EQ(hear(reports[0]), "given back");
-    EXPECT_EQ(hear(reports[0]), "raw again");
+    EXPECT_EQ(hear(heard), "given back");
+    EXPECT_EQ(hear(heard), "raw again");
     terminal.send("x");  // one key, no Enter: raw mode is back
-    EXPECT_EQ(hear(reports[0]), "exit 0");
+    EXPECT_EQ(hear(heard), "exit 0");
     waitpid(shell, nullptr, 0);
-    close(reports[0]);
+    close(heard);
     close(terminal.master);
     close(terminal.slave);
 }
@@ -304,9 +314,8 @@ TEST(rawmode, FatalSignalsGiveTheTerminalBackAndStillEndTheProgram) {
     for (int signalnumber : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF}) {
         SCOPED_TRACE(strsignal(signalnumber));
         pseudoterminal terminal = openterminal();
-        pid_t child = fork();
-        if (child == 0) {
-            taketerminal(terminal);
+        int heard = -1;
+        pid_t child = runonterminal(terminal, &heard, [](int) {
             devicesettings settings = headlesssettings();
             settings.device = "terminal";
             if (startdevice(settings) != -1) {
@@ -317,7 +326,8 @@ TEST(rawmode, FatalSignalsGiveTheTerminalBackAndStillEndTheProgram) {
             initgraph(&driver, &mode, "");
             getch();
             _exit(11);
-        }
+        });
+        close(heard);
         ASSERT_TRUE(terminal.waitfor("\x1b[?1049h"));
         ASSERT_TRUE(terminal.waitfor("\x1b[?2026l")) << "the first frame";
         EXPECT_TRUE(israw(terminal.slave));
@@ -343,31 +353,25 @@ TEST(rawmode, TypeAheadIsDiscardedWhenTheUsersProgramEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys == nullptr ? "keys from the terminal" : "a key script");
         pseudoterminal terminal = openterminal();
-        int reports[2];
-        ASSERT_EQ(pipe(reports), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            close(reports[0]);
-            taketerminal(terminal);
+        int heard = -1;
+        pid_t child = runonterminal(terminal, &heard, [&c](int tell) {
             if (startdevice(headlesssettings(adaptervga, c.keys)) != -1) {
                 _exit(10);
             }
-            say(reports[1], "key " + std::to_string(getch()));
+            say(tell, "key " + std::to_string(getch()));
             pollfd in = {0, POLLIN, 0};
             poll(&in, 1, 5000);  // the typed line, complete
             stopdevice();
             int pending = -1;
             ioctl(0, FIONREAD, &pending);
-            say(reports[1], "pending " + std::to_string(pending));
-            _exit(0);
-        }
-        close(reports[1]);
+            say(tell, "pending " + std::to_string(pending));
+        });
         terminal.send("x");
-        EXPECT_EQ(hear(reports[0]), c.keys == nullptr ? "key 120" : "key 97");
+        EXPECT_EQ(hear(heard), c.keys == nullptr ? "key 120" : "key 97");
         terminal.send("typed\n");
-        EXPECT_EQ(hear(reports[0]), "pending " + std::to_string(c.pending));
+        EXPECT_EQ(hear(heard), "pending " + std::to_string(c.pending));
         waitpid(child, nullptr, 0);
-        close(reports[0]);
+        close(heard);
         close(terminal.master);
         close(terminal.slave);
     }
