@@ -224,8 +224,8 @@ static bool writablefolder(const char* folder, std::string* reason) {
         *reason = "not a folder";
         return false;
     }
-    std::string probe = std::string(folder) + "/.frame-probe-" + std::to_string(getpid());
-    int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    std::string probe = std::string(folder) + "/.frame-probe-XXXXXX";
+    int descriptor = mkostemp(&probe[0], O_CLOEXEC);  // a fresh name: nothing planted counts
     if (descriptor < 0) {
         *reason = std::strerror(errno);
         return false;
