@@ -11,7 +11,6 @@
 #include "app/plot.h"
 #include "device/graphics.h"
 #include "device/png.h"
-#include "device/posix/posix.h"
 #include "image/image.h"
 
 // Files of bezierplot. Every output goes through the device's safe writing: a temporary file
@@ -37,16 +36,11 @@ int savepngfile(const char* path) {
 
 int saveimgfile(const char* path) {
     std::string name = completedimagename(path);
-    safefile out;
-    if (!opensafefile(name.c_str(), &out)) {
-        return failwith("cannot write " + name, errno);
-    }
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
     errno = 0;
-    bool written = writeimage(out.file) != 0;
-    int error = errno;
-    if (!closesafefile(&out, written)) {
-        error = written ? errno : error;
-        return error != 0 ? failwith("cannot write " + name, error) : fail("cannot write " + name);
+    if (saveimage(buffer.data(), buffer.size()) == 0) {
+        return errno != 0 ? failwith("cannot write " + name, errno) : fail("cannot write " + name);
     }
     return plotdone;
 }

@@ -43,7 +43,7 @@ static int16_t completename(char* name, size_t size) {
     return 1;
 }
 
-int16_t writeimage(FILE* file) {
+static int16_t writeimage(FILE* file) {
     int32_t width = getmaxx();
     int32_t height = getmaxy();
     for (int32_t y = 0; y <= height; ++y) {
@@ -57,24 +57,18 @@ int16_t writeimage(FILE* file) {
     return 1;
 }
 
-// A full disk or a failing close reports 0. What reached the file stays there: the caller
-// decides what to do with a short file (bezierplot writes to a temporary name and removes it).
+// A full disk or a failing close reports 0 (errno set) and leaves no half file: the file is
+// written safely, under a temporary name renamed over it once whole (device/posix/posix.h).
 int16_t saveimage(char* name, size_t size) {
     if (completename(name, size) == 0) {
         return 0;
     }
-    FILE* file = fopen(name, "wb");
-    if (file == nullptr) {
+    safefile out;
+    if (!opensafefile(name, &out)) {
         return 0;
     }
-    int16_t written = writeimage(file);
-    if (ferror(file) != 0) {
-        written = 0;
-    }
-    if (fclose(file) != 0) {
-        written = 0;
-    }
-    return written;
+    bool written = writeimage(out.file) != 0;
+    return closesafefile(&out, written) ? 1 : 0;
 }
 
 // The byte read is taken as a signed character, so the end of the file and a data byte 255

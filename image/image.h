@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 // Screen image files: one byte per pixel, rows top to bottom, no header. A name without
@@ -15,5 +14,3 @@ int16_t loadimage(char* name, size_t size);
 
 // The name a screen image file called `name` is opened under.
 std::string completedimagename(const char* name);
-// The screen's bytes to an open file: 1, or 0 when a write failed.
-int16_t writeimage(FILE* file);
