@@ -158,21 +158,47 @@ TEST(safefile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 struct pseudoterminal {
     int master = -1, slave = -1;
     std::string seen;
-    bool waitfor(const std::string& text, int milliseconds = 5000) {
-        for (int waited = 0; seen.find(text) == std::string::npos; waited += 10) {
+    void readoutput() {
+        char bytes[4096];
+        ssize_t got = read(master, bytes, sizeof bytes);
+        if (got > 0) {
+            seen.append(bytes, static_cast<size_t>(got));
+        }
+    }
+    bool waitfor(const std::string& text, size_t from = 0, int milliseconds = 5000) {
+        for (int waited = 0; seen.find(text, from) == std::string::npos; waited += 10) {
             if (waited > milliseconds) {
                 return false;
             }
             pollfd in = {master, POLLIN, 0};
             if (poll(&in, 1, 10) == 1) {
-                char bytes[4096];
-                ssize_t got = read(master, bytes, sizeof bytes);
-                if (got > 0) {
-                    seen.append(bytes, static_cast<size_t>(got));
-                }
+                readoutput();
             }
         }
         return true;
+    }
+    // The next line a child says on fd, while what it writes on the terminal is read.
+    std::string hear(int fd) {
+        std::string line;
+        for (;;) {
+            pollfd ends[2] = {{fd, POLLIN, 0}, {master, POLLIN, 0}};
+            if (poll(ends, 2, 10000) <= 0) {
+                return line + " (nothing more said)";
+            }
+            if (ends[1].revents & POLLIN) {
+                readoutput();
+            }
+            char c = 0;
+            if (ends[0].revents & (POLLIN | POLLHUP)) {
+                if (read(fd, &c, 1) != 1) {
+                    return line;
+                }
+                if (c == '\n') {
+                    return line;
+                }
+                line.push_back(c);
+            }
+        }
     }
     void send(const std::string& bytes) const {
         EXPECT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -234,38 +260,38 @@ void say(int fd, const std::string& line) {
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-std::string hear(int fd) {
-    std::string line;
-    char c = 0;
-    while (read(fd, &c, 1) == 1 && c != '\n') {
-        line.push_back(c);
-    }
-    return line;
-}
-
-// The program, as a job of the shell: its own process group, in the foreground.
-[[noreturn]] void runconsolejob() {
+// The program, as a job of the shell: its own process group, in the foreground; waiting for
+// a key at the console (headless) or with the terminal device open.
+[[noreturn]] void runjob(const char* device) {
     while (tcgetpgrp(0) != getpgrp()) {
         usleep(1000);
     }
-    if (startdevice(headlesssettings()) != -1) {
+    devicesettings settings = headlesssettings();
+    settings.device = device;
+    if (startdevice(settings) != -1) {
         _exit(10);
+    }
+    if (std::strcmp(device, "terminal") == 0) {
+        int16_t driver = 0, mode = 0;
+        registerbgidriver(&egavgadriver);
+        initgraph(&driver, &mode, "");
     }
     int16_t key = getch();
     _exit(key == 'x' ? 0 : 11);
 }
 
-// The shell's side of Ctrl-Z and fg, told to the test line by line.
-void runshell(int tell) {
+// The shell's side of a stop and fg, told to the test line by line.
+void runshell(int tell, const char* device) {
     signal(SIGTTOU, SIG_IGN);
     pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        runconsolejob();
+        runjob(device);
     }
     setpgid(job, job);
     tcsetpgrp(0, job);
     say(tell, waitraw(0, true) ? "raw" : "never raw");
+    say(tell, std::to_string(job));
     int status = 0;
     waitpid(job, &status, WUNTRACED);
     say(tell, !WIFSTOPPED(status) ? "not stopped" : israw(0) ? "left raw" : "given back");
@@ -277,20 +303,41 @@ void runshell(int tell) {
     _exit(0);
 }
 
-TEST(rawmode, CtrlZAtTheConsoleGivesTheTerminalBackAndTakesItAgain) {
-    pseudoterminal terminal = openterminal();
-    int heard = -1;
-    pid_t shell = runonterminal(terminal, &heard, runshell);
-    EXPECT_EQ(hear(heard), "raw");
-    terminal.send("\x1a");  // Ctrl-Z
-    EXPECT_EQ(hear(heard), "given back");
-    EXPECT_EQ(hear(heard), "raw again");
-    terminal.send("x");  // one key, no Enter: raw mode is back
-    EXPECT_EQ(hear(heard), "exit 0");
-    waitpid(shell, nullptr, 0);
-    close(heard);
-    close(terminal.master);
-    close(terminal.slave);
+// Ctrl-Z at the console, or a stop from outside (kill -TSTP) with the terminal device open
+// (where Ctrl-Z is a key): the terminal is given back while the program sleeps, and taken
+// again after fg.
+TEST(rawmode, AStopGivesTheTerminalBackAndFgTakesItAgain) {
+    for (const char* device : {"headless", "terminal"}) {
+        SCOPED_TRACE(device);
+        bool graphics = std::strcmp(device, "terminal") == 0;
+        pseudoterminal terminal = openterminal();
+        int heard = -1;
+        pid_t shell =
+            runonterminal(terminal, &heard, [device](int tell) { runshell(tell, device); });
+        EXPECT_EQ(terminal.hear(heard), "raw");
+        pid_t job = std::atoi(terminal.hear(heard).c_str());
+        if (graphics) {
+            ASSERT_TRUE(terminal.waitfor("\x1b[?2026l")) << "the first frame";
+            kill(job, SIGTSTP);
+        } else {
+            terminal.send("\x1a");  // Ctrl-Z
+        }
+        EXPECT_EQ(terminal.hear(heard), "given back");
+        if (graphics) {
+            EXPECT_TRUE(terminal.waitfor("\x1b[?1049l")) << "alternate screen left";
+        }
+        EXPECT_EQ(terminal.hear(heard), "raw again");
+        if (graphics) {
+            size_t left = terminal.seen.find("\x1b[?1049l");
+            EXPECT_TRUE(terminal.waitfor("\x1b[?1049h", left)) << "alternate screen again";
+        }
+        terminal.send("x");  // one key, no Enter: raw mode is back
+        EXPECT_EQ(terminal.hear(heard), "exit 0");
+        waitpid(shell, nullptr, 0);
+        close(heard);
+        close(terminal.master);
+        close(terminal.slave);
+    }
 }
 
 // A signal whose default action ends the process gives the terminal back first, then still
@@ -352,9 +399,9 @@ TEST(rawmode, TypeAheadIsDiscardedWhenTheUsersProgramEnds) {
             say(tell, "pending " + std::to_string(pending));
         });
         terminal.send("x");
-        EXPECT_EQ(hear(heard), c.keys == nullptr ? "key 120" : "key 97");
+        EXPECT_EQ(terminal.hear(heard), c.keys == nullptr ? "key 120" : "key 97");
         terminal.send("typed\n");
-        EXPECT_EQ(hear(heard), "pending " + std::to_string(c.pending));
+        EXPECT_EQ(terminal.hear(heard), "pending " + std::to_string(c.pending));
         waitpid(child, nullptr, 0);
         close(heard);
         close(terminal.master);
