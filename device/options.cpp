@@ -253,6 +253,7 @@ int startdevice(const devicesettings& settings) {
         }
     }
     stopdevice();
+    catchsignals(settings.quitends);  // before any temporary file exists to be removed
     // The trace is written under a temporary name until the device stops, so that even a
     // trace named like an input file leaves that file whole until the run is over.
     safefile trace;
@@ -268,7 +269,6 @@ int startdevice(const devicesettings& settings) {
     }
     setframesfolder(settings.framesdir);
     resetkeyboard(settings.keys != nullptr ? &script : nullptr);
-    catchsignals(settings.quitends);
     started = true;
     return -1;
 }

@@ -73,10 +73,19 @@ TEST(signals, QuitEndsAWaitOnStandardInput) {
 // Safe writing: no write ever goes through a name someone else could have planted, a file
 // replaced keeps its links and its permissions, and nothing but the target is left.
 
-std::string freshfolder() {
-    char pattern[] = "/tmp/test_posix_XXXXXX";
-    return mkdtemp(pattern);
-}
+// A folder of its own for each test, removed with everything in it when the test ends.
+struct freshfolder {
+    std::string path;
+    freshfolder() {
+        char pattern[] = "/tmp/test_posix_XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~freshfolder() {
+        std::string command = "rm -rf " + path;
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    operator const std::string&() const { return path; }
+};
 
 std::set<std::string> entries(const std::string& folder) {
     std::set<std::string> names;
@@ -97,7 +106,8 @@ bool writetiny(const std::string& path) {
 }
 
 TEST(safefile, NoWriteFollowsASymlinkPlantedAtATemporaryName) {
-    std::string folder = freshfolder();
+    freshfolder scratch;
+    const std::string& folder = scratch;
     writefile(folder + "/victim", "precious");
     // The names a frame and a screenshot were once written under before their rename.
     for (const char* name : {"frame-0001.png", "bezierview-0001.png"}) {
@@ -115,7 +125,8 @@ TEST(safefile, NoWriteFollowsASymlinkPlantedAtATemporaryName) {
 }
 
 TEST(safefile, ReplacingWritesThroughSymlinksAndKeepsThePermissions) {
-    std::string folder = freshfolder();
+    freshfolder scratch;
+    const std::string& folder = scratch;
     ASSERT_EQ(mkdir((folder + "/real").c_str(), 0755), 0);
     writefile(folder + "/real/old.png", "old");
     ASSERT_EQ(chmod((folder + "/real/old.png").c_str(), 0600), 0);
@@ -142,7 +153,8 @@ TEST(safefile, ReplacingWritesThroughSymlinksAndKeepsThePermissions) {
 }
 
 TEST(safefile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
-    std::string folder = freshfolder();
+    freshfolder scratch;
+    const std::string& folder = scratch;
     writefile(folder + "/kept", "kept");
     safefile out;
     ASSERT_TRUE(opensafefile((folder + "/kept").c_str(), &out));

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,16 +161,25 @@ bool opensafefile(const char* path, safefile* out) {
     size_t slash = out->target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : out->target.substr(0, slash + 1);
     std::string pattern = folder + ".part-XXXXXX";
+    // No signal may end the program between the file's making and its name's listing.
+    sigset_t every, before;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, &before);
     int descriptor = mkostemp(&pattern[0], O_CLOEXEC);
+    int error = errno;
+    if (descriptor >= 0) {
+        out->slot = takeslot(pattern);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (descriptor < 0) {
+        errno = error;
         return false;
     }
     out->temporary = pattern;
-    out->slot = takeslot(pattern);
     takeoverattributes(descriptor, out->target);
     out->file = fdopen(descriptor, "wb");
     if (out->file == nullptr) {
-        int error = errno;
+        error = errno;
         close(descriptor);
         closesafefile(out, false);
         errno = error;
