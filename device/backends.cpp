@@ -4,7 +4,7 @@
 #include "device/headless/headless.h"
 #include "device/terminal/terminal.h"
 #ifdef BEZIER_WINDOW
-#include "device/window/window.h"
+#include "device/windowloader.h"
 #endif
 
 // The one place that knows every backend by name. auto tries the rows in this order, each
@@ -13,7 +13,7 @@
 const backend* const backends[] = {
     &headlessbackend,
 #ifdef BEZIER_WINDOW
-    &windowbackend,
+    &windowloaderbackend,
 #endif
     &terminalbackend,
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/internal.h"
 #include "device/text/cp437.h"
 
 static int consoleerror = 0;  // why the first write to standard output failed
@@ -50,6 +51,7 @@ int consoleprintf(const char* format, ...) {
         text = large.data();
     }
     va_end(again);
+    consolewindowwrite(text, static_cast<size_t>(length));
     std::string shown;
     consoletranslate(text, static_cast<size_t>(length), currentdevicesettings().console, &shown);
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size()) {

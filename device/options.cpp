@@ -278,6 +278,7 @@ int startdevice(const devicesettings& settings) {
 // type-ahead alone.
 int stopdevice() {
     closegraph();
+    closeconsolewindow();
     consoleflush();
     leaverawmode();
     if (started && userkeysread()) {

@@ -99,6 +99,9 @@ static int readsourcekey() {
     }
     fromuser = true;
     const backend* shown = currentbackend();
+    if (shown == nullptr && consolewindowopen()) {
+        return consolewindowkey();  // no terminal to read: the window shows the console
+    }
     return shown != nullptr ? shown->readkey() : readconsolekey();
 }
 
