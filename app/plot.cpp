@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 
 #include "app/plot.h"
 #include "app/viewer.h"
@@ -82,11 +83,15 @@ static int plotongraphics(const plotoptions& options) {
 }
 
 int runplot(const plotoptions& options) {
+    if (checkfilenames(options) != plotdone) {
+        return plotbadoption;
+    }
     devicesettings settings;
     settings.device = "headless";
     settings.adapter = options.adapter;
     settings.tracepath = options.tracepath;
     settings.program = "bezierplot";
+    settings.quitends = true;  // no closing report to give: a quit signal ends the run
     // Only the trace file can be refused here; that is a path that cannot be written.
     if (startdevice(settings) != -1) {
         return plotfailed;
@@ -99,8 +104,15 @@ int runplot(const plotoptions& options) {
         return plotfailed;
     }
     setstartstate();
-    int status = plotongraphics(options);
+    // Memory that cannot be had (a huge picture under a memory limit) is a clear message and
+    // status 1, like any other input the program cannot take.
+    int status = plotfailed;
+    try {
+        status = plotongraphics(options);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "bezierplot: out of memory\n");
+    }
     closegraph();
-    stopdevice();
-    return status;
+    int stopped = stopdevice();
+    return status != plotdone ? status : stopped != 0 ? plotfailed : plotdone;
 }
