@@ -862,7 +862,12 @@ TEST_F(windowtest, thewindowdevicemapssdlthroughitsmodule) {
 TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
     openwindow(640, 480);
     ASSERT_EQ(shell("xdotool windowsize " + id + " 320 240"), 0);
-    ASSERT_EQ(shell("sleep 0.5; xdotool key Escape"), 0);
+    // The window manager answers the request in its own time, on a busy machine late: the
+    // key that ends the wait goes only once the window has its settled size again.
+    ASSERT_EQ(shell("sleep 0.5; for i in $(seq 100); do xwininfo -id " + id +
+                    " | grep -q 'Width: 640' && break; sleep 0.05; done; sleep 0.2; "
+                    "xdotool key Escape"),
+              0);
     ASSERT_EQ(readkeys(1), std::vector<int>{27});
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 640);
