@@ -5,6 +5,7 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Seconds per fuzz target: a short run in `make test`, a long one in `make fuzz`.
@@ -17,7 +18,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: run test test-normal test-asan fuzz-smoke fuzz soak build deps-run deps-test bench clean
+.PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test bench clean
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -58,6 +59,17 @@ soak: deps-test
 	cmake --build $(BUILD) -j $(JOBS) --target bench_soak bezierview
 	./$(BUILD)/bench/bench_soak --soak_keys=$(SOAK_KEYS)
 
+# The site for a web browser (page, .js, .wasm) in $(WEB_BUILD), and beside it in node/ the
+# same programs for node. Emscripten's tools need node's modules; the font comes from a
+# native build of the font generator.
+web:
+	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
+	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
+		-DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
+		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/device/fontgen
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
+
 deps-run:
 	scripts/install-deps run
 
@@ -65,4 +77,4 @@ deps-test:
 	scripts/install-deps test
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -26,6 +26,9 @@ struct backend {
 extern const backend headlessbackend;
 extern const backend windowbackend;
 extern const backend terminalbackend;
+#ifdef __EMSCRIPTEN__
+extern const backend canvasbackend;
+#endif
 
 // SIGINT, SIGTERM and SIGHUP ask the program to end as Esc would. The device core records
 // the request and makes devicewakefd() readable, so that a backend blocked waiting for a key

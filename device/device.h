@@ -7,7 +7,7 @@
 
 // The device options and the life of the device layer around a program's own main.
 
-enum devicekind { deviceauto, deviceheadless, devicewindow, deviceterminal };
+enum devicekind { deviceauto, deviceheadless, devicewindow, deviceterminal, devicecanvas };
 enum adapterkind { adaptervga, adapterega, adapterega64 };
 enum consolemode { consoleutf8, consolecp437 };
 
@@ -39,6 +39,10 @@ void stopdevice();
 // give (0 then the second code for a key of two codes). Returns 1, or 0 with the first bad
 // word in *badword.
 int16_t parsekeyscript(const char* script, std::vector<uint8_t>* codes, std::string* badword);
+
+// The key-script word for a key (its first code, and the second when the first is 0), which
+// parsekeyscript reads back as the same codes; empty for a key no word names.
+std::string keyscriptword(int16_t first, int16_t second);
 
 // Sends the trace lines to an already open file (null stops tracing). For tests.
 void devicetrace(FILE* file);

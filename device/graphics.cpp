@@ -67,6 +67,15 @@ int16_t registerbgidriver(const bgidriver* driver) {
     return driver == &egavgadriver ? 9 : -1;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a web page the canvas is the display; headless serves the tests under node.
+static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t height) {
+    const backend* chosen = forcedbackend != nullptr ? forcedbackend
+                            : kind == deviceheadless ? &headlessbackend
+                                                     : &canvasbackend;
+    return chosen->open(width, height) ? chosen : nullptr;
+}
+#else
 // auto: a window when there is a display, else the terminal when both ends of the program
 // are one; with neither there is no adapter to drive.
 static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t height) {
@@ -80,6 +89,7 @@ static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t 
             return windowbackend.open(width, height) ? &windowbackend : nullptr;
         case deviceterminal:
             return terminalbackend.open(width, height) ? &terminalbackend : nullptr;
+        case devicecanvas:
         case deviceauto:
             break;
     }
@@ -91,6 +101,7 @@ static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t 
     }
     return nullptr;
 }
+#endif
 
 static void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode) {
     switch (adapter) {
@@ -317,9 +328,11 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
     }
     tracetextline(x, y, text);
     requireopen();
+#ifndef __EMSCRIPTEN__
     if (openbackend == &terminalbackend) {
         terminaltext(x, y, text, currentcolor);
     }
+#endif
     if (x < 0) {
         return;
     }
@@ -340,9 +353,11 @@ int16_t textheight(const char*) {
 void cleardevice() {
     traceline("cleardevice");
     requireopen();
+#ifndef __EMSCRIPTEN__
     if (openbackend == &terminalbackend) {
         terminalcleartexts();
     }
+#endif
     std::memset(screen, 0, static_cast<size_t>(screenwidth) * screenheight);
 }
 

@@ -10,6 +10,7 @@
 
 #include "device/backend.h"
 #include "device/console.h"
+#include "device/device.h"
 #include "device/internal.h"
 
 // Keys come from the key script when there is one; otherwise from the backend showing the
@@ -98,6 +99,13 @@ static int readinputkey() {
 }
 
 int readconsolekey() {
+#ifdef __EMSCRIPTEN__
+    // The page is the console too: its keys start the program as they drive it.
+    devicekind kind = currentdevicesettings().kind;
+    if (kind == devicecanvas || kind == deviceauto) {
+        return canvasbackend.readkey();
+    }
+#endif
     if (!isatty(0)) {
         return readinputkey();
     }

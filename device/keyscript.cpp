@@ -21,11 +21,14 @@ static const namedkey namedkeys[] = {
 
 // F1..F10 with an optional modifier: second codes from 59 (plain), 84 (Shift), 94 (Ctrl),
 // 104 (Alt).
+static const struct {
+    const char* prefix;
+    const char* shown;  // as a key script is written for people
+    int16_t base;
+} modifiers[] = {
+    {"shift-f", "Shift-F", 84}, {"ctrl-f", "Ctrl-F", 94}, {"alt-f", "Alt-F", 104}, {"f", "F", 59}};
+
 static bool functionkey(const std::string& word, int16_t* second) {
-    static const struct {
-        const char* prefix;
-        int16_t base;
-    } modifiers[] = {{"shift-f", 84}, {"ctrl-f", 94}, {"alt-f", 104}, {"f", 59}};
     for (const auto& modifier : modifiers) {
         size_t length = std::strlen(modifier.prefix);
         if (word.compare(0, length, modifier.prefix) != 0) {
@@ -88,4 +91,27 @@ int16_t parsekeyscript(const char* script, std::vector<uint8_t>* codes, std::str
         }
     }
     return 1;
+}
+
+// The way back, for writing down a session: the key-script word of a key, built from the same
+// tables, so that parsing the word gives the key again.
+std::string keyscriptword(int16_t first, int16_t second) {
+    if (first == 0) {
+        for (const auto& modifier : modifiers) {
+            if (second >= modifier.base && second < modifier.base + 10) {
+                return modifier.shown + std::to_string(second - modifier.base + 1);
+            }
+        }
+    }
+    for (const namedkey& key : namedkeys) {
+        if (key.first == first && (first != 0 || key.second == second)) {
+            std::string word = key.name;
+            word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+            return word;
+        }
+    }
+    if (first > 32 && first < 127) {
+        return std::string(1, static_cast<char>(first));
+    }
+    return "";
 }

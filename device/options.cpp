@@ -83,10 +83,13 @@ struct choice {
     int value;
 };
 
-static const choice devicechoices[] = {{"auto", deviceauto},
-                                       {"headless", deviceheadless},
-                                       {"window", devicewindow},
-                                       {"terminal", deviceterminal}};
+static const choice devicechoices[] = {
+    {"auto", deviceauto},     {"headless", deviceheadless},
+    {"window", devicewindow}, {"terminal", deviceterminal},
+#ifdef __EMSCRIPTEN__
+    {"canvas", devicecanvas},
+#endif
+};
 static const choice adapterchoices[] = {
     {"vga", adaptervga}, {"ega", adapterega}, {"ega64", adapterega64}};
 static const choice consolechoices[] = {{"utf8", consoleutf8}, {"cp437", consolecp437}};
