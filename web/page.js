@@ -105,12 +105,25 @@ function showtext() {
 
 // Keys.
 
+// Calls the program with a text. Not through ccall: while main waits for a key, ccall would
+// take the call for main's own end.
+function withstring(program, string, call) {
+  const size = program.lengthBytesUTF8(string) + 1;
+  const text = program._malloc(size);
+  program.stringToUTF8(string, text, size);
+  try {
+    return call(text);
+  } finally {
+    program._free(text);
+  }
+}
+
 // Sends key-script words to the program; false when one is not a key.
 function type(words) {
   if (!page.program || page.state === 'ended' || page.state === 'loading') {
     return false;
   }
-  const typed = page.program.ccall('canvastype', 'number', ['string'], [words]);
+  const typed = withstring(page.program, words, page.program._canvastype);
   if (!typed) {
     return false;
   }
@@ -180,7 +193,7 @@ const keybuttons = [
 
 // The plain character whose code is the key's (second) code, or '' when none is printable.
 function plaincharacter(word) {
-  const code = page.program.ccall('canvaskeycode', 'number', ['string'], [word]);
+  const code = withstring(page.program, word, page.program._canvaskeycode);
   const second = code >= 256 ? code - 256 : -1;
   return second > 32 && second < 127 ? String.fromCharCode(second) : '';
 }
@@ -263,7 +276,7 @@ document.getElementById('fullscreen').addEventListener('click', async () => {
 
 // The shared state: the adapter and every key read so far.
 function sessionlink() {
-  const keys = page.program ? page.program.UTF8ToString(page.program.ccall('canvassession', 'number', [], [])) : '';
+  const keys = page.program ? page.program.UTF8ToString(page.program._canvassession()) : '';
   const url = new URL(location.href);
   url.search = '';
   url.searchParams.set('adapter', page.adapter);
@@ -388,13 +401,6 @@ async function start() {
     noInitialRun: true,
     stdout: consolebyte,
     stderr: consolebyte,
-    onExit: (status) => {
-      page.state = 'ended';
-      page.exitstatus = status;
-      page.program = null;
-      again.hidden = false;
-      showtext();
-    },
   });
   page.program = program;
   const bytes = program.HEAPU8.subarray(program._canvaspalette(), program._canvaspalette() + 48);
@@ -411,7 +417,24 @@ async function start() {
   }
   page.linkkeys = '';
   text.focus();
-  program.callMain(['--device', 'canvas', '--adapter', page.adapter]);
+  const status = await runmain(program, ['bezierview', '--device', 'canvas', '--adapter', page.adapter]);
+  page.state = 'ended';
+  page.exitstatus = status;
+  again.hidden = false;
+  showtext();
+}
+
+// main with its arguments, awaited through its waits for keys to its end.
+function runmain(program, args) {
+  const argv = program._malloc(4 * (args.length + 1));
+  args.forEach((arg, k) => {
+    const size = program.lengthBytesUTF8(arg) + 1;
+    const text = program._malloc(size);
+    program.stringToUTF8(arg, text, size);
+    program.HEAPU32[(argv >> 2) + k] = text;
+  });
+  program.HEAPU32[(argv >> 2) + args.length] = 0;
+  return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], {async: true});
 }
 
 again.addEventListener('click', start);

@@ -57,7 +57,11 @@ async function startbrowser() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args,
     defaultViewport: {width: 1400, height: 1100}, userDataDir: profile,
   });
-  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+  };
   return browser;
 }
 
