@@ -70,6 +70,17 @@ web:
 		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/device/fontgen
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
 
+# The WebAssembly programs against the native ones: traces under node, pow of the two C
+# libraries, and the page in headless Chromium.
+test-web: web
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot
+	bash tests/web/traces.sh $(BUILD) $(WEB_BUILD)
+	bash tests/web/pow/compare.sh $(BUILD)
+	[ tests/web/node_modules -nt tests/web/package-lock.json ] || \
+		(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+	NATIVE_BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) node --test tests/web/page.test.js
+
 deps-run:
 	scripts/install-deps run
 
