@@ -18,14 +18,15 @@ void showhelp() {
     getch();
 }
 
-// A coordinate that needs more than five characters widens its field; nothing is cut off.
+// Each coordinate as "%5.1Lf" prints it: a coordinate that needs more than five characters
+// widens its field; nothing is cut off.
 void printcontrolnet(const controlnettype& net, int16_t m, int16_t n) {
     consoleprintf("\n\nOs ultimos pontos de controle mostrados sao:\n");
     for (int16_t i = 0; i <= m; i++) {
         for (int16_t j = 0; j <= n; j++) {
             const controlpoint& point = net[i][j];
-            consoleprintf("\n    P[%d][%d] = (%5.1Lf, %5.1Lf, %5.1Lf)", i, j, point.x, point.y,
-                          point.z);
+            consoleprintf("\n    P[%d][%d] = (%s, %s, %s)", i, j, fixedoneplace(point.x).c_str(),
+                          fixedoneplace(point.y).c_str(), fixedoneplace(point.z).c_str());
         }
     }
     consoleprintf("\n\n");

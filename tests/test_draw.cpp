@@ -572,8 +572,8 @@ TEST_F(PlotRenderers, DotsurfaceRunsRowsClosingRowColumnsClosingColumn) {
         SCOPED_TRACE(k);
         size_t pass = k < 432 ? 0 : k < 444 ? 1 : k < 876 ? 2 : 3;
         size_t index = pass == 0 ? k : pass == 1 ? k - 432 : pass == 2 ? k - 444 : k - 876;
-        extended along = extended(0.09) * (index % 12);
-        extended across = extended(index / 12) / 35;
+        extended along = extended(0.09) * int32_t(index % 12);
+        extended across = extended(int32_t(index / 12)) / 35;
         extended u = pass < 2 ? along : pass == 2 ? across : 1;
         extended v = pass == 0 ? across : pass == 1 ? 1 : along;
         ASSERT_NEAR(static_cast<double>(dots[k].u), static_cast<double>(u), 1e-15);
@@ -581,9 +581,9 @@ TEST_F(PlotRenderers, DotsurfaceRunsRowsClosingRowColumnsClosingColumn) {
     }
     // The last row is the accumulated value just short of 1, plotted again at 1 by the
     // closing row; likewise the last column.
-    EXPECT_TRUE(dots[420].v < 1 && dots[420].v > 1 - 1e-17L);
+    EXPECT_TRUE(dots[420].v < 1 && dots[420].v > 1 - extended(1e-17));
     EXPECT_TRUE(dots[432].v == 1);
-    EXPECT_TRUE(dots[444 + 420].u < 1 && dots[444 + 420].u > 1 - 1e-17L);
+    EXPECT_TRUE(dots[444 + 420].u < 1 && dots[444 + 420].u > 1 - extended(1e-17));
     EXPECT_TRUE(dots[876].u == 1);
     // No dot at u = 1 in a row: 0.99 + 0.09 passes the end.
     EXPECT_NEAR(static_cast<double>(dots[11].u), 0.99, 1e-15);
@@ -633,13 +633,13 @@ TEST_F(PlotRenderers, ShadesurfacePassesChooseRowsColumnsOrBoth) {
 vector3 spana;
 vector3 spanb;
 extended planex(extended u, extended v) {
-    return 8 * ((u - 0.5L) * spana.x + (v - 0.5L) * spanb.x);
+    return 8 * ((u - extended(0.5)) * spana.x + (v - extended(0.5)) * spanb.x);
 }
 extended planey(extended u, extended v) {
-    return 8 * ((u - 0.5L) * spana.y + (v - 0.5L) * spanb.y);
+    return 8 * ((u - extended(0.5)) * spana.y + (v - extended(0.5)) * spanb.y);
 }
 extended planez(extended u, extended v) {
-    return 8 * ((u - 0.5L) * spana.z + (v - 0.5L) * spanb.z);
+    return 8 * ((u - extended(0.5)) * spana.z + (v - extended(0.5)) * spanb.z);
 }
 extended swappedx(extended u, extended v) {
     return planex(v, u);

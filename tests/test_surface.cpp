@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "surface/surface.h"
+#include "tests/extendedtesting.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ TEST(Binomial, MatchesPascalsTriangleExactlyWithinTheNetsCapacity) {
     }
     for (int16_t n = 0; n < 10; n++) {
         for (int16_t k = 0; k <= n; k++) {
-            EXPECT_EQ(binomial(n, k), extended(pascal[n][k])) << "C(" << n << ", " << k << ")";
+            EXPECT_EQ(binomial(n, k), extended(int32_t(pascal[n][k])))
+                << "C(" << n << ", " << k << ")";
         }
     }
 }
@@ -87,7 +89,7 @@ TEST(Power, GivesExactlyOneOnlyWhenBaseAndExponentAreBothBelowZeroeps) {
 // The threshold test is made on the double-rounded base: an extended value just below
 // 0.001 that rounds to 0.001 is not "small", so it goes to pow.
 TEST(Power, TestsTheBaseAfterRoundingToDouble) {
-    extended justbelow = std::nextafter(zeroeps, extended(0));
+    extended justbelow = nextdown(zeroeps);
     ASSERT_LT(justbelow, zeroeps);
     ASSERT_EQ(double(justbelow), 0.001);
     EXPECT_EQ(power(justbelow, extended(0.0001)), extended(std::pow(0.001, 0.0001)));
@@ -128,12 +130,8 @@ TEST(Bernstein, InteriorValuesAndArgumentOrder) {
 }
 
 TEST(Bernstein, IsZeroOutsideTheUnitInterval) {
-    const extended outside[] = {extended(-1e-9),
-                                extended(1.0000001),
-                                -1,
-                                2,
-                                std::nextafter(extended(1), extended(2)),
-                                std::nextafter(extended(0), extended(-1))};
+    const extended outside[] = {extended(-1e-9),     extended(1.0000001),  -1, 2,
+                                nextup(extended(1)), nextdown(extended(0))};
     for (extended t : outside) {
         for (int16_t i = 0; i <= 2; i++) {
             EXPECT_EQ(bernstein(i, 2, t), 0) << "B(" << i << ", 2, " << double(t) << ")";
@@ -247,7 +245,7 @@ TEST(Patch, DegreesBeyondTheCapacityStayInsideTheNet) {
         }
     }
     extended x = patchx(nets[0], 12, 11, extended(0.5), extended(0.5));
-    EXPECT_TRUE(std::isfinite(x));
+    EXPECT_TRUE(finiteextended(x));
     EXPECT_GT(x, 0);
     EXPECT_LE(x, 1);
 }
@@ -349,8 +347,8 @@ TEST(SurfaceNormal, LengthOfExactlyTheStepGivesOne) {
 
 std::vector<std::string> calls;
 void record(const char* name, extended u, extended v) {
-    calls.push_back(std::string(name) + " " + std::to_string(std::lround(u * 1e7L)) + " " +
-                    std::to_string(std::lround(v * 1e7L)));
+    calls.push_back(std::string(name) + " " + std::to_string(std::lround(double(u * 10000000))) +
+                    " " + std::to_string(std::lround(double(v * 10000000))));
 }
 extended recordx(extended u, extended v) {
     record("x", u, v);

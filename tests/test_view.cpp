@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "tests/extendedtesting.h"
 #include "view/view.h"
 
 namespace {
@@ -202,8 +203,8 @@ TEST_F(StartView, TruncatesTowardZeroNearColumnZero) {
 
 // Coordinates keep the low 16 bits of the truncated value, whatever its size.
 TEST(PixelCoordinate, WrapsModulo65536) {
-    const extended two62 = std::ldexp(extended(1), 62);
-    const extended two70 = std::ldexp(extended(1), 70);
+    const extended two62 = twotothe(62);
+    const extended two70 = twotothe(70);
     struct Case {
         extended value;
         int16_t expected;
@@ -228,9 +229,9 @@ TEST(PixelCoordinate, WrapsModulo65536) {
         {two70 + 65536 * 7, 0},
         {extended(1e30), 0},  // the double nearest 1e30 is a multiple of 2^47
         {-extended(1e30), 0},
-        {std::numeric_limits<extended>::max(), 0},
-        {std::numeric_limits<extended>::lowest(), 0},
-        {std::numeric_limits<extended>::denorm_min(), 0},
+        {largestextended(), 0},
+        {-largestextended(), 0},
+        {smallestsubnormal(), 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pixelcoordinate(c.value), c.expected) << c.value;
@@ -240,7 +241,7 @@ TEST(PixelCoordinate, WrapsModulo65536) {
 TEST(PixelCoordinate, LargeValuesKeepTheirLowBits) {
     // 2^40 + 2^15 + 9: the low 16 bits are 0x8009, a negative coordinate; its negation
     // leaves 65536 - 32777 = 32759.
-    extended value = std::ldexp(extended(1), 40) + 32768 + 9;
+    extended value = twotothe(40) + 32768 + 9;
     EXPECT_EQ(pixelcoordinate(value), -32768 + 9);
     EXPECT_EQ(pixelcoordinate(-value), 32759);
 }
@@ -248,9 +249,7 @@ TEST(PixelCoordinate, LargeValuesKeepTheirLowBits) {
 // A non-finite position (only a point on the eye's own plane gives one) goes to the one
 // fixed coordinate -32768, far off every screen.
 TEST(PixelCoordinate, NonFiniteValuesGoFarOffTheScreen) {
-    const extended nonfinite[] = {std::numeric_limits<extended>::infinity(),
-                                  -std::numeric_limits<extended>::infinity(),
-                                  std::numeric_limits<extended>::quiet_NaN()};
+    const extended nonfinite[] = {infiniteextended(), -infiniteextended(), quietnan()};
     for (extended value : nonfinite) {
         EXPECT_EQ(pixelcoordinate(value), -32768) << value;
     }
@@ -262,7 +261,7 @@ TEST_F(StartView, HugeViewPlaneCoordinatesMapWithoutOverflow) {
     EXPECT_EQ(far.x, 23359);
     EXPECT_EQ(far.y, 23279);
     // A product beyond the extended range is infinite and maps to the fixed coordinate.
-    scale() = std::numeric_limits<extended>::max();
+    scale() = largestextended();
     const pixel overflowed = mappixel(2, 2);
     EXPECT_EQ(overflowed.x, -32768);
     EXPECT_EQ(overflowed.y, -32768);

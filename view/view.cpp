@@ -187,21 +187,13 @@ extended screeny(extended v) {
 static const int16_t nonfinitecoordinate = -32768;
 
 // Truncates toward zero and keeps the low 16 bits as a signed coordinate, for any finite
-// value however large. The reduction modulo 65536 is exact in extended precision, so the
-// conversion to an integer is always in range.
+// value however large.
 int16_t pixelcoordinate(extended value) {
-    if (!std::isfinite(value)) {
+    int16_t low = 0;
+    if (!lowsixteenbits(value, &low)) {
         return nonfinitecoordinate;
     }
-    extended low = std::fmod(std::trunc(value), extended(65536));
-    if (low < 0) {
-        low = low + 65536;
-    }
-    int32_t bits = int32_t(low);
-    if (bits >= 32768) {
-        bits = bits - 65536;
-    }
-    return int16_t(bits);
+    return low;
 }
 
 pixel mappixel(extended h, extended v) {

@@ -1,0 +1,349 @@
+#include "surface/extended.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+// The rare paths of softextended: zeros, subnormals, infinities and NaN, conversions that
+// leave the normal range, the pixel rule's truncation and the report's decimal conversion.
+// Each case gives what the x87 gives at extended precision with every exception masked.
+
+static const uint64_t quietbit = uint64_t(1) << 62;
+
+// A subnormal operand is brought to a significand with the integer bit set; its field then
+// drops to 0 or below, which the arithmetic takes as it comes.
+softextended softextended::unpacked(softextended a, int32_t* field) {
+    if (a.field() != 0) {
+        *field = a.field();
+        return a;
+    }
+    const int shift = leadingzeros(a.significand);
+    a.significand = a.significand << shift;
+    *field = 1 - shift;
+    return a;
+}
+
+// The exact value significand * 2^(field - bias - 127) lies below the smallest normal: it is
+// rounded once, to nearest even, on the subnormals' fixed grid of 2^(1 - bias - 63).
+softextended softextended::roundtiny(bool negative, int32_t field, wide significand) {
+    const int32_t shift = 65 - field;
+    uint64_t kept = 0;
+    if (shift == 128) {
+        kept = significand > (wide(1) << 127) ? 1 : 0;
+    } else if (shift < 128) {
+        kept = uint64_t(significand >> shift);
+        const wide rest = significand & ((wide(1) << shift) - 1);
+        const wide half = wide(1) << (shift - 1);
+        if (rest > half || (rest == half && (kept & 1) != 0)) {
+            kept = kept + 1;
+        }
+    }
+    return softextended(negative, kept >= integerbit ? 1 : 0, kept);
+}
+
+// The next 64 quotient bits and a sticky bit for the rest round the subnormal result once.
+softextended softextended::dividetiny(bool negative, int32_t field, uint64_t quotient,
+                                      uint64_t remainder, uint64_t divisor) {
+    const wide numerator = wide(remainder) << 64;
+    const uint64_t next = uint64_t(numerator / divisor);
+    const bool sticky = numerator - wide(next) * divisor != 0;
+    const wide significand = (wide(quotient) << 64) | next | (sticky ? 1 : 0);
+    return roundtiny(negative, field, significand);
+}
+
+// Two NaN: a quiet one wins over a signalling one, otherwise the larger significand, and of
+// two equal significands the positive NaN. A single NaN comes back quieted.
+softextended softextended::nan(softextended a, softextended b) {
+    softextended result = b;
+    if (a.isnan() && b.isnan()) {
+        const bool aquiet = (a.significand & quietbit) != 0;
+        const bool bquiet = (b.significand & quietbit) != 0;
+        if (aquiet != bquiet) {
+            result = aquiet ? a : b;
+        } else if (a.significand != b.significand) {
+            result = a.significand > b.significand ? a : b;
+        } else {
+            result = a.negative() ? b : a;
+        }
+    } else if (a.isnan()) {
+        result = a;
+    }
+    result.significand = result.significand | quietbit;
+    return result;
+}
+
+softextended softextended::addspecial(softextended a, softextended b) {
+    if (a.isnan() || b.isnan()) {
+        return nan(a, b);
+    }
+    if (!a.isfinite()) {
+        return !b.isfinite() && a.negative() != b.negative() ? defaultnan() : a;
+    }
+    if (!b.isfinite()) {
+        return b;
+    }
+    if (a.iszero()) {
+        return b.iszero() ? softextended(a.negative() && b.negative(), 0, 0) : b;
+    }
+    if (b.iszero()) {
+        return a;
+    }
+    int32_t afield = 0;
+    int32_t bfield = 0;
+    a = unpacked(a, &afield);
+    b = unpacked(b, &bfield);
+    if (afield < bfield || (afield == bfield && a.significand < b.significand)) {
+        return addordered(b.negative(), bfield, b.significand, a.negative(), afield, a.significand);
+    }
+    return addordered(a.negative(), afield, a.significand, b.negative(), bfield, b.significand);
+}
+
+softextended softextended::multiplyspecial(softextended a, softextended b) {
+    if (a.isnan() || b.isnan()) {
+        return nan(a, b);
+    }
+    const bool negative = a.negative() != b.negative();
+    if (!a.isfinite() || !b.isfinite()) {
+        return a.iszero() || b.iszero() ? defaultnan() : infinity(negative);
+    }
+    if (a.iszero() || b.iszero()) {
+        return softextended(negative, 0, 0);
+    }
+    int32_t afield = 0;
+    int32_t bfield = 0;
+    a = unpacked(a, &afield);
+    b = unpacked(b, &bfield);
+    return multiplynormal(negative, afield, a.significand, bfield, b.significand);
+}
+
+softextended softextended::dividespecial(softextended a, softextended b) {
+    if (a.isnan() || b.isnan()) {
+        return nan(a, b);
+    }
+    const bool negative = a.negative() != b.negative();
+    if (!a.isfinite()) {
+        return b.isfinite() ? infinity(negative) : defaultnan();
+    }
+    if (!b.isfinite()) {
+        return softextended(negative, 0, 0);
+    }
+    if (b.iszero()) {
+        return a.iszero() ? defaultnan() : infinity(negative);
+    }
+    if (a.iszero()) {
+        return softextended(negative, 0, 0);
+    }
+    int32_t afield = 0;
+    int32_t bfield = 0;
+    a = unpacked(a, &afield);
+    b = unpacked(b, &bfield);
+    return dividenormal(negative, afield, a.significand, bfield, b.significand);
+}
+
+// Zeros, subnormals, infinities and NaN of double; a signalling NaN arrives quieted.
+softextended softextended::fromdouble(uint64_t bits) {
+    const bool negative = (bits >> 63) != 0;
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    if (((bits >> 52) & 0x7FF) == 0x7FF) {
+        if (fraction == 0) {
+            return infinity(negative);
+        }
+        return softextended(negative, maxfield, integerbit | quietbit | (fraction << 11));
+    }
+    if (fraction == 0) {
+        return softextended(negative, 0, 0);
+    }
+    const int shift = leadingzeros(fraction);
+    return softextended(negative, bias - 1011 - shift, fraction << shift);
+}
+
+// Shifts right by 1 to 64 places, rounding to nearest even.
+static uint64_t shiftedrounded(uint64_t value, int shift) {
+    if (shift == 64) {
+        return value > (uint64_t(1) << 63) ? 1 : 0;
+    }
+    uint64_t kept = value >> shift;
+    const uint64_t rest = value & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) {
+        kept = kept + 1;
+    }
+    return kept;
+}
+
+static double doublefrombits(uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// One rounding to nearest even, to the double subnormals where the value is that small; a
+// carry out of the fraction moves into the exponent field by the addition, up to infinity.
+double softextended::todouble(softextended a) {
+    const uint64_t sign = uint64_t(a.negative() ? 1 : 0) << 63;
+    const uint64_t infinitybits = uint64_t(0x7FF) << 52;
+    if (!a.isfinite()) {
+        if (!a.isnan()) {
+            return doublefrombits(sign | infinitybits);
+        }
+        const uint64_t payload = (a.significand >> 11) & ((uint64_t(1) << 52) - 1);
+        return doublefrombits(sign | infinitybits | (uint64_t(1) << 51) | payload);
+    }
+    if (a.field() == 0) {
+        return doublefrombits(sign);
+    }
+    const int32_t exponent = int32_t(a.field()) - bias;
+    if (exponent > 1023) {
+        return doublefrombits(sign | infinitybits);
+    }
+    if (exponent >= -1022) {
+        const uint64_t kept = shiftedrounded(a.significand, 11);
+        return doublefrombits(sign | ((uint64_t(exponent + 1022) << 52) + kept));
+    }
+    const int shift = -1011 - exponent;
+    if (shift > 64) {
+        return doublefrombits(sign);
+    }
+    return doublefrombits(sign | shiftedrounded(a.significand, shift));
+}
+
+bool lowsixteenbits(softextended value, int16_t* low) {
+    if (!value.isfinite()) {
+        return false;
+    }
+    const int32_t exponent = int32_t(value.field()) - softextended::bias;
+    uint32_t bits = 0;
+    if (exponent >= 0 && exponent <= 63) {
+        bits = uint32_t(value.significand >> (63 - exponent)) & 0xFFFF;
+    } else if (exponent > 63 && exponent < 63 + 16) {
+        bits = uint32_t(value.significand << (exponent - 63)) & 0xFFFF;
+    }
+    if (value.negative()) {
+        bits = (0x10000 - bits) & 0xFFFF;
+    }
+    *low = int16_t(bits >= 0x8000 ? int32_t(bits) - 0x10000 : int32_t(bits));
+    return true;
+}
+
+// ---- the report's decimal conversion ----
+
+__extension__ typedef unsigned __int128 widenumber;
+
+static std::string decimaldigits(widenumber value) {
+    char digits[40];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + int(value % 10));
+        value = value / 10;
+    } while (value != 0);
+    std::string text;
+    while (count > 0) {
+        text += digits[--count];
+    }
+    return text;
+}
+
+// significand * 2^shift for shifts beyond 128-bit arithmetic: limbs of nine decimal digits,
+// doubled 28 places at a time.
+static std::string largedecimaldigits(uint64_t significand, int shift) {
+    const uint32_t limbbase = 1000000000;
+    std::vector<uint32_t> limbs;
+    for (uint64_t rest = significand; rest != 0; rest = rest / limbbase) {
+        limbs.push_back(uint32_t(rest % limbbase));
+    }
+    while (shift > 0) {
+        const int step = shift < 28 ? shift : 28;
+        uint64_t carry = 0;
+        for (uint32_t& limb : limbs) {
+            const uint64_t product = (uint64_t(limb) << step) + carry;
+            limb = uint32_t(product % limbbase);
+            carry = product / limbbase;
+        }
+        while (carry != 0) {
+            limbs.push_back(uint32_t(carry % limbbase));
+            carry = carry / limbbase;
+        }
+        shift = shift - step;
+    }
+    std::string text = std::to_string(limbs.back());
+    for (size_t i = limbs.size() - 1; i-- > 0;) {
+        char group[16];
+        std::snprintf(group, sizeof group, "%09u", unsigned(limbs[i]));
+        text += group;
+    }
+    return text;
+}
+
+static std::string fieldoffive(const std::string& text) {
+    return text.size() >= 5 ? text : std::string(5 - text.size(), ' ') + text;
+}
+
+std::string fixedoneplace(softextended value) {
+    const std::string sign = value.negative() ? "-" : "";
+    if (value.isnan()) {
+        return fieldoffive(sign + "nan");
+    }
+    if (!value.isfinite()) {
+        return fieldoffive(sign + "inf");
+    }
+    const uint64_t significand = value.significand;
+    const int32_t exponent =
+        (value.field() == 0 ? 1 : int32_t(value.field())) - softextended::bias - 63;
+    if (exponent >= 0) {
+        const std::string whole = exponent <= 64
+                                      ? decimaldigits(widenumber(significand) << exponent)
+                                      : largedecimaldigits(significand, exponent);
+        return fieldoffive(sign + whole + ".0");
+    }
+    // Tenths: significand * 10 / 2^-exponent, rounded to nearest, ties to even.
+    widenumber tenths = 0;
+    const int shift = -exponent;
+    if (shift <= 68) {
+        const widenumber scaled = widenumber(significand) * 10;
+        tenths = scaled >> shift;
+        const widenumber rest = scaled & ((widenumber(1) << shift) - 1);
+        const widenumber half = widenumber(1) << (shift - 1);
+        if (rest > half || (rest == half && (tenths & 1) != 0)) {
+            tenths = tenths + 1;
+        }
+    }
+    const std::string whole = decimaldigits(tenths / 10);
+    return fieldoffive(sign + whole + "." + char('0' + int(tenths % 10)));
+}
+
+#ifdef BEZIER_HARDWARE_EXTENDED_AVAILABLE
+
+// Values already within the 16-bit range convert directly; only larger ones need the exact
+// reduction modulo 65536, which keeps the conversion to an integer in range.
+bool lowsixteenbits(long double value, int16_t* low) {
+    if (value > -32769 && value < 32768) {
+        *low = int16_t(value);
+        return true;
+    }
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    long double reduced = std::fmod(std::trunc(value), 65536.0L);
+    if (reduced < 0) {
+        reduced = reduced + 65536;
+    }
+    int32_t bits = int32_t(reduced);
+    if (bits >= 32768) {
+        bits = bits - 65536;
+    }
+    *low = int16_t(bits);
+    return true;
+}
+
+std::string fixedoneplace(long double value) {
+    char small[64];
+    const int length = std::snprintf(small, sizeof small, "%5.1Lf", value);
+    if (length < int(sizeof small)) {
+        return small;
+    }
+    std::vector<char> large(size_t(length) + 1);
+    std::snprintf(large.data(), large.size(), "%5.1Lf", value);
+    return large.data();
+}
+
+#endif
