@@ -1,6 +1,7 @@
 # The two ways in: `make run` builds and starts the viewer, `make test` builds and runs
-# every test and a short run of every benchmark, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every fuzz target.
+# every test and a short run of every benchmark, then the web build's tests, then the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
+# every fuzz target.
 # Both install missing Debian packages first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -27,6 +28,7 @@ run: deps-run
 
 test: deps-test
 	$(MAKE) test-normal
+	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke
 
@@ -66,7 +68,7 @@ web:
 	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
 	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
-		-DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
+		-DBEZIER_EXTENDED=soft -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
 		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/device/fontgen
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
 

@@ -73,6 +73,10 @@ for adapter in vga ega ega64; do
 done
 compare "bezierplot cells fine" bezierplot --renderer cells --ulines 70 --vlines 35 \
   --curvestep 0.01 --trace TRACE --img IMG
+# The finest grid, on which the two C libraries' pow differ for two bases by one unit in the
+# last place: the screen comes out the same.
+compare "bezierplot shade 1000" bezierplot --renderer shade --ulines 1000 --vlines 1000 \
+  --trace TRACE --img IMG
 compare "bezierview bad key" bezierview --device headless --keys "F1 Nokey" --trace TRACE
 compare "bezierview bad adapter" bezierview --device headless --adapter cga --trace TRACE
 
