@@ -19,7 +19,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test bench clean
+.PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test deps-web bench clean
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -64,7 +64,7 @@ soak: deps-test
 # The site for a web browser (page, .js, .wasm) in $(WEB_BUILD), and beside it in node/ the
 # same programs for node. Emscripten's tools need node's modules; the font comes from a
 # native build of the font generator.
-web:
+web: deps-web
 	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
 	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
@@ -88,6 +88,9 @@ deps-run:
 
 deps-test:
 	scripts/install-deps test
+
+deps-web:
+	scripts/install-deps web
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -16,7 +16,9 @@ const harness = require('../tests/web/harness.js');
 const root = path.resolve(__dirname, '..');
 const nativebuild = path.resolve(root, process.argv[2] || 'build');
 const webbuild = path.resolve(root, process.argv[3] || 'build-web');
-const keycount = 400;
+const keycount = 400;    // keys of one native run
+const pagekeys = 100;    // keys in the page per round
+const rounds = 7;        // native and page measured in turns, so that both meet the same load
 const loads = 15;
 
 function median(values) {
@@ -45,24 +47,18 @@ function nativeframetime() {
     return Number(process.hrtime.bigint() - started) / 1e6;
   };
   const many = ['Space', ...Array.from({length: keycount}, (_, k) => wordat(k)), 'Esc'].join(' ');
-  const times = [];
-  for (let r = 0; r < 7; r++) {
-    times.push((run(many) - run('Space Esc')) / keycount);
-  }
-  return median(times);
+  return (run(many) - run('Space Esc')) / keycount;
 }
 
-async function pageframetime(browser, origin) {
-  const page = await browser.newPage();
-  await page.goto(origin + '/?keys=Space', {waitUntil: 'load'});
-  await page.waitForFunction(() => window.bezierpage.frames >= 1 && window.bezierpage.waiting);
+// The median key-to-frame time of the next keys pressed in an open page.
+async function pageframetime(page) {
   const latencies = [];
-  for (let k = 0; k < keycount; k++) {
+  for (let k = 0; k < pagekeys; k++) {
+    const shown = await page.evaluate(() => window.bezierpage.frames);
     await page.keyboard.press(keyat(k));
-    await page.waitForFunction((n) => window.bezierpage.frames >= n, {}, k + 2);
+    await page.waitForFunction((n) => window.bezierpage.frames > n, {}, shown);
     latencies.push(await page.evaluate(() => window.bezierpage.lastlatency));
   }
-  await page.close();
   return median(latencies);
 }
 
@@ -93,13 +89,23 @@ async function main() {
   const site = await harness.servesite(webbuild);
   const browser = await harness.startbrowser();
   try {
-    const native = nativeframetime();
-    const inpage = await pageframetime(browser, site.origin);
+    const page = await browser.newPage();
+    await page.goto(site.origin + '/?keys=Space', {waitUntil: 'load'});
+    await page.waitForFunction(() => window.bezierpage.frames >= 1 && window.bezierpage.waiting);
+    const natives = [], inpages = [], ratios = [];
+    for (let r = 0; r < rounds; r++) {
+      natives.push(nativeframetime());
+      inpages.push(await pageframetime(page));
+      ratios.push(inpages[r] / natives[r]);
+    }
+    await page.close();
     const load = await loadtime(browser, site.origin);
     const size = transferredsize();
-    console.log(`key to frame in the page (median of ${keycount}): ${inpage.toFixed(2)} ms`);
-    console.log(`native headless frame (median of 7 runs of ${keycount} keys): ${native.toFixed(2)} ms`);
-    console.log(`ratio page / native: ${(inpage / native).toFixed(2)} (target at most 4)`);
+    console.log(`${rounds} rounds, each ${pagekeys} keys in the page and ${keycount} keys native:`);
+    console.log(`key to frame in the page: median ${median(inpages).toFixed(2)} ms`);
+    console.log(`native headless frame:    median ${median(natives).toFixed(2)} ms`);
+    console.log(`ratio page / native: median ${median(ratios).toFixed(2)}, rounds ` +
+                `${ratios.map((x) => x.toFixed(2)).join(' ')} (target at most 4)`);
     console.log(`page load to first frame (median of ${loads}): ${load.toFixed(0)} ms (target at most 500)`);
     console.log(`page, style, script, .js and .wasm: ${(size.raw / 1024).toFixed(0)} KB, ` +
                 `gzip-compressed ${(size.compressed / 1024).toFixed(0)} KB (target at most 400)`);
