@@ -65,11 +65,12 @@ soak: deps-test
 # same programs for node. Emscripten's tools need node's modules; the font comes from a
 # native build of the font generator.
 web: deps-web
-	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
+	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF \
+		-DBEZIER_WINDOW=OFF
 	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
 		-DBEZIER_EXTENDED=soft -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
-		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/device/fontgen
+		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/tools/fontgen
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
 
 # The WebAssembly programs against the native ones: traces under node, pow of the two C

@@ -87,7 +87,7 @@ static int plotongraphics(const plotoptions& options) {
 
 int runplot(const plotoptions& options) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     settings.adapter = options.adapter;
     settings.tracepath = options.tracepath;
     settings.program = "bezierplot";

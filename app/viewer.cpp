@@ -2,7 +2,7 @@
 
 #include "app/frame.h"
 #include "device/graphics.h"
-#include "device/keyboard.h"
+#include "device/keys/keyboard.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"

@@ -21,3 +21,8 @@ void setstartstate();         // setupview, screen centre, degrees, start contro
 // One key of the key table applied to the program state; the display flags are the
 // caller's. Codes without an action change nothing.
 void applykey(uint8_t code, int16_t* showaxes, int16_t* shownumbers);
+
+// The whole program's state back to its value at program load: the control net, the view,
+// the drawing parameters and the device layer. For tests and fuzzers that run the programs'
+// pieces many times in one process.
+void resetprogram();

@@ -39,7 +39,7 @@ std::vector<segment> wireframe() {
 
 void typicalframe(benchmark::State& state) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     startdevice(settings);
     int16_t driver = 0, mode = 0;
     initgraph(&driver, &mode, "");

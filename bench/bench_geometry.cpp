@@ -10,11 +10,7 @@ namespace {
 // The viewer's start state: the raised-centre 3 x 3 net and the fixed view at scale 40 on a
 // 640 x 480 screen.
 void startstate() {
-    for (int i = 0; i < netsize; i++) {
-        for (int j = 0; j < netsize; j++) {
-            controlnet()[i][j] = controlpoint{0, 0, 0};
-        }
-    }
+    resetsurface();
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++) {
             controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};

@@ -19,7 +19,7 @@
 
 static void openstartscreen() {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     startdevice(settings);
     int16_t driver = 0;
     int16_t mode = 0;

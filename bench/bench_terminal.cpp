@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "device/cells.h"
 #include "device/png.h"
-#include "device/terminalframe.h"
+#include "device/terminal/cells.h"
+#include "device/terminal/terminalframe.h"
 
 // Bytes the terminal device sends per frame at 160 x 50 cells, for the viewer's own frames:
 // bezierview runs headless with the keys Space (the help screen), Left (refused at the
@@ -108,7 +108,7 @@ const int termcolumns = 160, termrows = 50;
 cellpainter painterfor(cellmode, colordepth depth) {
     cellpainter painter;
     cellarea area = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
-    startcellpainter(&painter, depth, termcolumns, termrows, area);
+    startcellpainter(&painter, depth, termcolumns, area);
     return painter;
 }
 

@@ -26,7 +26,7 @@ void startheadless() {
         return;
     }
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     if (startdevice(settings) != -1 || opengraphics() != 1) {
         std::fprintf(stderr, "the headless device cannot be opened\n");
         std::exit(1);

@@ -16,6 +16,8 @@
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
+#include "device/headless/headless.h"
+#include "device/window/window.h"
 
 // The viewer's key loop in a real window on a private X server (Xvfb): a key event goes into
 // SDL's queue, the window device reads it, the viewer applies it and draws the frame, and
@@ -100,12 +102,11 @@ void pushkey(const keypress& key) {
     }
 }
 
-void opendevice(devicekind kind) {
+void opendevice(const char* device) {
     devicesettings settings;
-    settings.kind = kind;
+    settings.device = device;
     if (startdevice(settings) != -1 || opengraphics() != 1) {
-        std::fprintf(stderr, "the %s device cannot be opened\n",
-                     kind == devicewindow ? "window" : "headless");
+        std::fprintf(stderr, "the %s device cannot be opened\n", device);
         std::exit(1);
     }
     setdrawingparameters();
@@ -137,7 +138,7 @@ const int keys = 200;
 
 // The same keys and frames without a display: the time the window is measured against.
 void BM_HeadlessKeyToFrame(benchmark::State& state) {
-    opendevice(deviceheadless);
+    opendevice("headless");
     std::vector<double> times;
     int16_t showaxes = 1;
     int16_t shownumbers = 1;
@@ -161,7 +162,7 @@ BENCHMARK(BM_HeadlessKeyToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 // drawing of each frame is timed on its own too, so that the window's share is measured
 // against the same frames in the same run, whatever else the machine is doing.
 void BM_WindowKeyToFrame(benchmark::State& state) {
-    opendevice(devicewindow);
+    opendevice("window");
     std::vector<double> times;
     std::vector<double> drawing;
     std::vector<double> reading;
@@ -209,7 +210,7 @@ void BM_WindowStartToFirstFrame(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        opendevice(devicewindow);
+        opendevice("window");
         int16_t shownumbers = 1;
         drawframe(1, &shownumbers);
         windowbackend.present(screenpixels());

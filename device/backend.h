@@ -4,13 +4,15 @@
 
 // What every backend supplies: somewhere to show complete frames and a source of keys.
 // The screen itself (pixels, lines, text, colours) lives in the device core; a backend
-// only shows it.
+// only shows it. The backends are the rows of one table (backends.cpp); adding one is a
+// folder of its own and a row there.
 
 const int keyextended = 256;  // readkey() result for a key of two codes: keyextended + code
 const int keyquit = -1;       // the user closed the program (window closed, signal): acts as Esc
 
 struct backend {
-    const char* name;
+    const char* name;         // the word --device takes
+    const char* description;  // one line on what it is for
     // Takes over the display for a screen of width x height pixels; 1 when it can be used
     // here, 0 when it cannot (no display, no terminal), leaving nothing changed.
     int (*open)(int16_t width, int16_t height);
@@ -21,14 +23,25 @@ struct backend {
     int (*readkey)();
     // Gives the display back as it was found.
     void (*close)();
+    // For auto: 1 when the backend may serve here, so that auto tries to open it; null for
+    // a backend that auto never chooses.
+    int (*probe)();
+    // Optional (null when the backend has no use for them): every text drawn with
+    // outtextxy while the backend shows the graphics, and every clearing of the screen; a
+    // backend that shows texts as characters of its own keeps them.
+    void (*text)(int16_t x, int16_t y, const char* text, int16_t color);
+    void (*cleartexts)();
+    // Optional: the keys while no graphics are shown (the help screen), for a backend whose
+    // display is the console too (a web page); null: the console's keys come from standard
+    // input.
+    int (*consolekey)();
 };
 
-extern const backend headlessbackend;
-extern const backend windowbackend;
-extern const backend terminalbackend;
-#ifdef __EMSCRIPTEN__
-extern const backend canvasbackend;
-#endif
+// The backends, in the order auto tries them and --help lists them.
+extern const backend* const backends[];
+extern const int backendcount;
+// The backend of that name, or null.
+const backend* backendnamed(const char* name);
 
 // SIGINT, SIGTERM and SIGHUP ask the program to end as Esc would. The device core records
 // the request and makes devicewakefd() readable, so that a backend blocked waiting for a key

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "device/cp437.h"
 #include "device/device.h"
+#include "device/text/cp437.h"
 
 void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out) {
     for (size_t k = 0; k < length; k++) {

@@ -7,12 +7,11 @@
 
 // The device options and the life of the device layer around a program's own main.
 
-enum devicekind { deviceauto, deviceheadless, devicewindow, deviceterminal, devicecanvas };
 enum adapterkind { adaptervga, adapterega, adapterega64 };
 enum consolemode { consoleutf8, consolecp437 };
 
 struct devicesettings {
-    devicekind kind = deviceauto;
+    const char* device = "auto";  // a backend's name, or auto
     adapterkind adapter = adaptervga;
     consolemode console = consoleutf8;
     const char* keys = nullptr;          // key script, or null
@@ -32,6 +31,11 @@ int startdevice(const devicesettings& settings);
 
 // Flushes and closes what startdevice opened and gives back the terminal.
 void stopdevice();
+
+// The device layer back to its state at program load: stopped, default settings, no key
+// script, trace, frames folder or test backend. For tests and fuzzers that run many starts
+// in one process.
+void resetdevice();
 
 // Key scripts: words separated by blanks, each a key name (F1, Shift-F1, Ctrl-F1, Alt-F1
 // ... F10, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del, Esc, Enter, Tab,

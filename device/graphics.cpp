@@ -1,7 +1,5 @@
 #include "device/graphics.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +10,9 @@
 #include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
-#include "device/font.h"
 #include "device/internal.h"
 #include "device/png.h"
-#include "device/terminal.h"
+#include "device/text/font.h"
 
 // The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
 
@@ -53,9 +50,6 @@ static void requireopen() {
     std::exit(255);
 }
 
-bool graphicsopen() {
-    return isopen;
-}
 const backend* currentbackend() {
     return isopen ? openbackend : nullptr;
 }
@@ -67,54 +61,23 @@ int16_t registerbgidriver(const bgidriver* driver) {
     return driver == &egavgadriver ? 9 : -1;
 }
 
-#ifdef __EMSCRIPTEN__
-// In a web page the canvas is the display; headless serves the tests under node.
-static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t height) {
-    const backend* chosen = forcedbackend != nullptr ? forcedbackend
-                            : kind == deviceheadless ? &headlessbackend
-                                                     : &canvasbackend;
-    return chosen->open(width, height) ? chosen : nullptr;
-}
-#else
-// auto: a window when there is a display, else the terminal when both ends of the program
-// are one; with neither there is no adapter to drive.
-static const backend* openchosenbackend(devicekind kind, int16_t width, int16_t height) {
+// The backend named in the settings, or for auto the first row of the table whose probe says
+// it may serve here and that opens; with none there is no adapter to drive.
+static const backend* openchosenbackend(const char* name, int16_t width, int16_t height) {
     if (forcedbackend != nullptr) {
         return forcedbackend->open(width, height) ? forcedbackend : nullptr;
     }
-    switch (kind) {
-        case deviceheadless:
-            return headlessbackend.open(width, height) ? &headlessbackend : nullptr;
-        case devicewindow:
-            return windowbackend.open(width, height) ? &windowbackend : nullptr;
-        case deviceterminal:
-            return terminalbackend.open(width, height) ? &terminalbackend : nullptr;
-        case devicecanvas:
-        case deviceauto:
-            break;
+    if (name != nullptr && std::strcmp(name, "auto") != 0) {
+        const backend* named = backendnamed(name);
+        return named != nullptr && named->open(width, height) ? named : nullptr;
     }
-    if (windowbackend.open(width, height)) {
-        return &windowbackend;
-    }
-    if (isatty(0) && isatty(1) && terminalbackend.open(width, height)) {
-        return &terminalbackend;
+    for (int i = 0; i < backendcount; i++) {
+        const backend* candidate = backends[i];
+        if (candidate->probe != nullptr && candidate->probe() && candidate->open(width, height)) {
+            return candidate;
+        }
     }
     return nullptr;
-}
-#endif
-
-static void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode) {
-    switch (adapter) {
-        case adaptervga:
-            *driver = 9, *mode = 2;
-            return;
-        case adapterega:
-            *driver = 3, *mode = 1;
-            return;
-        case adapterega64:
-            *driver = 4, *mode = 1;
-            return;
-    }
 }
 
 void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
@@ -125,7 +88,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
     int16_t width = adapterwidth(settings.adapter);
     int16_t height = adapterheight(settings.adapter);
     consoleflush();
-    openbackend = openchosenbackend(settings.kind, width, height);
+    openbackend = openchosenbackend(settings.device, width, height);
     if (openbackend == nullptr) {
         lastresult = nographicsdetected;
         if (graphdriver != nullptr) {
@@ -328,11 +291,9 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
     }
     tracetextline(x, y, text);
     requireopen();
-#ifndef __EMSCRIPTEN__
-    if (openbackend == &terminalbackend) {
-        terminaltext(x, y, text, currentcolor);
+    if (openbackend->text != nullptr) {
+        openbackend->text(x, y, text, currentcolor);
     }
-#endif
     if (x < 0) {
         return;
     }
@@ -353,11 +314,9 @@ int16_t textheight(const char*) {
 void cleardevice() {
     traceline("cleardevice");
     requireopen();
-#ifndef __EMSCRIPTEN__
-    if (openbackend == &terminalbackend) {
-        terminalcleartexts();
+    if (openbackend->cleartexts != nullptr) {
+        openbackend->cleartexts();
     }
-#endif
     std::memset(screen, 0, static_cast<size_t>(screenwidth) * screenheight);
 }
 

@@ -4,17 +4,16 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/device.h"
 
 // How the parts of the device layer reach one another; not for the programs.
 
 // Trace (trace.cpp): one line per device call, when a trace file is set.
-bool tracing();
 void traceline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void tracetextline(int16_t x, int16_t y, const char* text);  // outtextxy X Y "TEXT"
 void reporttraceerror(int error);  // once per trace file, on standard error
 
 // Screen (graphics.cpp).
-bool graphicsopen();
 const backend* currentbackend();
 // A frame is complete: show it on the backend and, with a frames folder, write its PNG.
 void completeframe();
@@ -22,10 +21,12 @@ void setframesfolder(const char* folder);  // null: no frame files
 // For tests: the backend the next openings use, whatever the settings say (null: the settings).
 void overridebackend(const backend* chosen);
 
+// Adapters (adapters.cpp): the driver and mode numbers initgraph gives back.
+void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode);
+
 // Keys (keyboard.cpp).
 void resetkeyboard(const std::vector<uint8_t>* script);  // null: no key script
-int readconsolekey();   // standard input, in the readkey() encoding
-void restoreconsole();  // the terminal of standard input back as it was found
+int readconsolekey();  // standard input, in the readkey() encoding
 
-// Signals (signals.cpp).
+// Signals (posix/signals.cpp).
 void installsignalhandlers();

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/internal.h"
+#include "device/posix/posix.h"
 
 #ifndef BEZIER_VERSION
 #define BEZIER_VERSION "unknown"
@@ -25,20 +27,58 @@ const devicesettings& currentdevicesettings() {
     return activesettings;
 }
 
-int16_t adapterwidth(adapterkind) {
-    return 640;
+// auto and the backends' names, as --device takes them: "auto|headless|...".
+static std::string devicenames() {
+    std::string names = "auto";
+    for (int i = 0; i < backendcount; i++) {
+        names += "|";
+        names += backends[i]->name;
+    }
+    return names;
 }
 
-int16_t adapterheight(adapterkind adapter) {
-    switch (adapter) {
-        case adapterega:
-            return 350;
-        case adapterega64:
-            return 200;
-        case adaptervga:
-            break;
+// The words of a text in lines of at most helpwidth characters, each after the help's indent.
+static const int helpwidth = 67;
+static std::string helpparagraph(const std::string& text) {
+    const std::string indent(21, ' ');
+    std::string lines, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > size_t(helpwidth)) {
+            lines += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
     }
-    return 480;
+    return line.empty() ? lines : lines + indent + line + "\n";
+}
+
+// What --device does, from the table: auto tries the backends that have a probe, in order;
+// the others are told by their own description.
+static std::string devicehelp() {
+    std::string automatic, others;
+    int tried = 0;
+    for (int i = 0; i < backendcount; i++) {
+        const backend* b = backends[i];
+        if (b->probe != nullptr) {
+            automatic += (tried++ == 0 ? "" : ", else ") + std::string(b->description);
+        } else {
+            others += std::string(" ") + b->name + " " + b->description + ".";
+        }
+    }
+    std::string text = "where the graphics are shown.";
+    if (tried > 0) {
+        const char* without = tried == 1   ? "; without it"
+                              : tried == 2 ? "; with neither"
+                                           : "; with none";
+        text += " auto (the default) " + automatic + without + ", graphics cannot be opened.";
+    } else {
+        text += " auto (the default) cannot open graphics.";
+    }
+    return helpparagraph(text + others);
 }
 
 static void printusage(const char* program) {
@@ -46,11 +86,8 @@ static void printusage(const char* program) {
         "Usage: %s [OPTION]...\n"
         "\n"
         "Device options (the program itself takes no arguments):\n"
-        "  --device auto|headless|window|terminal\n"
-        "                     where the graphics are shown. auto (the default) opens a window\n"
-        "                     when there is a display, else draws in the terminal when standard\n"
-        "                     input and output are one; with neither, graphics cannot be opened.\n"
-        "                     headless keeps the screen in memory only.\n"
+        "  --device %s\n"
+        "%s"
         "  --keys SCRIPT      take the keys from SCRIPT instead of the keyboard: key names\n"
         "                     separated by blanks, any case: F1..F10, Shift-F1.., Ctrl-F1..,\n"
         "                     Alt-F1.., Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,\n"
@@ -69,7 +106,7 @@ static void printusage(const char* program) {
         "from standard input while no graphics are shown (and always when headless). When\n"
         "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
         "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
-        program);
+        program, devicenames().c_str(), devicehelp().c_str());
 }
 
 static int optionerror(const char* program, const std::string& message) {
@@ -83,13 +120,6 @@ struct choice {
     int value;
 };
 
-static const choice devicechoices[] = {
-    {"auto", deviceauto},     {"headless", deviceheadless},
-    {"window", devicewindow}, {"terminal", deviceterminal},
-#ifdef __EMSCRIPTEN__
-    {"canvas", devicecanvas},
-#endif
-};
 static const choice adapterchoices[] = {
     {"vga", adaptervga}, {"ega", adapterega}, {"ega64", adapterega64}};
 static const choice consolechoices[] = {{"utf8", consoleutf8}, {"cp437", consolecp437}};
@@ -110,8 +140,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
                         std::string* message) {
     int picked = 0;
     bool known = true;
-    if (name == "--device" && pick(devicechoices, value, &picked)) {
-        s->kind = static_cast<devicekind>(picked);
+    if (name == "--device" && (std::strcmp(value, "auto") == 0 || backendnamed(value) != nullptr)) {
+        s->device = value;
     } else if (name == "--adapter" && pick(adapterchoices, value, &picked)) {
         s->adapter = static_cast<adapterkind>(picked);
     } else if (name == "--console" && pick(consolechoices, value, &picked)) {
@@ -265,4 +295,12 @@ void stopdevice() {
         devicetrace(nullptr);
         ownedtrace = nullptr;
     }
+}
+
+void resetdevice() {
+    stopdevice();
+    activesettings = devicesettings();
+    setframesfolder(nullptr);
+    resetkeyboard(nullptr);
+    overridebackend(nullptr);
 }

@@ -1,8 +1,6 @@
 #include "device/png.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "device/palette.h"
+#include "device/posix/posix.h"
 
 // libpng reports errors by longjmp; the procedures that call it keep only plain values of
 // their own, and everything that must outlive an error belongs to their callers.
@@ -87,13 +86,6 @@ static bool encodepng(FILE* file, const uint8_t* pixels, int16_t width, int16_t 
     return true;
 }
 
-// A device or a pipe (/dev/stdout, /dev/full) is written where it stands: a file renamed
-// over it would put a plain file in the place of the device.
-static bool specialfile(const char* path) {
-    struct stat status;
-    return stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
-}
-
 // Written under a temporary name and renamed, so that a failed write leaves no half file.
 int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, int16_t height,
                        std::string* error) {
@@ -101,28 +93,22 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
         *error = std::string("cannot write ") + path + ": empty screen";
         return 0;
     }
-    bool special = specialfile(path);
-    std::string temporary =
-        special ? std::string(path) : std::string(path) + ".part" + std::to_string(getpid());
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
+    safefile out;
+    if (!opensafefile(path, &out)) {
         *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
         return 0;
     }
     std::vector<uint8_t> row((static_cast<size_t>(width) + 1) / 2);
     pngerrno = 0;
     errno = 0;
-    bool encoded = encodepng(file, pixels, width, height, row.data());
-    bool closed = std::fclose(file) == 0;
-    if (!encoded || !closed || (!special && std::rename(temporary.c_str(), path) != 0)) {
+    bool encoded = encodepng(out.file, pixels, width, height, row.data());
+    if (!closesafefile(&out, encoded)) {
         // libpng says only "Write Error"; the system's reason (no room, too large) is clearer.
         *error = std::string("cannot write ") + path + ": " +
                  (encoded         ? std::strerror(errno)
                   : pngerrno != 0 ? std::strerror(pngerrno)
                                   : pngmessage);
-        if (!special) {
-            std::remove(temporary.c_str());
-        }
+        discardsafefile(out);
         return 0;
     }
     return 1;

@@ -34,10 +34,6 @@ static void checktracewrite() {
     }
 }
 
-bool tracing() {
-    return tracefile != nullptr;
-}
-
 void traceline(const char* format, ...) {
     if (tracefile == nullptr) {
         return;

@@ -12,6 +12,8 @@ extended& vlines();
 extended& curvestep();
 int16_t& surfacecolor();  // 1 (blue) at program load
 int16_t& pointcolor();    // 12 (light red) at program load
+// Every drawing parameter back to its value at program load, for many starts in one process.
+void resetdrawingparameters();
 
 // Renderers: all take the surface as three surface functions and a parameter rectangle,
 // and draw in the colour current when called (shadesurface passes its own colours).

@@ -23,3 +23,11 @@ int16_t& surfacecolor() {
 int16_t& pointcolor() {
     return pointcolorvalue;
 }
+
+void resetdrawingparameters() {
+    ulinesvalue = 0;
+    vlinesvalue = 0;
+    curvestepvalue = 0;
+    surfacecolorvalue = 1;
+    pointcolorvalue = 12;
+}

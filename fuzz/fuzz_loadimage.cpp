@@ -39,7 +39,7 @@ void fail(const char* what) {
 
 void openscreen(adapterkind adapter) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     settings.adapter = adapter;
     if (startdevice(settings) != -1) {
         fail("the headless device does not start");

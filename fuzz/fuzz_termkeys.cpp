@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/backend.h"
-#include "device/termkeys.h"
+#include "device/keys/termkeys.h"
 
 // The terminal key decoder on any bytes, in each terminal family, with UTF-8 or code-page-437
 // characters. Byte 0 chooses: the family (mod 3), UTF-8 unless bit 2 is set. Besides surviving

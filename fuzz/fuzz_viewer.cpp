@@ -78,26 +78,9 @@ void fail(const char* what) {
     std::abort();
 }
 
-// Everything a run changes back to its value at program load, as for a fresh start.
-void resetstate() {
-    for (int i = 0; i < netsize; i++) {
-        for (int j = 0; j < netsize; j++) {
-            controlnet()[i][j] = controlpoint{0, 0, 0};
-        }
-    }
-    degreeu() = 0;
-    degreev() = 0;
-    resetview();
-    ulines() = 0;
-    vlines() = 0;
-    curvestep() = 0;
-    surfacecolor() = 1;
-    pointcolor() = 12;
-}
-
 void startheadless(const std::vector<uint8_t>* keys) {
     devicesettings settings;
-    settings.kind = deviceheadless;
+    settings.device = "headless";
     if (startdevice(settings) != -1) {
         fail("the headless device does not start");
     }
@@ -232,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    resetstate();
+    resetprogram();  // as for a fresh start
     model expected;
     if (data[0] % 2 == 0) {
         runraw(data + 1, std::min(size - 1, maxrawkeys), &expected);

@@ -18,6 +18,16 @@ int16_t& degreev() {
     return thedegreev;
 }
 
+void resetsurface() {
+    for (int i = 0; i < netsize; i++) {
+        for (int j = 0; j < netsize; j++) {
+            thecontrolnet[i][j] = controlpoint{0, 0, 0};
+        }
+    }
+    thedegreeu = 0;
+    thedegreev = 0;
+}
+
 const extended zeroeps = extended(0.001);
 
 // The factors (n - k + c) / c are multiplied in increasing c, each one rounded quotient,

@@ -21,6 +21,9 @@ typedef controlpoint controlnettype[netsize][netsize];
 controlnettype& controlnet();
 int16_t& degreeu();
 int16_t& degreev();
+// The net and degrees back to their values at program load (all zero), for tests and
+// fuzzers that run many starts in one process.
+void resetsurface();
 
 extern const extended zeroeps;     // 0.001 as a double, widened
 extern const extended normalstep;  // 1e-6 as a double, widened

@@ -23,101 +23,27 @@
 
 #include "device/backend.h"
 #include "device/console.h"
-#include "device/cp437.h"
 #include "device/device.h"
-#include "device/font.h"
 #include "device/graphics.h"
 #include "device/internal.h"
-#include "device/keyboard.h"
+#include "device/keys/keyboard.h"
 #include "device/palette.h"
 #include "device/png.h"
+#include "device/text/cp437.h"
+#include "device/text/font.h"
+
+#include "tests/capture.h"
+#include "tests/headlessscreen.h"
+#include "tests/testbackend.h"
+
+// The device core: the screen and its graphics calls, the adapters, the trace, the console,
+// the options, start and stop, frame PNGs and what faults do to them.
 
 namespace {
 
-std::string scratchfolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/test_device_XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    return folder;
-}
-
-std::string readwhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Runs body with standard output (or standard error) sent to a file; returns what it wrote.
-std::string capture(int descriptor, const std::function<void()>& body) {
-    static int captures = 0;
-    std::fflush(nullptr);
-    std::string path = scratchfolder() + "/captured" + std::to_string(++captures);
-    int saved = dup(descriptor);
-    int target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(target, descriptor);
-    close(target);
-    body();
-    std::fflush(nullptr);
-    dup2(saved, descriptor);
-    close(saved);
-    return readwhole(path);
-}
-
-struct childresult {
-    int status = -1;  // exit status, or -1 when killed by a signal
-    std::string output;
-};
-
-// Runs body in a child process with its standard output in a pipe; the child ends with
-// status 0 when body returns.
-childresult runchild(const std::function<void()>& body) {
-    std::fflush(nullptr);
-    int pipeends[2];
-    EXPECT_EQ(pipe(pipeends), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeends[0]);
-        dup2(pipeends[1], 1);
-        close(pipeends[1]);
-        body();
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    close(pipeends[1]);
-    childresult result;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = read(pipeends[0], chunk, sizeof chunk)) > 0) {
-        result.output.append(chunk, static_cast<size_t>(got));
-    }
-    close(pipeends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-devicesettings headless(adapterkind adapter = adaptervga, const char* keys = nullptr) {
-    devicesettings settings;
-    settings.kind = deviceheadless;
-    settings.adapter = adapter;
-    settings.keys = keys;
-    return settings;
-}
-
-void opengraph(const devicesettings& settings) {
-    ASSERT_EQ(startdevice(settings), -1);
-    int16_t driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    ASSERT_EQ(graphresult(), 0);
-}
-
 class screen : public ::testing::Test {
    protected:
-    void SetUp() override { opengraph(headless()); }
+    void SetUp() override { openheadlessscreen(headlesssettings()); }
     void TearDown() override { stopdevice(); }
 
     int width() const { return getmaxx() + 1; }
@@ -313,7 +239,7 @@ TEST(adapter, SizesFollowTheAdapter) {
         int16_t maxx, maxy;
     } cases[] = {{adaptervga, 639, 479}, {adapterega, 639, 349}, {adapterega64, 639, 199}};
     for (const auto& c : cases) {
-        opengraph(headless(c.adapter));
+        openheadlessscreen(headlesssettings(c.adapter));
         EXPECT_EQ(getmaxx(), c.maxx);
         EXPECT_EQ(getmaxy(), c.maxy);
         setcolor(1);
@@ -452,48 +378,35 @@ TEST_F(screen, CharactersPartlyOffTheScreenAreLeftOutOthersKeepTheirPlaces) {
     EXPECT_FALSE(litpixels().empty());
 }
 
-int rowwidth(uint8_t bits) {
-    int count = 0;
-    for (; bits != 0; bits &= bits - 1)
-        count++;
-    return count;
-}
-
-TEST(font, ShowsTheCodePage437ShapesTheProgramsDraw) {
-    for (int code = 33; code < 127; code++) {
-        const uint8_t* g = fontglyph(static_cast<uint8_t>(code));
-        int ink = 0;
-        for (int row = 0; row < 8; row++)
-            ink += rowwidth(g[row]);
-        EXPECT_GT(ink, 0) << code;
-    }
-    for (int row = 0; row < 8; row++)
-        EXPECT_EQ(fontglyph(' ')[row], 0);
-    // 16: a triangle pointing right, widest in the middle, mirror-symmetric top to bottom.
-    const uint8_t* triangle = fontglyph(16);
-    int widest = 0;
-    for (int row = 0; row < 8; row++)
-        widest = std::max(widest, rowwidth(triangle[row]));
-    EXPECT_GE(widest, 4);
-    EXPECT_EQ(triangle[0], triangle[6]);
-    EXPECT_EQ(triangle[1], triangle[5]);
-    EXPECT_EQ(triangle[2], triangle[4]);
-    EXPECT_GT(rowwidth(triangle[3]), rowwidth(triangle[1]));
-    EXPECT_GT(rowwidth(triangle[1]), 0);
-    EXPECT_GT(triangle[0] & 0xC0, 0);  // its flat side on the left
-    // 24 and 25: an up and a down arrow, each the other upside down.
-    const uint8_t* up = fontglyph(24);
-    const uint8_t* down = fontglyph(25);
-    for (int row = 0; row < 7; row++)
-        EXPECT_EQ(up[row], down[6 - row]);
-    EXPECT_LT(rowwidth(up[0]), rowwidth(up[2]));
-    EXPECT_NE(std::memcmp(up, down, 8), 0);
+// The core hands every text and every clearing to the hooks of the backend that shows the
+// graphics, where it sets them (as the terminal does), and calls none where it does not.
+TEST(backends, OptionalHooksAreCalledWhereTheBackendSetsThem) {
+    testbackendseen = testbackendrecord();
+    overridebackend(&testtextbackend);
+    openheadlessscreen();
+    setcolor(14);
+    outtextxy(-8, 24, "F2");
+    cleardevice();
+    outtextxy(3, 4, "");
+    stopdevice();
+    overridebackend(nullptr);
+    EXPECT_EQ(testbackendseen.texts, (std::vector<std::string>{"-8 24 14 F2", "3 4 14 "}));
+    EXPECT_EQ(testbackendseen.clears, 1);
+    overridebackend(&testbackend);
+    openheadlessscreen();
+    outtextxy(0, 0, "A");  // no hook: drawn on the screen only
+    cleardevice();
+    EXPECT_EQ(screenpixels()[0], 0);
+    stopdevice();
+    overridebackend(nullptr);
+    EXPECT_EQ(testbackendseen.texts.size(), 2u);
+    EXPECT_EQ(testbackendseen.clears, 1);
 }
 
 // ---- Trace ------------------------------------------------------------------------------
 
 TEST(trace, OneLinePerCallInExactlyTheseForms) {
-    opengraph(headless());
+    openheadlessscreen(headlesssettings());
     std::string path = scratchfolder() + "/trace.txt";
     FILE* file = std::fopen(path.c_str(), "w");
     devicetrace(file);
@@ -517,7 +430,7 @@ TEST(trace, OneLinePerCallInExactlyTheseForms) {
 
 TEST(trace, TraceFileNamesKeysAndFramesOnLinesOfTheirOwn) {
     std::string path = scratchfolder() + "/trace2.txt";
-    devicesettings settings = headless(adaptervga, "F1 x");
+    devicesettings settings = headlesssettings(adaptervga, "F1 x");
     settings.tracepath = path.c_str();
     ASSERT_EQ(startdevice(settings), -1);
     EXPECT_EQ(getch(), 0);
@@ -531,248 +444,6 @@ TEST(trace, TraceFileNamesKeysAndFramesOnLinesOfTheirOwn) {
     EXPECT_EQ(readwhole(path),
               "getch 0\ninitgraph 640 480\ngetch 59\nsetcolor 1\nframe 1\ngetch 120\n"
               "closegraph\n");
-}
-
-// ---- Keys -------------------------------------------------------------------------------
-
-TEST(keyscript, NamesGiveTheCodesGetchWouldGive) {
-    const struct {
-        const char* script;
-        std::vector<uint8_t> codes;
-    } cases[] = {
-        {"F1 f10 Shift-F1 shift-f10 CTRL-F1 Ctrl-F10 alt-f1 Alt-F10",
-         {0, 59, 0, 68, 0, 84, 0, 93, 0, 94, 0, 103, 0, 104, 0, 113}},
-        {"Up Down Left Right PgUp PgDn Home End Ins Del",
-         {0, 72, 0, 80, 0, 75, 0, 77, 0, 73, 0, 81, 0, 71, 0, 79, 0, 82, 0, 83}},
-        {"esc ENTER Tab Backspace space", {27, 13, 9, 8, 32}},
-        {"  a\tZ\n; ~ !  ", {'a', 'Z', ';', '~', '!'}},
-        {"", {}},
-        {"Alt-F5 Ctrl-F5 p", {0, 108, 0, 98, 'p'}},
-    };
-    for (const auto& c : cases) {
-        std::vector<uint8_t> codes;
-        std::string bad;
-        EXPECT_EQ(parsekeyscript(c.script, &codes, &bad), 1) << c.script;
-        EXPECT_EQ(codes, c.codes) << c.script;
-    }
-}
-
-TEST(keyscript, AWordThatIsNoKeyIsNamed) {
-    const char* cases[][2] = {{"F1 F11 Esc", "F11"},    {"Ctrl-F0", "Ctrl-F0"}, {"up ab", "ab"},
-                              {"\xc3\xa9", "\xc3\xa9"}, {"Meta-F1", "Meta-F1"}, {"F", nullptr}};
-    for (const auto& c : cases) {
-        std::vector<uint8_t> codes;
-        std::string bad;
-        EXPECT_EQ(parsekeyscript(c[0], &codes, &bad), c[1] == nullptr ? 1 : 0) << c[0];
-        if (c[1] != nullptr) {
-            EXPECT_EQ(bad, c[1]);
-        }
-    }
-    devicesettings settings = headless(adaptervga, "Esc Hyper");
-    std::string message;
-    std::string out =
-        capture(1, [&] { message = capture(2, [&] { EXPECT_EQ(startdevice(settings), 2); }); });
-    EXPECT_NE(message.find("'Hyper'"), std::string::npos) << message;
-    EXPECT_EQ(out, "");
-}
-
-TEST(keyboard, ScriptThenEscForever) {
-    ASSERT_EQ(startdevice(headless(adaptervga, "a Alt-F9")), -1);
-    EXPECT_EQ(getch(), 'a');
-    EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 112);
-    for (int k = 0; k < 3; k++)
-        EXPECT_EQ(getch(), 27);
-    stopdevice();
-}
-
-// Standard input replaced by a pipe holding bytes, for as long as the object lives.
-struct pipedinput {
-    int saved;
-    explicit pipedinput(const std::string& bytes) {
-        int ends[2];
-        EXPECT_EQ(pipe(ends), 0);
-        EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(ends[1]);
-        saved = dup(0);
-        dup2(ends[0], 0);
-        close(ends[0]);
-    }
-    ~pipedinput() {
-        dup2(saved, 0);
-        close(saved);
-    }
-};
-
-TEST(keyboard, StandardInputBytesAreCodesAndItsEndIsEsc) {
-    pipedinput input(std::string("q\0;\xff", 4));
-    ASSERT_EQ(startdevice(headless()), -1);
-    EXPECT_EQ(getch(), 'q');
-    int16_t driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");  // headless: still standard input
-    EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), ';');
-    EXPECT_EQ(getch(), 255);
-    EXPECT_EQ(getch(), 27);
-    EXPECT_EQ(getch(), 27);
-    stopdevice();
-}
-
-TEST(keyboard, AKeyOfTwoCodesOnStandardInputCompletesOneFrame) {
-    std::string folder = scratchfolder() + "/inputpair";
-    pipedinput input(std::string("\0;\0<", 4));
-    devicesettings settings = headless();
-    settings.framesdir = folder.c_str();
-    ASSERT_EQ(startdevice(settings), -1);
-    int16_t driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), ';');
-    EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), '<');
-    EXPECT_EQ(access((folder + "/frame-0002.png").c_str(), F_OK), 0);
-    EXPECT_NE(access((folder + "/frame-0003.png").c_str(), F_OK), 0);
-    EXPECT_EQ(getch(), 27);
-    stopdevice();
-}
-
-TEST(keyboard, PendingSecondCodeOutlivesTheChangeOfKeySource) {
-    // The key script's F1 is read by the help screen in text mode, its second code by the
-    // first read of the key loop in graphics; only that read completes no frame.
-    std::string folder = scratchfolder() + "/pending";
-    devicesettings settings = headless(adaptervga, "F1 F2");
-    settings.framesdir = folder.c_str();
-    ASSERT_EQ(startdevice(settings), -1);
-    EXPECT_EQ(getch(), 0);
-    int16_t driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    EXPECT_EQ(getch(), 59);
-    EXPECT_NE(access((folder + "/frame-0001.png").c_str(), F_OK), 0);
-    EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(access((folder + "/frame-0001.png").c_str(), F_OK), 0);
-    EXPECT_EQ(getch(), 60);
-    EXPECT_NE(access((folder + "/frame-0002.png").c_str(), F_OK), 0);
-    stopdevice();
-}
-
-// A backend of the test's own: counts the frames shown and hands out the keys given to it.
-std::vector<int> backendkeys;
-int backendpresents = 0;
-int backendopen(int16_t, int16_t) {
-    return 1;
-}
-void backendpresent(const uint8_t*) {
-    backendpresents++;
-}
-int backendreadkey() {
-    int key = backendkeys.empty() ? keyquit : backendkeys.front();
-    if (!backendkeys.empty())
-        backendkeys.erase(backendkeys.begin());
-    return key;
-}
-void backendclose() {}
-const backend testbackend = {"test", backendopen, backendpresent, backendreadkey, backendclose};
-
-TEST(keyboard, BackendKeysAndFramesWithASourceChangeBetweenTheTwoCodes) {
-    pipedinput input("zy");
-    devicesettings settings = headless();
-    settings.kind = devicewindow;
-    ASSERT_EQ(startdevice(settings), -1);
-    overridebackend(&testbackend);
-    backendkeys = {'a', keyextended + 108, keyextended + 59};
-    backendpresents = 0;
-    int16_t driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    EXPECT_EQ(getch(), 'a');  // from the backend, not standard input
-    EXPECT_EQ(backendpresents, 1);
-    EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(backendpresents, 2);
-    EXPECT_EQ(getch(), 108);  // handed over: no frame shown
-    EXPECT_EQ(backendpresents, 2);
-    EXPECT_EQ(getch(), 0);
-    closegraph();
-    EXPECT_EQ(getch(), 59);  // the second code survives the return to the console
-    EXPECT_EQ(getch(), 'z');
-    initgraph(&driver, &mode, "");
-    EXPECT_EQ(getch(), 27);  // the backend's keyquit: Esc from now on, whatever the source
-    closegraph();
-    EXPECT_EQ(getch(), 27);
-    EXPECT_EQ(backendpresents, 4);
-    overridebackend(nullptr);
-    stopdevice();
-}
-
-TEST(keyboard, FramesAreWrittenEachTimeAKeyIsAwaitedInGraphics) {
-    std::string folder = scratchfolder() + "/frames";
-    devicesettings settings = headless(adapterega, "a b");
-    settings.framesdir = folder.c_str();
-    ASSERT_EQ(startdevice(settings), -1);
-    getch();  // text mode: no frame
-    int16_t driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    putpixel(3, 4, 10);
-    getch();
-    cleardevice();
-    putpixel(5, 6, 12);
-    getch();
-    closegraph();
-    getch();
-    stopdevice();
-    std::vector<uint8_t> pixels;
-    int16_t width = 0, height = 0;
-    std::string error;
-    ASSERT_EQ(readscreenpng((folder + "/frame-0001.png").c_str(), &pixels, &width, &height, &error),
-              1)
-        << error;
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 350);
-    EXPECT_EQ(pixels[4 * 640 + 3], 10);
-    ASSERT_EQ(readscreenpng((folder + "/frame-0002.png").c_str(), &pixels, &width, &height, &error),
-              1);
-    EXPECT_EQ(pixels[4 * 640 + 3], 0);
-    EXPECT_EQ(pixels[6 * 640 + 5], 12);
-    EXPECT_NE(access((folder + "/frame-0003.png").c_str(), F_OK), 0);
-}
-
-TEST(signals, QuitRequestActsAsEscAndWakesWaiters) {
-    childresult child = runchild([] {
-        if (startdevice(headless(adaptervga, "a b c")) != -1)
-            _exit(10);
-        if (getch() != 'a')
-            _exit(11);
-        if (devicequitrequested())
-            _exit(12);
-        raise(SIGTERM);
-        if (!devicequitrequested())
-            _exit(13);
-        struct pollfd wake = {devicewakefd(), POLLIN, 0};
-        if (poll(&wake, 1, 0) != 1)
-            _exit(14);
-        if (getch() != 27 || getch() != 27)
-            _exit(15);
-        raise(SIGPIPE);  // ignored: a closed output pipe does not end the program
-        raise(SIGINT);
-        raise(SIGHUP);
-        stopdevice();
-    });
-    EXPECT_EQ(child.status, 0);
-}
-
-TEST(signals, QuitEndsAWaitOnStandardInput) {
-    childresult child = runchild([] {
-        int ends[2];
-        if (pipe(ends) != 0)
-            _exit(10);
-        dup2(ends[0], 0);  // never written to: the read would wait forever
-        if (startdevice(headless()) != -1)
-            _exit(11);
-        alarm(1);  // SIGALRM is not a quit signal; use a timer of our own
-        signal(SIGALRM, [](int) { raise(SIGINT); });
-        if (getch() != 27)
-            _exit(12);
-        _exit(0);
-    });
-    EXPECT_EQ(child.status, 0);
 }
 
 // ---- Console ----------------------------------------------------------------------------
@@ -798,13 +469,13 @@ TEST(console, TranslatesEveryHighByteAsCodePage437) {
 }
 
 TEST(console, PrintfFormatsAndTranslates) {
-    ASSERT_EQ(startdevice(headless()), -1);
+    ASSERT_EQ(startdevice(headlesssettings()), -1);
     std::string text = capture(1, [] {
         consoleprintf("\x80 %d|%5.1Lf|%5.1Lf|%5.1Lf\n", 7, static_cast<long double>(-5),
                       static_cast<long double>(11), static_cast<long double>(-100));
     });
     EXPECT_EQ(text, "\xc3\x87 7| -5.0| 11.0|-100.0\n");
-    devicesettings settings = headless();
+    devicesettings settings = headlesssettings();
     settings.console = consolecp437;
     ASSERT_EQ(startdevice(settings), -1);
     text = capture(1, [] { consoleprintf("ESBO\x80O %s", std::string(600, 'x').c_str()); });
@@ -815,7 +486,7 @@ TEST(console, PrintfFormatsAndTranslates) {
 TEST(console, TextIsFlushedBeforeAKeyIsRead) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(startdevice(headless(adaptervga, "a")), -1);
+    ASSERT_EQ(startdevice(headlesssettings(adaptervga, "a")), -1);
     std::fflush(stdout);
     int saved = dup(1);
     dup2(ends[1], 1);
@@ -857,7 +528,7 @@ TEST(options, BothFormsSetEverySetting) {
                      "--keys=F1 Esc", "--trace", "t.txt", "--frames=out"},
                     &s),
               -1);
-    EXPECT_EQ(s.kind, deviceheadless);
+    EXPECT_STREQ(s.device, "headless");
     EXPECT_EQ(s.adapter, adapterega64);
     EXPECT_EQ(s.console, consolecp437);
     EXPECT_STREQ(s.keys, "F1 Esc");
@@ -865,21 +536,35 @@ TEST(options, BothFormsSetEverySetting) {
     EXPECT_STREQ(s.framesdir, "out");
     devicesettings d;
     ASSERT_EQ(parse({}, &d), -1);
-    EXPECT_EQ(d.kind, deviceauto);
+    EXPECT_STREQ(d.device, "auto");
     EXPECT_EQ(d.adapter, adaptervga);
     EXPECT_EQ(d.console, consoleutf8);
     EXPECT_EQ(d.keys, nullptr);
-    const struct {
-        const char* option;
-        devicekind kind;
-    } kinds[] = {{"--device=auto", deviceauto},
-                 {"--device=window", devicewindow},
-                 {"--device=terminal", deviceterminal}};
-    for (const auto& k : kinds) {
+    devicesettings one;
+    ASSERT_EQ(parse({"--device=auto"}, &one), -1);
+    EXPECT_STREQ(one.device, "auto");
+}
+
+// --device takes auto and exactly the names of the backend table, and --help lists them in
+// the table's order.
+TEST(options, DeviceNamesAreTheRowsOfTheBackendTable) {
+    std::string listed = "auto";
+    for (int i = 0; i < backendcount; i++) {
         devicesettings one;
-        ASSERT_EQ(parse({k.option}, &one), -1);
-        EXPECT_EQ(one.kind, k.kind);
+        ASSERT_EQ(parse({"--device", backends[i]->name}, &one), -1) << backends[i]->name;
+        EXPECT_EQ(backendnamed(one.device), backends[i]);
+        listed += std::string("|") + backends[i]->name;
     }
+    EXPECT_EQ(backendnamed("headless")->probe, nullptr);  // auto never chooses headless
+    for (const char* notabackend : {"Headless", "vga", "", "auto|headless"}) {
+        devicesettings one;
+        std::string error;
+        EXPECT_EQ(parse({"--device", notabackend}, &one, &error), 2) << notabackend;
+        EXPECT_EQ(backendnamed(notabackend), nullptr);
+    }
+    devicesettings settings;
+    std::string help = capture(1, [&] { EXPECT_EQ(parse({"--help"}, &settings), 0); });
+    EXPECT_NE(help.find("  --device " + listed + "\n"), std::string::npos) << help;
 }
 
 TEST(options, BadOptionsAreClearErrorsWithStatusTwo) {
@@ -918,10 +603,10 @@ TEST(options, HelpAndVersionPrintAndEndWithZero) {
 TEST(options, UnwritableTraceOrFramesFolderIsAnErrorBeforeAnythingElse) {
     std::string file = scratchfolder() + "/plainfile";
     std::ofstream(file) << "x";
-    devicesettings trace = headless();
+    devicesettings trace = headlesssettings();
     std::string tracepath = scratchfolder() + "/missing/trace.txt";
     trace.tracepath = tracepath.c_str();
-    devicesettings frames = headless();
+    devicesettings frames = headlesssettings();
     frames.framesdir = file.c_str();
     for (const devicesettings* s : {&trace, &frames}) {
         std::string out, message;
@@ -929,7 +614,7 @@ TEST(options, UnwritableTraceOrFramesFolderIsAnErrorBeforeAnythingElse) {
         EXPECT_EQ(out, "");
         EXPECT_NE(message.find("cannot write"), std::string::npos) << message;
     }
-    devicesettings fresh = headless();
+    devicesettings fresh = headlesssettings();
     std::string newfolder = scratchfolder() + "/newframes";
     fresh.framesdir = newfolder.c_str();
     EXPECT_EQ(startdevice(fresh), -1);  // a missing folder is made
@@ -1133,10 +818,10 @@ size_t occurrences(const std::string& text, const std::string& part) {
 TEST(faults, TraceOnAFullDiskIsSaidOnceAndTheRunGoesOn) {
     // A short trace fails only when closed, a long one while the frame is drawn.
     for (int pixels : {2, 20000}) {
-        devicesettings settings = headless(adaptervga, "x");
+        devicesettings settings = headlesssettings(adaptervga, "x");
         settings.tracepath = "/dev/full";
         std::string message = capture(2, [&] {
-            opengraph(settings);
+            openheadlessscreen(settings);
             for (int k = 0; k < pixels; k++) {
                 putpixel(static_cast<int16_t>(k % 640), 7, 3);
             }
@@ -1155,10 +840,10 @@ TEST(faults, TraceOnAFullDiskIsSaidOnceAndTheRunGoesOn) {
 
 TEST(faults, FramesFolderThatVanishesIsSaidOnceCountedAndTriedAgain) {
     std::string folder = scratchfolder() + "/vanishing";
-    devicesettings settings = headless(adaptervga, "a b c d e");
+    devicesettings settings = headlesssettings(adaptervga, "a b c d e");
     settings.framesdir = folder.c_str();
     std::string message = capture(2, [&] {
-        opengraph(settings);
+        openheadlessscreen(settings);
         getch();
         std::remove((folder + "/frame-0001.png").c_str());
         ASSERT_EQ(rmdir(folder.c_str()), 0);
@@ -1185,7 +870,7 @@ TEST(faults, ClosedStandardOutputLeavesTheTraceFileAlone) {
     std::string path = scratchfolder() + "/closedout.txt";
     childresult child = runchild([&] {
         close(1);
-        devicesettings settings = headless(adaptervga, "x");
+        devicesettings settings = headlesssettings(adaptervga, "x");
         settings.tracepath = path.c_str();
         if (startdevice(settings) != -1) {
             _exit(3);
@@ -1204,7 +889,7 @@ TEST(faults, ClosedStandardInputEndsInEscInsteadOfWaiting) {
     childresult child = runchild([] {
         close(0);
         alarm(10);
-        if (startdevice(headless()) != -1) {
+        if (startdevice(headlesssettings()) != -1) {
             _exit(3);
         }
         _exit(getch() == 27 ? 0 : 4);

@@ -13,6 +13,7 @@
 #include "device/device.h"
 #include "device/graphics.h"
 #include "image/image.h"
+#include "tests/headlessscreen.h"
 #include "tests/testfiles.h"
 
 // Screen image files, saved from and loaded onto the headless device.
@@ -33,16 +34,8 @@ class ImageFiles : public ::testing::Test {
         ASSERT_EQ(system(command.c_str()), 0);
     }
     void openscreen(adapterkind adapter) {
-        devicesettings settings;
-        settings.kind = deviceheadless;
-        settings.adapter = adapter;
-        ASSERT_EQ(startdevice(settings), -1);
-        int16_t driver = 0;
-        int16_t mode = 0;
-        registerbgidriver(&egavgadriver);
-        initgraph(&driver, &mode, "");
-        ASSERT_EQ(graphresult(), 0);
-        open = true;
+        openheadlessscreen(headlesssettings(adapter));
+        open = !HasFatalFailure();
     }
     void closescreen() {
         if (open) {

@@ -15,11 +15,7 @@ namespace {
 class StartNet : public ::testing::Test {
    protected:
     void SetUp() override {
-        for (int i = 0; i < netsize; i++) {
-            for (int j = 0; j < netsize; j++) {
-                controlnet()[i][j] = controlpoint{0, 0, 0};
-            }
-        }
+        resetsurface();
         for (int i = 0; i < 3; i++) {
             for (int j = 0; j < 3; j++) {
                 controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/viewer.h"
 #include "device/backend.h"
-#include "device/cells.h"
 #include "device/device.h"
-#include "device/font.h"
 #include "device/graphics.h"
+#include "device/keys/termkeys.h"
 #include "device/palette.h"
-#include "device/terminalframe.h"
-#include "device/termkeys.h"
+#include "device/png.h"
+#include "device/terminal/cells.h"
+#include "device/terminal/terminal.h"
+#include "device/terminal/terminalframe.h"
+#include "device/text/font.h"
 
 namespace {
 
@@ -464,31 +464,34 @@ TEST(CellReduction, OnePixelWireframeLightsADotUnderEveryLitPixel) {
     }
 }
 
-// The viewer's own frames: the first (numbers), after Right, after Alt-F5 with PgUp.
+// The viewer's own frames, as the built program writes them: the first (numbers), after
+// Right, after Alt-F5, after PgUp.
 TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
-    devicesettings settings;
-    settings.kind = deviceheadless;
-    ASSERT_EQ(startdevice(settings), -1);
-    int16_t driver = 0, graphmode = 0;
-    initgraph(&driver, &graphmode, "");
-    ASSERT_EQ(graphresult(), 0);
-    setdrawingparameters();
-    setstartstate();
-    int16_t showaxes = 1, shownumbers = 1;
-    for (uint8_t key : {uint8_t(0), uint8_t(77), uint8_t(108), uint8_t(73)}) {
-        if (key != 0) {
-            applykey(key, &showaxes, &shownumbers);
-            cleardevice();
-        }
-        drawframe(showaxes, &shownumbers);
+    char pattern[] = "/tmp/viewerframesXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string command = std::string(BEZIER_BINARY_DIR) +
+                          "/bezierview --device headless --keys 'Space Right Alt-F5 PgUp Esc' "
+                          "--frames " +
+                          folder + " </dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int number = 1; number <= 4; number++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", number);
         canvas screen(640, 480);
-        std::memcpy(screen.pixels.data(), screenpixels(), screen.pixels.size());
+        int16_t width = 0, height = 0;
+        std::string error;
+        ASSERT_EQ(readscreenpng((folder + name).c_str(), &screen.pixels, &width, &height, &error),
+                  1)
+            << error;
+        ASSERT_EQ(width, 640);
+        ASSERT_EQ(height, 480);
         for (cellmode mode : {cellhalf, cellbraille}) {
-            EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "key " << int(key);
-            EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "key " << int(key);
+            EXPECT_EQ(reductionfaults(screen, mode, 80, 24), 0) << "frame " << number;
+            EXPECT_EQ(reductionfaults(screen, mode, 160, 50), 0) << "frame " << number;
         }
     }
-    closegraph();
+    ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
 TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
@@ -684,7 +687,7 @@ TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
         // The area touches the right margin, where the cursor stops.
         cellarea area = {3, 1, 37, 10};
         cellpainter painter;
-        startcellpainter(&painter, depth, 40, 12, area);
+        startcellpainter(&painter, depth, 40, area);
         miniterminal terminal(40, 12);
         std::vector<reducedcell> cells = randomcells(&random, 37 * 10);
         for (int frame = 0; frame < 40; frame++) {
@@ -730,7 +733,7 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
     };
     for (const colourcase& c : cases) {
         cellpainter painter;
-        startcellpainter(&painter, c.depth, 10, 1, {0, 0, 10, 1});
+        startcellpainter(&painter, c.depth, 10, {0, 0, 10, 1});
         std::vector<reducedcell> cells(10, {' ', 0});
         cells[4] = {0x2588, c.color};
         std::string out;
@@ -745,7 +748,7 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
 
 TEST(CellPainter, CodePage437ConsoleGetsItsOwnBytes) {
     cellpainter painter;
-    startcellpainter(&painter, colors16, 6, 1, {0, 0, 6, 1}, true);
+    startcellpainter(&painter, colors16, 6, {0, 0, 6, 1}, true);
     std::vector<reducedcell> cells = {{0x2580, 1}, {0x2584, 1}, {0x2588, 1},
                                       {0x25BA, 1}, {'5', 1},    {0x2801, 1}};
     std::string out;

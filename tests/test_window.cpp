@@ -19,7 +19,7 @@
 #include "device/internal.h"
 #include "device/palette.h"
 #include "device/png.h"
-#include "device/window.h"
+#include "device/window/window.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
 // manager, driven by real key presses from xdotool.
@@ -342,18 +342,6 @@ TEST(windowplace, startscalefitsthedesktop) {
     EXPECT_EQ(startscale(1264, 960, 640), 1);   // 1280 x 1024 less a frame: too narrow for 2x
     EXPECT_EQ(startscale(2560, 1440, 640), 3);
     EXPECT_EQ(startscale(300, 200, 640), 1);
-}
-
-TEST(windowtext, unicodetocodepage437) {
-    EXPECT_EQ(cp437code('A'), 65);
-    EXPECT_EQ(cp437code('~'), 126);
-    EXPECT_EQ(cp437code(0xC7), 128);   // Ç
-    EXPECT_EQ(cp437code(0xE7), 135);   // ç
-    EXPECT_EQ(cp437code(0xE3), -1);    // ã is not in code page 437
-    EXPECT_EQ(cp437code(0xA0), 255);   // no-break space
-    EXPECT_EQ(cp437code(0x20AC), -1);  // €
-    EXPECT_EQ(cp437code(27), -1);      // control characters come from the keys, not text
-    EXPECT_EQ(cp437code(127), -1);
 }
 
 TEST(windownodisplay, dummyandmissingdisplaysarerefused) {

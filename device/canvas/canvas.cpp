@@ -7,6 +7,8 @@
 // Needs: the page's object as Module.page with open(width, height), present(pixels, width,
 // height), close() and keyarrives() (a promise kept when canvastype() has queued a key).
 
+#include "device/canvas/canvas.h"
+
 #include <emscripten.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
 #include "device/device.h"
 #include "device/palette.h"
 
@@ -31,6 +32,7 @@ canvasstate canvas;
 }  // namespace
 
 // clang-format off
+EM_JS(int, pageshown, (), { return Module.page ? 1 : 0; });
 EM_JS(void, pageopen, (int width, int height), { Module.page.open(width, height); });
 EM_JS(void, pagepresent, (const uint8_t* pixels, int width, int height), {
     Module.page.present(HEAPU8.subarray(pixels, pixels + width * height), width, height);
@@ -38,6 +40,11 @@ EM_JS(void, pagepresent, (const uint8_t* pixels, int width, int height), {
 EM_JS(void, pageclose, (), { Module.page.close(); });
 EM_ASYNC_JS(void, pagewaitkey, (), { await Module.page.keyarrives(); });
 // clang-format on
+
+// Under node (the tests) there is no page, and auto passes the canvas by.
+static int canvasprobe() {
+    return pageshown();
+}
 
 static int canvasopen(int16_t width, int16_t height) {
     canvas.width = width;
@@ -78,7 +85,13 @@ static void canvasclose() {
     pageclose();
 }
 
-const backend canvasbackend = {"canvas", canvasopen, canvaspresent, canvasreadkey, canvasclose};
+const backend canvasbackend = {
+    "canvas",      "shows the screen in the web page around the program",
+    canvasopen,    canvaspresent,
+    canvasreadkey, canvasclose,
+    canvasprobe,   nullptr,
+    nullptr,       canvasreadkey,
+};
 
 // Called by the page.
 extern "C" {

@@ -1,4 +1,4 @@
-#include "device/font.h"
+#include "device/text/font.h"
 
 // The glyphs come from a console font of the build machine (see device/CMakeLists.txt).
 static const uint8_t glyphs[256][8] = {

@@ -1,8 +1,8 @@
-#include "device/cells.h"
+#include "device/terminal/cells.h"
 
 #include <cstring>
 
-#include "device/cp437.h"
+#include "device/text/cp437.h"
 
 int cellmodewidth(cellmode mode) {
     return mode == cellhalf ? 1 : 2;

@@ -1,4 +1,4 @@
-#include "device/keyboard.h"
+#include "device/keys/keyboard.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
 #include "device/internal.h"
+#include "device/posix/posix.h"
 
 // Keys come from the key script when there is one; otherwise from the backend showing the
 // graphics, or from standard input before graphics (and headless). A key of two codes is
@@ -31,37 +33,6 @@ void resetkeyboard(const std::vector<uint8_t>* script) {
     scriptposition = 0;
     pendingcode = -1;
     ended = false;
-}
-
-// Standard input as a terminal: raw only while a key is awaited, so that the terminal is
-// never left raw behind the program's back. Signals still arrive (ISIG stays), as Esc.
-static struct termios savedterminal;
-static bool terminalsaved = false;
-static bool terminalraw = false;
-
-void restoreconsole() {
-    if (terminalraw) {
-        tcsetattr(0, TCSANOW, &savedterminal);
-        terminalraw = false;
-    }
-}
-
-static void rawconsole() {
-    if (!terminalsaved) {
-        if (tcgetattr(0, &savedterminal) != 0) {
-            return;
-        }
-        terminalsaved = true;
-        std::atexit(restoreconsole);
-    }
-    struct termios raw = savedterminal;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(0, TCSANOW, &raw) == 0) {
-        terminalraw = true;
-    }
 }
 
 // A byte of standard input that is not a terminal; keyquit at its end or on a quit request.
@@ -98,14 +69,28 @@ static int readinputkey() {
     return second == keyquit ? 0 : keyextended + second;
 }
 
-int readconsolekey() {
-#ifdef __EMSCRIPTEN__
-    // The page is the console too: its keys start the program as they drive it.
-    devicekind kind = currentdevicesettings().kind;
-    if (kind == devicecanvas || kind == deviceauto) {
-        return canvasbackend.readkey();
+// The backend that reads the console's keys: the one named in the settings, or for auto the
+// first row that may serve here, of those that read them at all; null for standard input.
+static const backend* consolekeybackend() {
+    const char* name = currentdevicesettings().device;
+    if (std::strcmp(name, "auto") != 0) {
+        const backend* named = backendnamed(name);
+        return named != nullptr && named->consolekey != nullptr ? named : nullptr;
     }
-#endif
+    for (int i = 0; i < backendcount; i++) {
+        const backend* candidate = backends[i];
+        if (candidate->consolekey != nullptr && candidate->probe != nullptr && candidate->probe()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+int readconsolekey() {
+    const backend* console = consolekeybackend();
+    if (console != nullptr) {
+        return console->consolekey();
+    }
     if (!isatty(0)) {
         return readinputkey();
     }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/cells.h"
+#include "device/terminal/cells.h"
 
 // The bytes that show a frame on a terminal. Pure: frames and what the terminal shows now
 // in, bytes out; the terminal device writes them.
@@ -28,14 +28,14 @@ int ansicolor(int color);
 struct cellpainter {
     colordepth depth;
     bool cp437;  // characters as code-page-437 bytes (a console that is not UTF-8)
-    int termcolumns, termrows;
+    int termcolumns;
     cellarea area;
     std::vector<reducedcell> shown;
     bool valid;
 };
 
-void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, int termrows,
-                      cellarea area, bool cp437 = false);
+void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
+                      bool cp437 = false);
 // Appends what brings the terminal from the painter's cells to these, inside one
 // synchronized update, and remembers them as shown.
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out);
@@ -49,8 +49,6 @@ void paintkitty(const uint8_t* pixels, int width, int height, cellarea area, boo
                 std::string* out);
 void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int imagewidth,
                 int imageheight, bool clearfirst, std::string* out);
-// Removes the kitty images this device placed.
-extern const char kittydelete[];
 
 // The queries sent once at start: may the terminal show kitty images, then the primary
 // device attributes, which every terminal answers, and last.

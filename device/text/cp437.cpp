@@ -1,4 +1,4 @@
-#include "device/cp437.h"
+#include "device/text/cp437.h"
 
 static const uint16_t picturecodes[32] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
@@ -172,4 +172,16 @@ int utf8encode(uint16_t character, char* out) {
     out[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
     out[2] = static_cast<char>(0x80 | (character & 0x3F));
     return 3;
+}
+
+int cp437code(uint32_t codepoint) {
+    if (codepoint >= 32 && codepoint < 127) {
+        return static_cast<int>(codepoint);
+    }
+    for (int code = 128; code < 256; ++code) {
+        if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
+            return code;
+        }
+    }
+    return -1;
 }

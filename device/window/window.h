@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "device/backend.h"
+
 // Where the desktop window puts the screen. Every adapter's screen is shown as a 4:3
 // picture: VGA's square pixels at an integer scale, the EGA modes' tall pixels stretched to
 // 4:3 (with an integer number of window rows per screen row where that comes within 5 % of
@@ -20,5 +22,4 @@ pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int1
 // desktop area given (at least 1).
 int startscale(int desktopwidth, int desktopheight, int16_t width);
 
-// The code-page-437 code of a Unicode character, or -1 when code page 437 has none.
-int cp437code(uint32_t codepoint);
+extern const backend windowbackend;

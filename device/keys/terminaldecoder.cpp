@@ -1,11 +1,12 @@
 #include <cstring>
 
 #include "device/backend.h"
-#include "device/cp437.h"
-#include "device/termkeys.h"
+#include "device/keys/termkeys.h"
+#include "device/text/cp437.h"
 
 // The keys the PC keyboard gives two codes for, and those codes: plain, with Shift, with
 // Ctrl, with Alt. Shift leaves the grey cursor keys unchanged, as on the PC.
+namespace {
 enum namedkey {
     keyf1 = 0,  // keyf1 + n - 1 is Fn, up to F12
     keyhome = 12,
@@ -24,6 +25,7 @@ enum namedkey {
 struct pccodes {
     uint8_t plain, shift, ctrl, alt;
 };
+}  // namespace
 
 static const pccodes pckeys[keynamedcount] = {
     {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
@@ -338,16 +340,6 @@ static void decodesequencebyte(keydecoder* decoder, uint8_t byte) {
     } else {
         endsequence(decoder);
     }
-}
-
-// The code-page-437 code of a character typed beyond ASCII; -1 when the code page lacks it.
-static int cp437code(uint32_t character) {
-    for (int code = 128; code < 256; code++) {
-        if (cp437unicode(static_cast<uint8_t>(code)) == character) {
-            return code;
-        }
-    }
-    return -1;
 }
 
 // A byte of a UTF-8 character: true when taken. A broken character delivers nothing.

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "device/cp437.h"
+#include "device/text/cp437.h"
 
 static bool readwhole(const char* path, std::vector<uint8_t>* bytes) {
     gzFile file = gzopen(path, "rb");

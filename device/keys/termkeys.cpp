@@ -6,7 +6,7 @@
 
 #include "device/backend.h"
 #include "device/device.h"
-#include "device/termkeys.h"
+#include "device/keys/termkeys.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
 // follows within this time, it was the Esc key.
@@ -27,7 +27,7 @@ static void startdecoderfor(int fd) {
 }
 
 // Reads what is there and decodes it; false at end of input or on a read error.
-static bool readandddecode(int fd) {
+static bool readanddecode(int fd) {
     uint8_t bytes[64];
     ssize_t got = read(fd, bytes, sizeof bytes);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -77,7 +77,7 @@ int readterminalkeyorwake(int fd, int wakefd) {
         if (fds[2].revents != 0) {
             return keywake;
         }
-        if (fds[0].revents != 0 && !readandddecode(fd)) {
+        if (fds[0].revents != 0 && !readanddecode(fd)) {
             decodekeytimeout(&decoder);  // a last lone Esc still counts
             inputended = true;
         }

@@ -1,4 +1,12 @@
-#include "device/terminal.h"
+// The terminal backend. Supplies: graphics mode takes over the terminal (alternate screen,
+// cursor hidden, raw keys) and shows each frame as coloured character cells, or as real
+// pixels (kitty graphics, sixel) where the terminal answers that it can show them; the
+// texts drawn with outtextxy shown as real characters at their scaled place (the text and
+// cleartexts hooks). Lacks: the exact pixels in cell mode (a cell shows a few dots). Needs:
+// standard input and output on one terminal that is not "dumb". Whatever ends the program,
+// the terminal is given back as it was found.
+
+#include "device/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,15 +23,10 @@
 #include <vector>
 
 #include "device/backend.h"
-#include "device/cells.h"
 #include "device/device.h"
-#include "device/terminalframe.h"
-#include "device/termkeys.h"
-
-// The terminal device: graphics mode takes over the terminal (alternate screen, cursor
-// hidden, raw keys) and shows each frame as coloured character cells, or as real pixels
-// where the terminal answers that it can show them. Whatever ends the program, the terminal
-// is given back as it was found.
+#include "device/keys/termkeys.h"
+#include "device/terminal/cells.h"
+#include "device/terminal/terminalframe.h"
 
 enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 
@@ -39,31 +42,36 @@ static const char leavesequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x
 static const char kittyleavesequence[] =
     "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-static bool isopen = false;
-static struct termios savedtermios;
-static int16_t screenwidth = 0, screenheight = 0;
-static std::vector<uint8_t> lastframe;
-static std::vector<uint8_t> shownframe;  // the frame the terminal shows as an image
-static bool haveframe = false;
-static std::vector<screentext> texts;
-
-static cellmode mode = cellbraille;
-static colordepth depth = colors16;
-static pixelkind pixels = pixelsnone;
-static int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
-static cellpainter painter;
-static std::vector<reducedcell> cells;
-static std::string output;
-
-static int wakepipe[2] = {-1, -1};
-static volatile sig_atomic_t resized = 0;
-static volatile sig_atomic_t continued = 0;
-
 static const int crashsignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                    SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 static const int crashsignalcount = sizeof crashsignals / sizeof crashsignals[0];
-static struct sigaction savedcrash[crashsignalcount];
-static struct sigaction savedwinch, savedtstp;
+// Everything the terminal device keeps, in one place; the signal handlers read it too.
+struct terminalstate {
+    bool isopen = false;
+    struct termios savedtermios;
+    int16_t screenwidth = 0, screenheight = 0;
+    std::vector<uint8_t> lastframe;
+    std::vector<uint8_t> shownframe;  // the frame the terminal shows as an image
+    bool haveframe = false;
+    std::vector<screentext> texts;
+
+    cellmode mode = cellbraille;
+    colordepth depth = colors16;
+    pixelkind pixels = pixelsnone;
+    int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
+    cellpainter painter;
+    std::vector<reducedcell> cells;
+    std::string output;
+
+    int wakepipe[2] = {-1, -1};
+    volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t continued = 0;
+
+    struct sigaction savedcrash[crashsignalcount];
+    struct sigaction savedwinch, savedtstp;
+};
+
+static terminalstate term;
 
 // Writes everything, waiting while the terminal is slow; gives up when it is gone.
 static void writeall(const char* bytes, size_t count) {
@@ -86,23 +94,23 @@ static void writetext(const char* text) {
 }
 
 static void wake() {
-    if (wakepipe[1] >= 0) {
+    if (term.wakepipe[1] >= 0) {
         char byte = 'w';
-        ssize_t ignored = write(wakepipe[1], &byte, 1);
+        ssize_t ignored = write(term.wakepipe[1], &byte, 1);
         (void)ignored;
     }
 }
 
 static void drainwake() {
     char bytes[64];
-    while (read(wakepipe[0], bytes, sizeof bytes) > 0) {
+    while (read(term.wakepipe[0], bytes, sizeof bytes) > 0) {
     }
 }
 
 // Raw keys, but Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ become plain
 // keys, so the program is neither stopped nor dumped with the terminal taken over.
 static int makeraw() {
-    struct termios raw = savedtermios;
+    struct termios raw = term.savedtermios;
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
     raw.c_cc[VMIN] = 1;
@@ -115,22 +123,22 @@ static int makeraw() {
 // Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
 // not wait for the output to drain (the terminal may not be reading).
 static void giveback(int when = TCSADRAIN) {
-    if (pixels == pixelskitty) {
+    if (term.pixels == pixelskitty) {
         writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
     } else {
         writeall(leavesequence, sizeof leavesequence - 1);
     }
-    tcsetattr(0, when, &savedtermios);
+    tcsetattr(0, when, &term.savedtermios);
 }
 
 static void oncrash(int signalnumber) {
-    if (isopen) {
-        isopen = false;
+    if (term.isopen) {
+        term.isopen = false;
         giveback(TCSANOW);
     }
     for (int i = 0; i < crashsignalcount; i++) {
         if (crashsignals[i] == signalnumber) {
-            sigaction(signalnumber, &savedcrash[i], nullptr);
+            sigaction(signalnumber, &term.savedcrash[i], nullptr);
         }
     }
     raise(signalnumber);
@@ -138,7 +146,7 @@ static void oncrash(int signalnumber) {
 
 static void onwinch(int) {
     int saved = errno;
-    resized = 1;
+    term.resized = 1;
     wake();
     errno = saved;
 }
@@ -147,7 +155,7 @@ static void onwinch(int) {
 // and taken again when it goes on.
 static void onstop(int) {
     int saved = errno;
-    if (isopen) {
+    if (term.isopen) {
         giveback(TCSANOW);
     }
     struct sigaction stop = {};
@@ -161,11 +169,11 @@ static void onstop(int) {
     raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     sigaction(SIGTSTP, &mine, nullptr);
-    if (isopen) {
+    if (term.isopen) {
         makeraw();
         writeall(entersequence, sizeof entersequence - 1);
-        continued = 1;
-        resized = 1;  // the size may have changed meanwhile
+        term.continued = 1;
+        term.resized = 1;  // the size may have changed meanwhile
         wake();
     }
     errno = saved;
@@ -176,28 +184,28 @@ static void installhandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_handler = oncrash;
     for (int i = 0; i < crashsignalcount; i++) {
-        sigaction(crashsignals[i], &action, &savedcrash[i]);
+        sigaction(crashsignals[i], &action, &term.savedcrash[i]);
     }
     action.sa_handler = onwinch;
-    sigaction(SIGWINCH, &action, &savedwinch);
+    sigaction(SIGWINCH, &action, &term.savedwinch);
     action.sa_handler = onstop;
-    sigaction(SIGTSTP, &action, &savedtstp);
+    sigaction(SIGTSTP, &action, &term.savedtstp);
 }
 
 static void restorehandlers() {
     for (int i = 0; i < crashsignalcount; i++) {
-        sigaction(crashsignals[i], &savedcrash[i], nullptr);
+        sigaction(crashsignals[i], &term.savedcrash[i], nullptr);
     }
-    sigaction(SIGWINCH, &savedwinch, nullptr);
-    sigaction(SIGTSTP, &savedtstp, nullptr);
+    sigaction(SIGWINCH, &term.savedwinch, nullptr);
+    sigaction(SIGTSTP, &term.savedtstp, nullptr);
 }
 
 static bool makewakepipe() {
-    if (pipe(wakepipe) != 0) {
-        wakepipe[0] = wakepipe[1] = -1;
+    if (pipe(term.wakepipe) != 0) {
+        term.wakepipe[0] = term.wakepipe[1] = -1;
         return false;
     }
-    for (int end : wakepipe) {
+    for (int end : term.wakepipe) {
         fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
         fcntl(end, F_SETFD, FD_CLOEXEC);
     }
@@ -205,7 +213,7 @@ static bool makewakepipe() {
 }
 
 static void closewakepipe() {
-    for (int& end : wakepipe) {
+    for (int& end : term.wakepipe) {
         if (end >= 0) {
             close(end);
             end = -1;
@@ -224,8 +232,8 @@ static long millisecondsnow() {
 // query. Keys typed meanwhile still count: the key decoder takes every byte and leaves
 // out the answers.
 static queryanswer askterminal() {
-    const char* term = std::getenv("TERM");
-    if (std::strcmp(term, "linux") != 0) {
+    const char* termname = std::getenv("TERM");
+    if (std::strcmp(termname, "linux") != 0) {
         writetext(kittyquery);
     }
     writetext(attributesquery);
@@ -265,17 +273,17 @@ static cellmode choosecellmode() {
     if (cellmodeofname(std::getenv("BEZIERVIEW_CELLS"), &chosen)) {
         return chosen;
     }
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "linux") == 0) {
+    const char* termname = std::getenv("TERM");
+    if (termname != nullptr && std::strcmp(termname, "linux") == 0) {
         return cellhalf;
     }
     return cellbraille;
 }
 
 static bool terminalusable() {
-    const char* term = std::getenv("TERM");
-    return isatty(0) && isatty(1) && term != nullptr && term[0] != 0 &&
-           std::strcmp(term, "dumb") != 0;
+    const char* termname = std::getenv("TERM");
+    return isatty(0) && isatty(1) && termname != nullptr && termname[0] != 0 &&
+           std::strcmp(termname, "dumb") != 0;
 }
 
 // The picture's place for the terminal's present size.
@@ -286,62 +294,64 @@ static void fitpicture() {
         columns = size.ws_col;
         rows = size.ws_row;
     }
-    cellwidth = 1, cellheight = 2;
+    term.cellwidth = 1, term.cellheight = 2;
     if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-        cellwidth = size.ws_xpixel / columns;
-        cellheight = size.ws_ypixel / rows;
-        if (cellwidth < 1 || cellheight < 1) {
-            cellwidth = 1, cellheight = 2;
+        term.cellwidth = size.ws_xpixel / columns;
+        term.cellheight = size.ws_ypixel / rows;
+        if (term.cellwidth < 1 || term.cellheight < 1) {
+            term.cellwidth = 1, term.cellheight = 2;
         }
     }
     // A sixel image that reached the last row would scroll the screen.
-    int usablerows = pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
-    cellarea area =
-        fitcellarea(columns, usablerows, cellwidth, cellheight, aspectwidth, aspectheight);
-    startcellpainter(&painter, depth, columns, rows, area, cp437console());
+    int usablerows = term.pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
+    cellarea area = fitcellarea(columns, usablerows, term.cellwidth, term.cellheight, aspectwidth,
+                                aspectheight);
+    startcellpainter(&term.painter, term.depth, columns, area, cp437console());
 }
 
 static void drawframe() {
-    if (!haveframe) {
+    if (!term.haveframe) {
         return;
     }
-    if (resized) {
-        resized = 0;
+    if (term.resized) {
+        term.resized = 0;
         fitpicture();
     }
-    output.clear();
-    const cellarea& area = painter.area;
-    if (pixels != pixelsnone && painter.valid && shownframe == lastframe) {
+    term.output.clear();
+    const cellarea& area = term.painter.area;
+    if (term.pixels != pixelsnone && term.painter.valid && term.shownframe == term.lastframe) {
         return;  // an image is sent whole, so only when the frame differs
     }
-    if (pixels != pixelsnone) {
-        shownframe = lastframe;
+    if (term.pixels != pixelsnone) {
+        term.shownframe = term.lastframe;
     }
-    if (pixels == pixelskitty) {
-        paintkitty(lastframe.data(), screenwidth, screenheight, area, !painter.valid, &output);
-        painter.valid = true;
-    } else if (pixels == pixelssixel) {
-        paintsixel(lastframe.data(), screenwidth, screenheight, area, area.columns * cellwidth,
-                   area.rows * cellheight, !painter.valid, &output);
-        painter.valid = true;
+    if (term.pixels == pixelskitty) {
+        paintkitty(term.lastframe.data(), term.screenwidth, term.screenheight, area,
+                   !term.painter.valid, &term.output);
+        term.painter.valid = true;
+    } else if (term.pixels == pixelssixel) {
+        paintsixel(term.lastframe.data(), term.screenwidth, term.screenheight, area,
+                   area.columns * term.cellwidth, area.rows * term.cellheight, !term.painter.valid,
+                   &term.output);
+        term.painter.valid = true;
     } else {
-        reducecells(lastframe.data(), screenwidth, screenheight, mode, area.columns, area.rows,
-                    texts, &cells);
-        paintcells(&painter, cells, &output);
+        reducecells(term.lastframe.data(), term.screenwidth, term.screenheight, term.mode,
+                    area.columns, area.rows, term.texts, &term.cells);
+        paintcells(&term.painter, term.cells, &term.output);
     }
-    writeall(output.data(), output.size());
+    writeall(term.output.data(), term.output.size());
 }
 
 static void restoreatexit() {
-    if (isopen) {
-        isopen = false;
+    if (term.isopen) {
+        term.isopen = false;
         giveback();
         restorehandlers();
     }
 }
 
 static int terminalopen(int16_t width, int16_t height) {
-    if (isopen || !terminalusable() || tcgetattr(0, &savedtermios) != 0) {
+    if (term.isopen || !terminalusable() || tcgetattr(0, &term.savedtermios) != 0) {
         return 0;
     }
     if (!makewakepipe()) {
@@ -356,53 +366,54 @@ static int terminalopen(int16_t width, int16_t height) {
         std::atexit(restoreatexit);
         atexitset = true;
     }
-    screenwidth = width;
-    screenheight = height;
-    lastframe.assign(size_t(width) * height, 0);
-    haveframe = false;
-    texts.clear();
-    depth = colordepthofenv(std::getenv("COLORTERM"));
-    mode = choosecellmode();
-    resized = 0;
-    continued = 0;
-    pixels = pixelsnone;
-    isopen = true;
+    term.screenwidth = width;
+    term.screenheight = height;
+    term.lastframe.assign(size_t(width) * height, 0);
+    term.haveframe = false;
+    term.texts.clear();
+    term.depth = colordepthofenv(std::getenv("COLORTERM"));
+    term.mode = choosecellmode();
+    term.resized = 0;
+    term.continued = 0;
+    term.pixels = pixelsnone;
+    term.isopen = true;
     installhandlers();
     writetext(entersequence);
     queryanswer answer = askterminal();
     bool forcedcells = std::getenv("BEZIERVIEW_CELLS") != nullptr;
-    pixels = forcedcells    ? pixelsnone
-             : answer.kitty ? pixelskitty
-             : answer.sixel ? pixelssixel
-                            : pixelsnone;
+    term.pixels = forcedcells    ? pixelsnone
+                  : answer.kitty ? pixelskitty
+                  : answer.sixel ? pixelssixel
+                                 : pixelsnone;
     fitpicture();
-    if (pixels == pixelssixel && cellwidth == 1 && cellheight == 2) {
-        pixels = pixelsnone;  // without the cell size in pixels a sixel image cannot be fitted
+    if (term.pixels == pixelssixel && term.cellwidth == 1 && term.cellheight == 2) {
+        term.pixels =
+            pixelsnone;  // without the cell size in term.pixels a sixel image cannot be fitted
         fitpicture();
     }
     return 1;
 }
 
 static void terminalpresent(const uint8_t* screen) {
-    if (!isopen) {
+    if (!term.isopen) {
         return;
     }
-    std::memcpy(lastframe.data(), screen, lastframe.size());
-    haveframe = true;
+    std::memcpy(term.lastframe.data(), screen, term.lastframe.size());
+    term.haveframe = true;
     drawframe();
 }
 
 // A new size or a return from a stop redraws the frame; keys go to the program.
 static int terminalreadkey() {
     for (;;) {
-        int key = readterminalkeyorwake(0, wakepipe[0]);
+        int key = readterminalkeyorwake(0, term.wakepipe[0]);
         if (key != keywake) {
             return key;
         }
         drainwake();
-        if (continued) {
-            continued = 0;
-            painter.valid = false;
+        if (term.continued) {
+            term.continued = 0;
+            term.painter.valid = false;
         }
         drawframe();
     }
@@ -410,26 +421,36 @@ static int terminalreadkey() {
 
 // Back to the text screen, empty, as the graphics adapter left it.
 static void terminalclose() {
-    if (!isopen) {
+    if (!term.isopen) {
         return;
     }
-    isopen = false;
+    term.isopen = false;
     giveback();
     writetext("\x1b[H\x1b[2J");
     restorehandlers();
     closewakepipe();
-    texts.clear();
+    term.texts.clear();
 }
 
-void terminaltext(int16_t x, int16_t y, const char* text, int16_t color) {
-    if (isopen && text != nullptr) {
-        texts.push_back({x, y, color, text});
+static void terminaltext(int16_t x, int16_t y, const char* text, int16_t color) {
+    if (term.isopen && text != nullptr) {
+        term.texts.push_back({x, y, color, text});
     }
 }
 
-void terminalcleartexts() {
-    texts.clear();
+static void terminalcleartexts() {
+    term.texts.clear();
 }
 
-const backend terminalbackend = {"terminal", terminalopen, terminalpresent, terminalreadkey,
-                                 terminalclose};
+// auto draws in the terminal only when both ends of the program are one.
+static int terminalprobe() {
+    return isatty(0) && isatty(1);
+}
+
+const backend terminalbackend = {
+    "terminal",         "draws in the terminal when standard input and output are one",
+    terminalopen,       terminalpresent,
+    terminalreadkey,    terminalclose,
+    terminalprobe,      terminaltext,
+    terminalcleartexts, nullptr,
+};

@@ -7,11 +7,13 @@
 
 // Key names of the key script, as getch gives the keys: a single code, or 0 and a second.
 
+namespace {
 struct namedkey {
     const char* name;
     int16_t first;  // 0 for a key of two codes
     int16_t second;
 };
+}  // namespace
 
 static const namedkey namedkeys[] = {
     {"up", 0, 72},   {"down", 0, 80},   {"left", 0, 75}, {"right", 0, 77},     {"pgup", 0, 73},

@@ -1,0 +1,12 @@
+#include "app/viewer.h"
+#include "device/device.h"
+#include "draw/draw.h"
+#include "surface/surface.h"
+#include "view/view.h"
+
+void resetprogram() {
+    resetsurface();
+    resetview();
+    resetdrawingparameters();
+    resetdevice();
+}

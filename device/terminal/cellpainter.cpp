@@ -1,0 +1,195 @@
+// The cell painter: the reduced cells of a frame as the characters and colours that bring
+// the terminal from what it shows to them, only the cells that changed.
+
+#include <cstdio>
+#include <cstring>
+
+#include "device/palette.h"
+#include "device/terminal/escapes.h"
+#include "device/terminal/terminalframe.h"
+#include "device/text/cp437.h"
+
+colordepth colordepthofenv(const char* colorterm) {
+    if (colorterm != nullptr &&
+        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+        return colors24bit;
+    }
+    return colors16;
+}
+
+rgb vgacolor(int color) {
+    const uint8_t* channels = vgapalette[color & 15];
+    return {channels[0], channels[1], channels[2]};
+}
+
+int ansicolor(int color) {
+    static const int ansiofvga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return ansiofvga[color & 7] + (color & 8);
+}
+
+void appendutf8(uint32_t codepoint, std::string* out) {
+    if (codepoint < 0x80) {
+        out->push_back(static_cast<char>(codepoint));
+    } else if (codepoint < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (codepoint >> 6)));
+        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
+    } else if (codepoint < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (codepoint >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (codepoint >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
+    }
+}
+
+static int utf8length(uint32_t codepoint) {
+    return codepoint < 0x80 ? 1 : codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
+}
+
+// The code-page-437 byte showing a character, '?' for one it does not have.
+static char cp437byte(uint32_t codepoint) {
+    if (codepoint >= 32 && codepoint < 127) {
+        return static_cast<char>(codepoint);
+    }
+    for (int code = 1; code < 256; code++) {
+        if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
+            return static_cast<char>(code);
+        }
+    }
+    return '?';
+}
+
+static void appendglyph(const cellpainter& painter, uint32_t codepoint, std::string* out) {
+    if (painter.cp437) {
+        out->push_back(cp437byte(codepoint));
+    } else {
+        appendutf8(codepoint, out);
+    }
+}
+
+static int glyphlength(const cellpainter& painter, uint32_t codepoint) {
+    return painter.cp437 ? 1 : utf8length(codepoint);
+}
+
+static void appendforeground(colordepth depth, int color, std::string* out) {
+    *out += "\x1b[";
+    if (depth == colors24bit) {
+        rgb c = vgacolor(color);
+        *out += "38;2;";
+        appendnumber(c.r, out);
+        out->push_back(';');
+        appendnumber(c.g, out);
+        out->push_back(';');
+        appendnumber(c.b, out);
+    } else {
+        int ansi = ansicolor(color);
+        appendnumber((ansi < 8 ? 30 : 90) + (ansi & 7), out);
+    }
+    out->push_back('m');
+}
+
+// Attributes reset and the picture's black background, which the erase then spreads.
+static void appendblackscreen(colordepth depth, std::string* out) {
+    *out += depth == colors24bit ? "\x1b[0;48;2;0;0;0m" : "\x1b[0;40m";
+    *out += "\x1b[2J";
+}
+
+void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
+                      bool cp437) {
+    painter->depth = depth;
+    painter->cp437 = cp437;
+    painter->termcolumns = termcolumns;
+    painter->area = area;
+    painter->shown.clear();
+    painter->valid = false;
+}
+
+// Where the cursor stands and which colour is set while a frame is written; -1 unknown.
+struct paintstate {
+    int row, column, color;
+};
+
+static const int unreachable = 1 << 20;
+
+// What it costs to write the unchanged cells from the cursor up to column instead of
+// jumping over them: spaces show only the background, other cells need the colour set.
+static int rewritecost(const cellpainter& painter, const paintstate& state, int row, int column) {
+    int cost = 0;
+    for (int c = state.column; c < column; c++) {
+        const reducedcell& cell = painter.shown[size_t(row) * painter.area.columns + c];
+        if (cell.glyph == ' ') {
+            cost += 1;
+        } else if (cell.color == state.color) {
+            cost += glyphlength(painter, cell.glyph);
+        } else {
+            return unreachable;
+        }
+    }
+    return cost;
+}
+
+static void moveto(const cellpainter& painter, paintstate* state, int row, int column,
+                   std::string* out) {
+    if (state->row == row && state->column == column) {
+        return;
+    }
+    if (state->row == row && state->column >= 0 && column > state->column) {
+        int gap = column - state->column;
+        int jump = gap == 1 ? 3 : 3 + (gap < 10 ? 1 : gap < 100 ? 2 : 3);
+        if (rewritecost(painter, *state, row, column) <= jump) {
+            for (int c = state->column; c < column; c++) {
+                appendglyph(painter, painter.shown[size_t(row) * painter.area.columns + c].glyph,
+                            out);
+            }
+        } else {
+            *out += "\x1b[";
+            if (gap > 1) {
+                appendnumber(gap, out);
+            }
+            out->push_back('C');
+        }
+    } else {
+        appendcursorto(painter.area.top + row, painter.area.left + column, out);
+    }
+    state->row = row;
+    state->column = column;
+}
+
+static void writecell(cellpainter* painter, paintstate* state, const reducedcell& cell,
+                      std::string* out) {
+    if (cell.glyph != ' ' && cell.color != state->color) {
+        appendforeground(painter->depth, cell.color, out);
+        state->color = cell.color;
+    }
+    appendglyph(*painter, cell.glyph, out);
+    state->column++;
+    if (painter->area.left + state->column >= painter->termcolumns) {
+        state->column = -1;  // at the right margin the cursor stays put
+    }
+}
+
+void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out) {
+    const cellarea& area = painter->area;
+    size_t count = size_t(area.columns) * area.rows;
+    *out += syncbegin;
+    if (!painter->valid || painter->shown.size() != count) {
+        appendblackscreen(painter->depth, out);
+        painter->shown.assign(count, reducedcell{' ', 0});
+        painter->valid = true;
+    }
+    paintstate state = {-1, -1, -1};
+    for (int row = 0; row < area.rows; row++) {
+        for (int column = 0; column < area.columns; column++) {
+            size_t index = size_t(row) * area.columns + column;
+            if (index < cells.size() && cells[index] != painter->shown[index]) {
+                moveto(*painter, &state, row, column, out);
+                writecell(painter, &state, cells[index], out);
+                painter->shown[index] = cells[index];
+            }
+        }
+    }
+    *out += syncend;
+}

@@ -1,0 +1,34 @@
+// The start-up query: what the terminal can show, asked once when graphics open.
+
+#include <string>
+
+#include "device/terminal/terminalframe.h"
+
+const char kittyquery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+const char attributesquery[] = "\x1b[c";
+
+// The device attributes: ESC [ ? attributes separated by ; then c.
+static bool parseattributes(const std::string& bytes, bool* sixel) {
+    size_t at = bytes.find("\x1b[?");
+    while (at != std::string::npos) {
+        size_t end = at + 3;
+        while (end < bytes.size() &&
+               ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+            end++;
+        }
+        if (end < bytes.size() && bytes[end] == 'c') {
+            std::string list = ";" + bytes.substr(at + 3, end - at - 3) + ";";
+            *sixel = list.find(";4;") != std::string::npos;
+            return true;
+        }
+        at = bytes.find("\x1b[?", at + 1);
+    }
+    return false;
+}
+
+queryanswer parsequeryanswer(const std::string& bytes) {
+    queryanswer answer = {false, false, false};
+    answer.answered = parseattributes(bytes, &answer.sixel);
+    answer.kitty = bytes.find("\x1b_Gi=31;OK") != std::string::npos;
+    return answer;
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "device/backend.h"
+
+extern const backend terminalbackend;

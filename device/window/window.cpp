@@ -1,0 +1,348 @@
+// The window backend, on SDL2. Supplies: a desktop window that shows every adapter's screen
+// as a 4:3 picture, scaled in software into the window's own surface, so that every window
+// pixel is a copy of one screen pixel and the picture is the same on every machine, with or
+// without a graphics card; keys by their position (function and cursor keys) and as typed
+// (characters); F11 or Alt-Enter for full screen, Print Screen for a screenshot. Lacks:
+// nothing of the screen. Needs: SDL2 and a real video driver (a display). The scaler, the
+// layout, the key map and the waker thread each have a file of their own in this folder.
+
+#include "device/window/window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "device/backend.h"
+#include "device/png.h"
+#include "device/window/parts.h"
+
+// Everything the window backend keeps, in one place.
+struct windowstate {
+    SDL_Window* window = nullptr;
+    int16_t screenwidth = 0;
+    int16_t screenheight = 0;
+    std::vector<uint8_t> shownpixels;  // the last frame presented, drawn again on expose/resize
+    bool framepresented = false;
+    bool wholewindow = true;  // the window's surface is new, resized or damaged: draw it all
+    SDL_Surface* drawnsurface = nullptr;
+    int drawnwidth = 0;
+    int drawnheight = 0;
+    std::deque<int> pendingkeys;  // text input gives several characters at once
+    bool quitting = false;        // window closed or quit asked: every key is keyquit from now
+    bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
+    Uint32 wakeeventtype = 0;
+};
+
+static windowstate win;
+
+// The frame on show, as the scaler takes it.
+static screenimage shownscreen() {
+    return {win.shownpixels.data(), win.screenwidth, win.screenheight};
+}
+
+// Draws the screen areas given (all of it while wholewindow) and sends them to the display.
+static void showscreenareas(std::vector<screenarea> areas) {
+    if (!win.framepresented || areas.empty()) {
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    if (surface == nullptr) {
+        return;
+    }
+    if (surface != win.drawnsurface || surface->w != win.drawnwidth ||
+        surface->h != win.drawnheight) {
+        win.wholewindow = true;
+        win.drawnsurface = surface;
+        win.drawnwidth = surface->w;
+        win.drawnheight = surface->h;
+    }
+    pictureplace place = placepicture(surface->w, surface->h, win.screenwidth, win.screenheight);
+    screenarea whole = {0, 0, win.screenwidth, win.screenheight};
+    if (surface->format->BytesPerPixel != 4) {
+        SDL_Surface* staging =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+        if (staging == nullptr) {
+            return;
+        }
+        drawborders(staging, place);
+        drawpicture(staging, shownscreen(), place, whole);
+        SDL_BlitSurface(staging, nullptr, surface, nullptr);
+        SDL_FreeSurface(staging);
+        SDL_UpdateWindowSurface(win.window);
+        return;
+    }
+    if (win.wholewindow) {
+        areas.assign(1, whole);
+    }
+    SDL_LockSurface(surface);
+    if (win.wholewindow) {
+        drawborders(surface, place);
+    }
+    for (const screenarea& area : areas) {
+        drawpicture(surface, shownscreen(), place, area);
+    }
+    SDL_UnlockSurface(surface);
+    if (win.wholewindow) {
+        SDL_UpdateWindowSurface(win.window);
+        win.wholewindow = false;
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    for (const screenarea& area : areas) {
+        rects.push_back(windowrect(shownscreen(), area, place));
+    }
+    SDL_UpdateWindowSurfaceRects(win.window, rects.data(), static_cast<int>(rects.size()));
+}
+
+static void showwholewindow() {
+    win.wholewindow = true;
+    showscreenareas({{0, 0, win.screenwidth, win.screenheight}});
+}
+
+// Only what differs from the frame on show is drawn and sent to the display.
+static void showframe(const uint8_t* pixels) {
+    std::vector<screenarea> areas = {{0, 0, win.screenwidth, win.screenheight}};
+    if (win.framepresented && !win.wholewindow) {
+        areas = changedareas(shownscreen(), pixels);
+    }
+    std::memcpy(win.shownpixels.data(), pixels, win.shownpixels.size());
+    win.framepresented = true;
+    showscreenareas(areas);
+}
+
+// Screenshots: the next free numbered name in the current folder, reserved before writing
+// so that no file is ever overwritten.
+
+static std::string reservescreenshotname() {
+    for (int number = 1; number <= 9999; ++number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%04d.png", program_invocation_short_name, number);
+        int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
+                         program_invocation_short_name, name, std::strerror(errno));
+            return "";
+        }
+    }
+    std::fprintf(stderr, "%s: cannot save the screen: every numbered name is taken\n",
+                 program_invocation_short_name);
+    return "";
+}
+
+static void savescreenshot() {
+    if (!win.framepresented) {
+        return;
+    }
+    std::string name = reservescreenshotname();
+    if (name.empty()) {
+        return;
+    }
+    std::string error;
+    if (writescreenpng(name.c_str(), win.shownpixels.data(), win.screenwidth, win.screenheight,
+                       &error)) {
+        std::fprintf(stderr, "%s: screen saved as %s\n", program_invocation_short_name,
+                     name.c_str());
+    } else {
+        std::remove(name.c_str());
+        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
+                     program_invocation_short_name, name.c_str(), error.c_str());
+    }
+}
+
+static void togglefullscreen() {
+    bool full = (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    showwholewindow();
+}
+
+static bool windowcommand(const SDL_KeyboardEvent& event) {
+    SDL_Scancode scancode = event.keysym.scancode;
+    bool fullscreenkey = scancode == SDL_SCANCODE_F11 ||
+                         ((event.keysym.mod & KMOD_ALT) &&
+                          (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER));
+    if (fullscreenkey) {
+        if (!event.repeat) {
+            togglefullscreen();
+        }
+        return true;
+    }
+    if (scancode == SDL_SCANCODE_PRINTSCREEN) {
+        if (!event.repeat) {
+            savescreenshot();
+        }
+        return true;
+    }
+    return false;
+}
+
+static void keydown(const SDL_KeyboardEvent& event) {
+    // Alt-x and Ctrl-x also come as the text "x"; only the combination counts. Right Alt
+    // is left out: in many layouts it is AltGr, which types characters.
+    win.textsuppressed = (event.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
+    if (windowcommand(event)) {
+        return;
+    }
+    int code = keydowncode(event.keysym);
+    if (code == keyquit) {
+        win.quitting = true;
+    } else if (code != nokey) {
+        win.pendingkeys.push_back(code);
+    }
+}
+
+static void textinput(const char* text) {
+    if (win.textsuppressed) {
+        return;
+    }
+    textkeys(text, &win.pendingkeys);
+}
+
+static void windowevent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            win.quitting = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            showwholewindow();
+            break;
+        default:
+            break;
+    }
+}
+
+static void handleevent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT || (win.wakeeventtype != 0 && event.type == win.wakeeventtype)) {
+        win.quitting = true;
+    } else if (event.type == SDL_KEYDOWN) {
+        keydown(event.key);
+    } else if (event.type == SDL_TEXTINPUT) {
+        textinput(event.text.text);
+    } else if (event.type == SDL_WINDOWEVENT) {
+        windowevent(event.window);
+    }
+}
+
+// The backend.
+
+static bool realdisplay(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "offscreen") != 0;
+}
+
+static void startsize(int16_t width, int16_t height, int* windowwidth, int* windowheight) {
+    SDL_Rect desktop = {0, 0, width, fourthirdsheight(width)};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
+        SDL_GetDisplayBounds(0, &desktop);
+    }
+    // Leave room for the window's frame and title bar.
+    int factor = startscale(desktop.w - 16, desktop.h - 64, width);
+    pictureplace place =
+        placepicture(factor * width, factor * fourthirdsheight(width), width, height);
+    *windowwidth = place.width;
+    *windowheight = place.height;
+}
+
+static int windowopen(int16_t width, int16_t height) {
+    // The device core handles SIGINT and SIGTERM itself (the wake descriptor).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+    // The window's own pixel buffer, sent to the display as it is (shared memory on X11):
+    // SDL's default of a GPU texture behind it costs milliseconds per frame where the GPU is
+    // emulated in software, and scales nothing here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return 0;
+    }
+    if (!realdisplay(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    int windowwidth = 0;
+    int windowheight = 0;
+    startsize(width, height, &windowwidth, &windowheight);
+    win.window =
+        SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, windowwidth, windowheight, SDL_WINDOW_RESIZABLE);
+    if (win.window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    SDL_SetWindowMinimumSize(win.window, width / 4, fourthirdsheight(width) / 4);
+    // Desktops keep Alt-Fn and Ctrl-Fn for themselves unless the window holds the keyboard;
+    // SDL holds it only while the window has the focus.
+    SDL_SetWindowKeyboardGrab(win.window, SDL_TRUE);
+    SDL_StartTextInput();
+    win.screenwidth = width;
+    win.screenheight = height;
+    win.shownpixels.assign(static_cast<size_t>(width) * height, 0);
+    win.framepresented = false;
+    win.wholewindow = true;
+    win.drawnsurface = nullptr;
+    win.pendingkeys.clear();
+    win.quitting = false;
+    win.textsuppressed = false;
+    win.wakeeventtype = startwaker();
+    return 1;
+}
+
+static void windowpresent(const uint8_t* pixels) {
+    showframe(pixels);
+}
+
+static int windowreadkey() {
+    for (;;) {
+        if (win.quitting || devicequitrequested()) {
+            return keyquit;
+        }
+        if (!win.pendingkeys.empty()) {
+            int code = win.pendingkeys.front();
+            win.pendingkeys.pop_front();
+            return code;
+        }
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            return keyquit;
+        }
+        handleevent(event);
+    }
+}
+
+static void windowclose() {
+    stopwaker();
+    SDL_StopTextInput();
+    if (win.window != nullptr) {
+        SDL_DestroyWindow(win.window);
+        win.window = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    win.shownpixels.clear();
+    win.framepresented = false;
+    win.pendingkeys.clear();
+}
+
+// auto tries the window first; whether a display is there, only opening it tells.
+static int windowprobe() {
+    return 1;
+}
+
+const backend windowbackend = {
+    "window",      "opens a window when there is a display",
+    windowopen,    windowpresent,
+    windowreadkey, windowclose,
+    windowprobe,   nullptr,
+    nullptr,       nullptr,
+};
