@@ -127,6 +127,13 @@ for (const adapter of ['vga', 'ega', 'ega64']) {
     });
     assert.deepEqual([look.color, look.background], ['rgb(255, 255, 255)', 'rgb(0, 0, 0)']);
     assert.match(look.family, /monospace/);
+    // Every key the program is given is kept from the browser (F5 would reload the page).
+    await page.evaluate(() => {
+      window.keptfrombrowser = [];
+      window.addEventListener('keydown', (event) => {
+        window.keptfrombrowser.push(event.defaultPrevented);
+      });
+    });
     await press(page, 'Space');
     await waitframes(page, 1);
     assertsameframe(await canvasframe(page), native.frames[0], `${adapter} first frame`);
@@ -138,6 +145,10 @@ for (const adapter of ['vga', 'ega', 'ega64']) {
     }
     assert.equal(await page.evaluate(() => location.search), `?adapter=${adapter}`,
                  'a key reached the browser (the page was reloaded)');
+    const kept = await page.evaluate(() => window.keptfrombrowser);
+    assert.equal(kept.length, session.length + 1 + 4, 'key presses seen (modifiers included)');
+    assert.equal(kept.filter((prevented) => prevented).length, session.length + 1,
+                 'every key given to the program, and no modifier alone, is kept from the browser');
     await press(page, 'Escape');
     await page.waitForFunction(() => window.bezierpage.state === 'ended');
     assert.equal(await screentext(page), native.output.slice(helpend).split('\n').slice(-25).join('\n'));
@@ -228,5 +239,31 @@ test('save PNG writes the frame shown as a 16-colour PNG with the EGA aspect', a
   const phys = bytes.indexOf('pHYs');
   assert.ok(phys > 0, 'no pHYs chunk');
   assert.deepEqual([bytes.readUInt32BE(phys + 4), bytes.readUInt32BE(phys + 8)], [48, 35]);
+  await page.close();
+});
+
+test('the picture follows the window: a whole scale with sharp pixels, EGA stretched to 4:3', async () => {
+  const page = await openpage('?adapter=ega&keys=Space');
+  await waitframes(page, 1);
+  const cases = [
+    {width: 1400, height: 1100, picture: [1280, 960]},  // twice across, 350 rows to 960
+    {width: 1000, height: 700, picture: [640, 480]},
+    // Three times across; four rows per pixel row (1400) lie within a twentieth of 4:3 (1440).
+    {width: 2000, height: 1700, picture: [1920, 1400]},
+  ];
+  for (const size of cases) {
+    await page.setViewport({width: size.width, height: size.height});
+    await page.waitForFunction((w) => document.getElementById('picture').style.width === w + 'px',
+                               {timeout: 5000}, size.picture[0]);
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById('picture');
+      const style = getComputedStyle(canvas);
+      return {width: canvas.getBoundingClientRect().width, height: canvas.getBoundingClientRect().height,
+              rendering: style.imageRendering, page: getComputedStyle(document.body).backgroundColor};
+    });
+    assert.deepEqual([shown.width, shown.height], size.picture, `in a window of ${size.width} x ${size.height}`);
+    assert.equal(shown.rendering, 'pixelated');
+    assert.equal(shown.page, 'rgb(0, 0, 0)');
+  }
   await page.close();
 });
