@@ -13,6 +13,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 SOAK_KEYS ?= 1000000
+# What `make run` builds and `cmake --install` installs: both programs and the icons.
+INSTALLED_TARGETS = bezierview bezierplot icons
 
 # Any sanitizer report ends the test that met it, with a stack trace.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
@@ -20,11 +22,27 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
 .PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test deps-web bench clean
+.PHONY: install package deps-package
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target bezierview
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	./$(BUILD)/bezierview $(ARGS)
+
+# `make install PREFIX=/usr` (DESTDIR honoured) installs the programs, manual pages, desktop
+# entry, icons, bash completion and documents; `make package` makes the Debian package
+# $(BUILD)/bezierview_<version>_<arch>.deb. Neither builds the tests.
+PREFIX ?= /usr/local
+
+install:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: deps-package
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	cd $(BUILD) && cpack -G DEB
 
 test: deps-test
 	$(MAKE) test-normal
@@ -38,11 +56,12 @@ test-normal:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The benchmarks' smoke runs are left out here: they time nothing worth having under the
-# sanitizers, and the normal build has run them already.
+# sanitizers, and the normal build has run them already; so are the install tests, which
+# make their own normal build to install and package.
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DBEZIER_SANITIZE=ON -DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE bench
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'bench|install'
 
 fuzz-smoke:
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)
@@ -92,6 +111,9 @@ deps-test:
 
 deps-web:
 	scripts/install-deps web
+
+deps-package:
+	scripts/install-deps package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

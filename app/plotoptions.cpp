@@ -41,7 +41,7 @@ static const char usage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option.\n";
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none.\n";
 
 static int badoption(const std::string& message) {
     fprintf(stderr, "bezierplot: %s\nTry 'bezierplot --help'.\n", message.c_str());
@@ -277,7 +277,11 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
         if (cursor->attached != nullptr) {
             return badoption(name + " takes no value");
         }
-        fputs(name == "--help" ? usage : "bezierplot 1.0.0\n", stdout);
+        if (name == "--help") {
+            fputs(usage, stdout);
+        } else {
+            printf("bezierplot %s\n", BEZIER_VERSION);
+        }
         return plotdone;
     }
     if (name == "--img-to-png" || name == "--png-to-img") {
@@ -293,6 +297,11 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
 }
 
 int parseplotoptions(int argc, char** argv, plotoptions* options) {
+    // Run bare, the program would draw a picture and save it nowhere: show how to use it.
+    if (argc < 2) {
+        fputs(usage, stderr);
+        return plotbadoption;
+    }
     argumentcursor cursor = {argc, argv, 0, std::string(), nullptr};
     std::string drawing;  // the last drawing or output option seen
     while (nextoption(&cursor)) {

@@ -23,7 +23,8 @@
 //           the core and the shared rooms
 //   only the registry, device/backends.cpp, includes a backend.
 // "device" for the programs' folders is the core and the shared rooms, never a backend.
-// tools/ builds sources and may use the shared rooms. A test (tests/test_NAME.cpp) belongs
+// tools/ holds build tools: they may use what the programs use, and app itself (the icon
+// is drawn by the viewer's own start-up). A test (tests/test_NAME.cpp) belongs
 // to the room it is named after and may include what that room may, the room itself and
 // the tests' helpers; a test named after no room counts as the programs' (app). The
 // benchmarks and fuzzers drive everything and are not checked.
@@ -77,8 +78,8 @@ std::set<std::string> allowedrooms(const std::string& room) {
         rooms.insert(room);
         return rooms;
     };
-    if (room == "app") {
-        std::set<std::string> rooms = {"draw", "view", "surface", "image"};
+    if (room == "app" || room == "tools") {
+        std::set<std::string> rooms = {"app", "draw", "view", "surface", "image"};
         rooms.insert(device.begin(), device.end());
         return with(rooms);
     }
@@ -98,7 +99,7 @@ std::set<std::string> allowedrooms(const std::string& room) {
         rooms.insert(device.begin(), device.end());
         return with(rooms);
     }
-    if (sharedrooms.count(room) || backendrooms.count(room) || room == "tools") {
+    if (sharedrooms.count(room) || backendrooms.count(room)) {
         return with(device);
     }
     return with({});  // surface, and a test that tests the tree itself

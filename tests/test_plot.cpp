@@ -269,7 +269,15 @@ TEST_F(Bezierplot, HelpAndVersion) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(output.find("--img-to-png IN OUT"), std::string::npos);
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_EQ(output.compare(0, 11, "bezierplot "), 0);
+    EXPECT_EQ(output, "bezierplot " BEZIER_VERSION "\n");
+}
+
+// Run bare it would save nothing, so it says how to use it, on standard error, and fails.
+TEST_F(Bezierplot, NoArgumentsShowsTheUsageAndFails) {
+    EXPECT_EQ(run({}), 2);
+    EXPECT_EQ(errors.rfind("Usage: bezierplot [OPTION]...\n", 0), 0u) << errors;
+    EXPECT_NE(errors.find("--png FILE"), std::string::npos) << errors;
+    EXPECT_EQ(output, "");
 }
 
 // Failures give status 1 with a message naming the file, and never leave a half-written

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The manual pages and the desktop entry as the system's tools read them: man formats each
+# page without a warning, each page lists exactly the options its program's --help lists,
+# and desktop-file-validate accepts the desktop entry.
+# Arguments: BUILD_DIR SOURCE_DIR.
+set -uo pipefail
+build="$1"
+source="$2"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The options --help lists: every "--name" that begins a line of the option list.
+helpoptions() {
+    "$build/$1" --help | sed -n 's/^ \{1,\}\(--[a-z][a-z-]*\).*/\1/p' | sort -u
+}
+
+# The options a page lists: the tagged paragraphs of its OPTIONS section that begin with
+# an option ("\-\-name" in roff).
+pageoptions() {
+    awk '/^\.SH / { inside = ($2 == "OPTIONS") }
+         inside && tagged && /^\.B/ { print $2 }
+         { tagged = ($0 == ".TP") }' "$1" | sed -n 's/^\(\\-\\-[a-z\\-]*\).*/\1/p' |
+        sed 's/\\-/-/g' | sort -u
+}
+
+for program in bezierview bezierplot; do
+    page="$build/dist/$program.1"
+    if [ ! -s "$page" ]; then
+        fail "$program: no manual page at $page"
+        continue
+    fi
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$program.1: man warns: $warnings"
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
+    grep -q "^EXIT STATUS" <<<"$rendered" || fail "$program.1: no EXIT STATUS section"
+    version=$("$build/$program" --version | cut -d' ' -f2)
+    grep -qE "^bezierview $version +" <<<"$rendered" ||
+        fail "$program.1 does not carry the program's version $version"
+    [ "$program" = bezierview ] && viewerpage=$rendered
+    help=$(helpoptions "$program")
+    listed=$(pageoptions "$page")
+    [ "$(wc -l <<<"$help")" -ge 8 ] || fail "$program --help: too few options found: $help"
+    [ "$help" = "$listed" ] ||
+        fail "$program: --help and the manual page list different options:
+$(diff <(echo "$help") <(echo "$listed"))"
+done
+
+# The keys of the help screen have their plain characters beside them on the viewer's page.
+for key in 'F1 or ;' 'F2 or <' 'F3 or =' 'F4 or >' 'PgUp or I' 'PgDn or Q' 'Right or M, Left or K' \
+    'Down or P, Up or H' 'Alt-F1 .. Alt-F9 or h .. p' 'Ctrl-F1 .. Ctrl-F9 or ^ .. f'; do
+    grep -qxF "       $key" <<<"${viewerpage:-}" || fail "bezierview.1 lacks the key line '$key'"
+done
+
+entry="$source/dist/bezierview.desktop"
+validation=$(desktop-file-validate "$entry" 2>&1)
+status=$?
+[ "$status" -eq 0 ] && [ -z "$validation" ] ||
+    fail "desktop-file-validate: status $status: $validation"
+grep -qx 'Terminal=false' "$entry" || fail "the desktop entry does not start without a terminal"
+grep -qx 'Icon=bezierview' "$entry" || fail "the desktop entry names another icon"
+
+[ "$failures" -eq 0 ] || {
+    echo "$failures failures" >&2
+    exit 1
+}
+echo "docs: all checks passed"

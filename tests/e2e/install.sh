@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Installing as a user installs: `make install` into a staging folder (DESTDIR) from a build
+# tree of its own, that build tree then renamed away, and the installed programs run from
+# the staging folder must draw exactly what the tested build tree's programs draw. Then
+# the installed bash completion through bash-completion's own loader, and `make package`:
+# the Debian package's contents, dependencies and version, and lintian without an error.
+# Arguments: BUILD_DIR SOURCE_DIR.
+set -uo pipefail
+build="$1"
+source="$2"
+scratch=$(mktemp -d /tmp/e2e_install_XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The outer make's job server and flags are not this make's.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+ownbuild="$scratch/build"
+stage="$scratch/stage"
+jobs=2  # beside the other tests, which run at the same time
+if ! make -C "$source" install BUILD="$ownbuild" PREFIX=/usr DESTDIR="$stage" JOBS="$jobs" \
+    >"$scratch/install.log" 2>&1; then
+    tail -30 "$scratch/install.log" >&2
+    fail "make install failed"
+    exit 1
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ownbuild/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in the build's cache"
+
+usr="$stage/usr"
+installed=(
+    bin/bezierview bin/bezierplot
+    share/man/man1/bezierview.1 share/man/man1/bezierplot.1
+    share/applications/bezierview.desktop
+    share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
+    share/doc/bezierview/README.md share/doc/bezierview/LICENSE
+)
+for size in 16 32 48 128 256; do
+    installed+=("share/icons/hicolor/${size}x${size}/apps/bezierview.png")
+done
+for file in "${installed[@]}"; do
+    [ -s "$usr/$file" ] || fail "not installed: $file"
+done
+for size in 16 32 48 128 256; do
+    icon="$usr/share/icons/hicolor/${size}x${size}/apps/bezierview.png"
+    geometry=$(identify -format '%wx%h' "$icon" 2>/dev/null)
+    [ "$geometry" = "${size}x${size}" ] || fail "icon $size: $geometry, not ${size}x${size}"
+    # The wireframe is drawn: a black square would have a mean of 0.
+    mean=$(convert "$icon" -format '%[fx:mean]' info: 2>/dev/null)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.002) }' || fail "icon $size is blank (mean $mean)"
+done
+[ "$(ls -A "$stage")" = usr ] || fail "files installed outside the prefix: $(ls -A "$stage")"
+for program in bezierview bezierplot; do
+    readelf -d "$usr/bin/$program" | grep -E 'RPATH|RUNPATH' &&
+        fail "$program keeps a library search path into the build"
+done
+
+# The build tree the programs came from is renamed away: nothing may be read from it.
+mv "$ownbuild" "$scratch/build.away"
+run="$scratch/run"
+mkdir "$run"
+cd "$run" || exit 1
+keys="Space Alt-F5 Alt-F5 PgUp Right F1 F2 F3 Ctrl-F1 Down Esc"
+for variant in tested installed; do
+    bin=$([ "$variant" = tested ] && echo "$build" || echo "$usr/bin")
+    "$bin/bezierview" --device headless --keys "$keys" --trace "$run/view-$variant.trace" \
+        --frames "$run/frames-$variant" >"$run/view-$variant.out" 2>"$run/view-$variant.err" ||
+        fail "$variant bezierview: status $?: $(cat "$run/view-$variant.err")"
+    "$bin/bezierplot" --keys "Alt-F5 PgUp" --renderer shade --trace "$run/plot-$variant.trace" \
+        --png "$run/plot-$variant.png" 2>"$run/plot-$variant.err" ||
+        fail "$variant bezierplot: status $?: $(cat "$run/plot-$variant.err")"
+    "$bin/bezierview" --version >"$run/version-$variant" 2>&1
+    "$bin/bezierplot" --version >>"$run/version-$variant" 2>&1
+done
+[ -s "$run/view-tested.trace" ] || fail "the tested build wrote no trace"
+grep -q 'P\[1\]\[1\] = (  0.0,   0.0,  13.0)' "$run/view-installed.out" ||
+    fail "installed bezierview: no closing report with the centre raised twice"
+cmp -s "$run/view-tested.trace" "$run/view-installed.trace" ||
+    fail "installed bezierview's trace differs from the build tree's"
+cmp -s "$run/view-tested.out" "$run/view-installed.out" ||
+    fail "installed bezierview's help screen and report differ from the build tree's"
+[ "$(ls "$run/frames-installed" | wc -l)" -eq 10 ] || fail "installed bezierview: not 10 frames"
+diff -r "$run/frames-tested" "$run/frames-installed" >/dev/null ||
+    fail "installed bezierview's frames differ from the build tree's"
+cmp -s "$run/plot-tested.trace" "$run/plot-installed.trace" ||
+    fail "installed bezierplot's trace differs from the build tree's"
+cmp -s "$run/plot-tested.png" "$run/plot-installed.png" ||
+    fail "installed bezierplot's picture differs from the build tree's"
+printf 'bezierview %s\nbezierplot %s\n' "$version" "$version" >"$run/version-expected"
+for variant in tested installed; do
+    cmp -s "$run/version-expected" "$run/version-$variant" ||
+        fail "$variant --version: $(cat "$run/version-$variant"), not the project's $version"
+done
+mv "$scratch/build.away" "$ownbuild"
+
+# The installed completion as bash-completion finds it: loaded on demand by the command's
+# name from the data folder, it completes an option, an option's value and a key name.
+completion=$(XDG_DATA_DIRS="$usr/share" bash --norc --noprofile -c '
+    source /usr/share/bash-completion/bash_completion
+    for program in bezierview bezierplot; do
+        __load_completion "$program" || echo "no completion loaded for $program"
+        complete -p "$program"
+    done
+    complete_words() {  # function, words...
+        local function=$1
+        shift
+        COMP_WORDS=("$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        COMPREPLY=()
+        "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        echo "$* => ${COMPREPLY[*]}"
+    }
+    complete_words _bezierview bezierview --dev
+    complete_words _bezierview bezierview --device term
+    complete_words _bezierview bezierview --keys "Alt-F5 Pg"
+    complete_words _bezierplot bezierplot --keys = Ctrl-F
+    complete_words _bezierplot bezierplot --ren
+    complete_words _bezierplot bezierplot --renderer sh
+    # Every key name offered for an empty script, on one line for the program to check.
+    complete_words _bezierview bezierview --keys "" | sed "s/.*=> /keynames: /"
+' 2>&1)
+expectcompletion() {  # line expected in the completion output
+    grep -qxF -- "$1" <<<"$completion" || fail "completion: no line '$1' in: $completion"
+}
+expectcompletion "complete -F _bezierview bezierview"
+expectcompletion "complete -F _bezierplot bezierplot"
+expectcompletion "bezierview --dev => --device"
+expectcompletion "bezierview --device term => terminal"
+expectcompletion "bezierview --keys Alt-F5 Pg => Alt-F5 PgUp Alt-F5 PgDn"
+expectcompletion "bezierplot --keys = Ctrl-F => Ctrl-F1 Ctrl-F2 Ctrl-F3 Ctrl-F4 Ctrl-F5 Ctrl-F6 Ctrl-F7 Ctrl-F8 Ctrl-F9 Ctrl-F10"
+expectcompletion "bezierplot --ren => --renderer"
+expectcompletion "bezierplot --renderer sh => shade"
+echo "$completion"
+keynames=$(sed -n 's/^keynames: //p' <<<"$completion")
+[ "$(wc -w <<<"$keynames")" -eq 55 ] || fail "completion: not 55 key names: $keynames"
+"$usr/bin/bezierview" --device headless --keys "Space $keynames" >/dev/null 2>"$scratch/names.err" ||
+    fail "a key name the completion offers is refused: $(cat "$scratch/names.err")"
+
+# The Debian package of the same build: its name, version, files and the dependencies
+# dpkg-shlibdeps found, and lintian's verdict.
+if ! make -C "$source" package BUILD="$ownbuild" JOBS="$jobs" >"$scratch/package.log" 2>&1; then
+    tail -30 "$scratch/package.log" >&2
+    fail "make package failed"
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb="$ownbuild/bezierview_${version}_${arch}.deb"
+if [ ! -f "$deb" ]; then
+    fail "no package $deb: $(ls "$ownbuild"/*.deb 2>&1)"
+    exit 1
+fi
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+    grep -q "$library" <<<"$depends" || fail "package does not depend on $library: $depends"
+done
+contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+for file in ./usr/bin/bezierview ./usr/bin/bezierplot ./usr/share/man/man1/bezierview.1.gz \
+    ./usr/share/man/man1/bezierplot.1.gz ./usr/share/applications/bezierview.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/bezierview.png ./usr/share/doc/bezierview/copyright \
+    ./usr/share/doc/bezierview/changelog.gz ./usr/share/bash-completion/completions/bezierplot; do
+    grep -qxF "$file" <<<"$contents" || fail "package lacks $file"
+done
+dpkg-deb -x "$deb" "$scratch/unpacked"
+file "$scratch/unpacked/usr/bin/bezierview" | grep -q ', stripped' ||
+    fail "the packaged program is not stripped"
+"$scratch/unpacked/usr/bin/bezierview" --version | grep -qxF "bezierview $version" ||
+    fail "the packaged bezierview does not say version $version"
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1
+lintianstatus=$?
+grep -v 'running with root privileges' "$scratch/lintian.txt"
+[ "$lintianstatus" -eq 0 ] || fail "lintian ended with status $lintianstatus"
+grep -q '^E:' "$scratch/lintian.txt" && fail "lintian reports errors"
+echo "package: $(stat -c %s "$deb") bytes, $(basename "$deb")"
+
+# dpkg installs and removes it in a root of its own (the libraries it depends on are the
+# host's, so only those checks are forced): the program runs from there, and after the
+# purge nothing of it is left.
+root="$scratch/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkgroot=(dpkg --root="$root" --force-not-root --force-script-chrootless)
+"${dpkgroot[@]}" --force-depends -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg could not install the package: $(tail -5 "$scratch/dpkg.log")"
+"$root/usr/bin/bezierview" --version | grep -qxF "bezierview $version" ||
+    fail "the bezierview dpkg installed does not run"
+"${dpkgroot[@]}" --purge bezierview >>"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg could not remove the package: $(tail -5 "$scratch/dpkg.log")"
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
+    -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
+[ -z "$left" ] || fail "left behind after the package's removal: $left"
+
+[ "$failures" -eq 0 ] || {
+    echo "$failures failures" >&2
+    exit 1
+}
+echo "install: all checks passed"
