@@ -268,7 +268,8 @@ document.getElementById('fullscreen').addEventListener('click', async () => {
     await document.exitFullscreen();
     return;
   }
-  await screen.requestFullscreen();
+  // The whole page, so that the buttons stay at hand on a touch screen.
+  await document.documentElement.requestFullscreen();
   if (navigator.keyboard && navigator.keyboard.lock) {
     navigator.keyboard.lock().catch(() => {});
   }

@@ -267,3 +267,16 @@ test('the picture follows the window: a whole scale with sharp pixels, EGA stret
   }
   await page.close();
 });
+
+test('the full-screen button puts the whole page in full screen and back', async () => {
+  const page = await openpage('?keys=Space');
+  await waitframes(page, 1);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
+                             {timeout: 5000});
+  const width = await page.$eval('#picture', (canvas) => parseFloat(canvas.style.width));
+  assert.equal(width % 640, 0, `a whole scale in full screen (${width})`);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+  await page.close();
+});
