@@ -155,8 +155,9 @@ function keyword(event) {
   if (event.ctrlKey || event.altKey || event.metaKey) {
     return null;
   }
-  if (namedcodes[event.code]) {
-    return namedcodes[event.code];
+  // By the key's place, or by what it does: the keypad with Num Lock off gives the arrows.
+  if (namedcodes[event.code] || namedcodes[event.key]) {
+    return namedcodes[event.code] || namedcodes[event.key];
   }
   if (event.key.length === 1 && event.key > ' ' && event.key <= '~') {
     return event.key;

@@ -109,7 +109,8 @@ async function screentext(page) {
 const session = [
   ['F1', 'F1'], ['ArrowUp', 'Up'], ['ArrowLeft', 'Left'], ['PageUp', 'PgUp'],
   ['Alt+F5', 'Alt-F5'], ['Control+F3', 'Ctrl-F3'], ['ArrowDown', 'Down'], ['PageDown', 'PgDn'],
-  ['Alt+F5', 'Alt-F5'], ['F2', 'F2'], ['Control+F1', 'Ctrl-F1'],
+  ['Alt+F5', 'Alt-F5'], ['F2', 'F2'], ['Control+F1', 'Ctrl-F1'], ['Shift+F3', 'Shift-F3'],
+  ['KeyH', 'h'], ['Semicolon', ';'],  // plain characters: h is Alt-F1's code, ; is F1's
 ];
 
 for (const adapter of ['vga', 'ega', 'ega64']) {
@@ -146,7 +147,8 @@ for (const adapter of ['vga', 'ega', 'ega64']) {
     assert.equal(await page.evaluate(() => location.search), `?adapter=${adapter}`,
                  'a key reached the browser (the page was reloaded)');
     const kept = await page.evaluate(() => window.keptfrombrowser);
-    assert.equal(kept.length, session.length + 1 + 4, 'key presses seen (modifiers included)');
+    const modifiers = session.filter(([key]) => key.includes('+')).length;
+    assert.equal(kept.length, session.length + 1 + modifiers, 'key presses seen (modifiers too)');
     assert.equal(kept.filter((prevented) => prevented).length, session.length + 1,
                  'every key given to the program, and no modifier alone, is kept from the browser');
     await press(page, 'Escape');
