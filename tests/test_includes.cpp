@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,18 +38,18 @@ const std::set<std::string> backendrooms = {"headless", "terminal", "window", "c
 // The room of a file or an included path, relative to the root: "app", "device" (the core),
 // "keys", "terminal", "tests", ...; "" for what is none of ours (a generated file).
 std::string roomof(const std::string& path) {
-    static const std::regex deviceroom("^device/([a-z]+)/.*");
-    static const std::regex folder("^([a-z]+)/.*");
-    std::smatch match;
-    if (std::regex_match(path, match, deviceroom)) {
-        return match[1];
+    static const std::set<std::string> ours = {"app",    "draw",  "view",  "surface", "image",
+                                               "device", "tools", "tests", "bench",   "fuzz"};
+    size_t slash = path.find('/');
+    if (slash == std::string::npos) {
+        return "";
     }
-    if (std::regex_match(path, match, folder)) {
-        static const std::set<std::string> ours = {"app",    "draw",  "view",  "surface", "image",
-                                                   "device", "tools", "tests", "bench",   "fuzz"};
-        return ours.count(match[1]) ? std::string(match[1]) : "";
+    std::string folder = path.substr(0, slash);
+    size_t second = path.find('/', slash + 1);
+    if (folder == "device" && second != std::string::npos) {
+        return path.substr(slash + 1, second - slash - 1);
     }
-    return "";
+    return ours.count(folder) ? folder : "";
 }
 
 // The room a test file is checked as: test_keys.cpp as keys, test_renderers.cpp as draw.
@@ -135,10 +134,27 @@ struct violation {
     }
 };
 
+// The file named by an `#include "..."` line, or "" for any other line.
+std::string quotedinclude(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') {
+        return "";
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) {
+        return "";
+    }
+    size_t open = line.find_first_not_of(" \t", at + 7);
+    if (open == std::string::npos || line[open] != '"') {
+        return "";
+    }
+    size_t close = line.find('"', open + 1);
+    return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
+
 // Every include of the sources under root that the table forbids. Build folders, the fuzz
 // corpus and anything hidden are left out.
 std::vector<violation> violations(const fs::path& root) {
-    static const std::regex include("^\\s*#\\s*include\\s*\"([^\"]+)\"");
     std::vector<violation> found;
     for (auto entry = fs::recursive_directory_iterator(root);
          entry != fs::recursive_directory_iterator(); ++entry) {
@@ -155,10 +171,10 @@ std::vector<violation> violations(const fs::path& root) {
         }
         std::ifstream file(entry->path());
         std::string line;
-        std::smatch match;
         while (std::getline(file, line)) {
-            if (std::regex_search(line, match, include) && !allowed(relative, match[1])) {
-                found.push_back({relative, match[1]});
+            std::string included = quotedinclude(line);
+            if (!included.empty() && !allowed(relative, included)) {
+                found.push_back({relative, included});
             }
         }
     }

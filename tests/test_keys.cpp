@@ -1,37 +1,16 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
-#include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <random>
-#include <set>
-#include <sstream>
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "device/backend.h"
-#include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/internal.h"
 #include "device/keys/keyboard.h"
-#include "device/palette.h"
 #include "device/png.h"
-#include "device/text/cp437.h"
-#include "device/text/font.h"
-
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
 #include "tests/testbackend.h"
