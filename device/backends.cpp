@@ -9,7 +9,7 @@
 #include "device/terminal/terminal.h"
 #endif
 #ifdef BEZIER_WINDOW
-#include "device/window/window.h"
+#include "device/windowloader.h"
 #endif
 
 // The one place that knows every backend by name. auto tries the rows in this order, each
@@ -22,7 +22,7 @@ const backend* const backends[] = {
     &canvasbackend,
 #endif
 #ifdef BEZIER_WINDOW
-    &windowbackend,
+    &windowloaderbackend,
 #endif
 #ifdef BEZIER_TERMINAL
     &terminalbackend,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/internal.h"
 #include "device/text/cp437.h"
 
 void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out) {
@@ -40,6 +41,7 @@ int consoleprintf(const char* format, ...) {
         text = large.data();
     }
     va_end(again);
+    consolewindowwrite(text, static_cast<size_t>(length));
     std::string shown;
     consoletranslate(text, static_cast<size_t>(length), currentdevicesettings().console, &shown);
     std::fwrite(shown.data(), 1, shown.size(), stdout);

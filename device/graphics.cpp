@@ -1,5 +1,7 @@
 #include "device/graphics.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "device/internal.h"
 #include "device/png.h"
 #include "device/text/font.h"
+#include "device/windowloader.h"
 
 // The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
 
@@ -37,6 +40,10 @@ static const backend* forcedbackend = nullptr;
 
 void overridebackend(const backend* chosen) {
     forcedbackend = chosen;
+}
+
+bool backendoverridden() {
+    return forcedbackend != nullptr;
 }
 
 // The graphics library's answer to a drawing call before initgraph: the message, and the end.
@@ -67,17 +74,69 @@ static const backend* openchosenbackend(const char* name, int16_t width, int16_t
     if (forcedbackend != nullptr) {
         return forcedbackend->open(width, height) ? forcedbackend : nullptr;
     }
+    // The window already open for the console is the graphics' too; one that would not open
+    // for it is not tried again.
+    if (consolewindow() != nullptr) {
+        return consolewindow();
+    }
+    auto refused = [](const backend* candidate) {
+        return candidate == &windowloaderbackend && consolewindowrefused();
+    };
     if (name != nullptr && std::strcmp(name, "auto") != 0) {
         const backend* named = backendnamed(name);
-        return named != nullptr && named->open(width, height) ? named : nullptr;
+        return named != nullptr && !refused(named) && named->open(width, height) ? named : nullptr;
     }
     for (int i = 0; i < backendcount; i++) {
         const backend* candidate = backends[i];
-        if (candidate->probe != nullptr && candidate->probe() && candidate->open(width, height)) {
+        if (candidate->probe != nullptr && !refused(candidate) && candidate->probe() &&
+            candidate->open(width, height)) {
             return candidate;
         }
     }
     return nullptr;
+}
+
+// Why the terminal cannot serve: the terminal backend's own conditions, in words.
+static std::string noterminalreason() {
+    const char* termname = std::getenv("TERM");
+    if (!isatty(0)) {
+        return "standard input is not a terminal";
+    }
+    if (!isatty(1)) {
+        return "standard output is not a terminal";
+    }
+    if (termname == nullptr || termname[0] == 0 || std::strcmp(termname, "dumb") == 0) {
+        return "TERM is unset or dumb";
+    }
+    return "the terminal cannot be used";
+}
+
+// One line on standard error at the moment no backend opens: why, and what to do. The
+// graphics library's own message and status follow at the first drawing call.
+static void explainnographics(const char* name) {
+    bool any = name == nullptr || std::strcmp(name, "auto") == 0;
+    std::string reasons;
+    auto add = [&reasons](const std::string& reason) {
+        reasons += (reasons.empty() ? "" : "; ") + reason;
+    };
+    if (forcedbackend != nullptr) {
+        add(std::string("the ") + forcedbackend->name + " device cannot be opened");
+    } else {
+        if (any || std::strcmp(name, "window") == 0) {
+            const char* why = windowfailure();
+            add(std::string("no window (") + (why[0] != 0 ? why : "not built in") + ")");
+        }
+        if (any || std::strcmp(name, "terminal") == 0) {
+            add("no terminal (" + noterminalreason() + ")");
+        }
+        if (reasons.empty()) {
+            add(std::string("the ") + name + " device cannot be opened");
+        }
+    }
+    std::fprintf(stderr,
+                 "%s: nowhere to show the graphics: %s. Use --device headless with --keys, or "
+                 "run it in a terminal\n",
+                 currentdevicesettings().program, reasons.c_str());
 }
 
 void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
@@ -90,6 +149,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
     consoleflush();
     openbackend = openchosenbackend(settings.device, width, height);
     if (openbackend == nullptr) {
+        explainnographics(settings.device);
         lastresult = nographicsdetected;
         if (graphdriver != nullptr) {
             *graphdriver = nographicsdetected;
@@ -332,7 +392,9 @@ void closegraph() {
         frameslost = 0;
         framesfailing = false;
     }
-    openbackend->close();
+    if (openbackend != consolewindow()) {
+        openbackend->close();  // the console's window stays open for the closing report
+    }
     isopen = false;
     openbackend = nullptr;
 }

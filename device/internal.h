@@ -20,6 +20,7 @@ void completeframe();
 void setframesfolder(const char* folder);  // null: no frame files
 // For tests: the backend the next openings use, whatever the settings say (null: the settings).
 void overridebackend(const backend* chosen);
+bool backendoverridden();
 
 // Adapters (adapters.cpp): the driver and mode numbers initgraph gives back.
 void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode);
@@ -30,3 +31,12 @@ int readconsolekey();  // standard input, in the readkey() encoding
 
 // Signals (posix/signals.cpp).
 void installsignalhandlers();
+
+// The console in the window (consolewindow.cpp), for a program started with the window
+// device and no terminal on standard input.
+void consolewindowwrite(const char* text, size_t length);  // every console text, code page 437
+bool consolewindowopen();        // opens the window at the first console key, when wanted
+int consolewindowkey();          // shows the console's text in the window, waits for its key
+const backend* consolewindow();  // the window it holds open, or null
+bool consolewindowrefused();     // it was wanted and could not be opened
+void closeconsolewindow();       // shows text not yet shown, waits for its key, closes

@@ -285,6 +285,7 @@ int startdevice(const devicesettings& settings) {
 
 void stopdevice() {
     closegraph();
+    closeconsolewindow();
     consoleflush();
     restoreconsole();
     if (ownedtrace != nullptr) {

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -96,8 +99,10 @@ std::string shelloutput(const std::string& command) {
     return output;
 }
 
-bool waitfor(const std::string& command) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+// Up to 30 s by default: a machine loaded by parallel builds may take that long to start a
+// desktop.
+bool waitfor(const std::string& command, int seconds = 30) {
+    for (int attempt = 0; attempt < seconds * 20; ++attempt) {
         if (shell(command + " >/dev/null 2>&1") == 0) {
             return true;
         }
@@ -188,25 +193,42 @@ screenshot takescreenshot(const std::string& id) {
     return shot;
 }
 
+// The desktop every window test runs on, started once per test program. A desktop that did
+// not start fails every test that needs it (a failure in SetUpTestSuite would only skip them,
+// and a skipped test proves nothing); the waits are long, since a loaded machine may take
+// seconds to start an X server and a window manager.
+std::string startdesktop() {
+    xdisplay = startxserver();
+    if (xdisplay.empty()) {
+        return "Xvfb did not start";
+    }
+    setenv("DISPLAY", xdisplay.c_str(), 1);
+    windowmanager = startprogram({"openbox"});
+    if (!waitfor("wmctrl -m")) {
+        return "openbox did not start";
+    }
+    // openbox names itself before it is through starting, and a window asking to be shown
+    // meanwhile may never be; wait until it has shown one, asking again with a new one.
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+        pid_t probe = startprogram({"xlogo", "-name", "probewindow"});
+        shown = waitfor("wmctrl -l | grep -q probewindow", 3);
+        stopprogram(&probe);
+    }
+    return shown ? "" : "openbox shows no window";
+}
+
+std::string desktopfailure;
+
 class windowtest : public ::testing::Test {
    protected:
-    static void SetUpTestSuite() {
-        xdisplay = startxserver();
-        ASSERT_FALSE(xdisplay.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", xdisplay.c_str(), 1);
-        windowmanager = startprogram({"openbox"});
-        ASSERT_TRUE(waitfor("wmctrl -m")) << "openbox did not start";
-        // openbox names itself before it is through starting, and a window asking to be
-        // shown meanwhile may never be; wait until it has shown one.
-        pid_t probe = startprogram({"xlogo", "-name", "probewindow"});
-        bool shown = waitfor("wmctrl -l | grep -q probewindow");
-        stopprogram(&probe);
-        ASSERT_TRUE(shown) << "openbox shows no window";
-    }
+    static void SetUpTestSuite() { desktopfailure = startdesktop(); }
     static void TearDownTestSuite() {
         stopprogram(&windowmanager);
         stopprogram(&xserver);
     }
+
+    void SetUp() override { ASSERT_EQ(desktopfailure, "") << "no desktop to test on"; }
 
     void TearDown() override {
         if (opened) {
@@ -223,7 +245,7 @@ class windowtest : public ::testing::Test {
         id = windowid();
         ASSERT_FALSE(id.empty());
         ASSERT_EQ(shell("xdotool windowactivate --sync " + id + " >/dev/null 2>&1"), 0);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (SDL_GetGrabbedWindow() == nullptr && std::chrono::steady_clock::now() < deadline) {
             SDL_PumpEvents();
             usleep(10000);
@@ -236,7 +258,7 @@ class windowtest : public ::testing::Test {
         std::atomic<bool> done{false};
         std::atomic<bool> timedout{false};
         std::thread watchdog([&done, &timedout] {
-            for (int i = 0; i < 200 && !done; ++i) {
+            for (int i = 0; i < 600 && !done; ++i) {
                 usleep(50000);
             }
             if (!done) {
@@ -257,7 +279,7 @@ class windowtest : public ::testing::Test {
         }
         done = true;
         watchdog.join();
-        EXPECT_FALSE(timedout) << "the keys did not all come within 10 s";
+        EXPECT_FALSE(timedout) << "the keys did not all come within 30 s";
         return keys;
     }
 
@@ -365,6 +387,235 @@ TEST(windownodisplay, dummyandmissingdisplaysarerefused) {
     }
 }
 
+// An X server that accepts connections and never says a word: a listening socket at the
+// local X socket's abstract name for a free display number. Connections wait in its
+// backlog, unanswered.
+struct silentxserver {
+    int fd = -1;
+    std::string display;
+    silentxserver() {
+        for (int number = 4000 + getpid() % 1000; number < 6000 && fd < 0; ++number) {
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+            fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                listen(fd, 8) != 0) {
+                close(fd);
+                fd = -1;
+                continue;
+            }
+            display = ":" + std::to_string(number);
+        }
+    }
+    ~silentxserver() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+// Sets an environment variable for the life of the object.
+struct scopedenv {
+    std::string name, saved;
+    bool had;
+    scopedenv(const char* variable, const char* value) : name(variable) {
+        const char* old = std::getenv(variable);
+        had = old != nullptr;
+        saved = had ? old : "";
+        setenv(variable, value, 1);
+    }
+    ~scopedenv() {
+        if (had) {
+            setenv(name.c_str(), saved.c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+};
+
+double secondssince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(windownodisplay, asilentdisplayisgivenupafteraboundedwait) {
+    silentxserver server;
+    ASSERT_FALSE(server.display.empty());
+    scopedenv display("DISPLAY", server.display.c_str());
+    scopedenv driver("SDL_VIDEODRIVER", "x11");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(windowbackend.open(640, 480), 0);
+    double seconds = secondssince(start);
+    EXPECT_GE(seconds, 1.5);
+    EXPECT_LT(seconds, 10.0);  // without the bound: for ever
+    EXPECT_EQ(std::string(bezierviewwindowfailure()),
+              "the display " + server.display + " does not answer");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST(windownodisplay, aquitsignalendsthewaitforasilentdisplay) {
+    silentxserver server;
+    ASSERT_FALSE(server.display.empty());
+    scopedenv display("DISPLAY", server.display.c_str());
+    installsignalhandlers();
+    std::thread sender([] {
+        usleep(300000);
+        kill(getpid(), SIGINT);
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(windowbackend.open(640, 480), 0);
+    double seconds = secondssince(start);
+    sender.join();
+    EXPECT_LT(seconds, 1.5);
+    EXPECT_TRUE(devicequitrequested());
+}
+
+// auto, given up on the silent display, tries the terminal; with neither, the one line on
+// standard error names both reasons, and the graphics library's end follows with status 255.
+// In a terminal, auto shows the picture there after giving up on the silent display: the
+// run ends with status 0 (255 had nothing opened), the wait said on standard error.
+TEST(windownodisplay, autoopenstheterminalafterasilentdisplay) {
+    silentxserver server;
+    ASSERT_FALSE(server.display.empty());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("test_window_silent_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::string socket = (folder / "tmux").string();
+    std::string run = "cd " + folder.string() + " && DISPLAY=" + server.display +
+                      " TERM=xterm-256color " BEZIER_BINARY_DIR
+                      "/bezierview --device auto --keys 'x Esc' 2>err; echo $? >status; sleep 30";
+    ASSERT_EQ(
+        std::system(("tmux -S " + socket + " new-session -d -x 100 -y 30 \"" + run + "\"").c_str()),
+        0);
+    std::filesystem::path status = folder / "status";
+    auto start = std::chrono::steady_clock::now();
+    std::error_code missing;
+    while (std::filesystem::file_size(status, missing) == 0 || missing) {
+        if (secondssince(start) > 30) {
+            break;
+        }
+        usleep(50000);
+    }
+    std::string pane = shelloutput("tmux -S " + socket + " capture-pane -p");
+    std::system(("tmux -S " + socket + " kill-server 2>/dev/null").c_str());
+    auto read = [&folder](const char* name) {
+        std::FILE* file = std::fopen((folder / name).string().c_str(), "r");
+        std::string text;
+        char buffer[4096];
+        size_t got;
+        while (file != nullptr && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, got);
+        }
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return text;
+    };
+    EXPECT_EQ(read("status"), "0\n");
+    EXPECT_EQ(read("err"), "bezierview: the display " + server.display +
+                               " does not answer within 2 s; no window\n");
+    EXPECT_NE(pane.find("Os ultimos pontos de controle mostrados sao:"), std::string::npos) << pane;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(windownodisplay, autogoesontotheterminalafterasilentdisplay) {
+    silentxserver server;
+    ASSERT_FALSE(server.display.empty());
+    std::string command = "DISPLAY=" + server.display +
+                          " " BEZIER_BINARY_DIR
+                          "/bezierview --device auto --keys Esc </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_NE(output.find("bezierview: nowhere to show the graphics: no window (the display " +
+                          server.display +
+                          " does not answer); no terminal (standard input is "
+                          "not a terminal). Use --device headless with --keys, or run it in a "
+                          "terminal\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("BGI Error: Graphics not initialized"), std::string::npos) << output;
+}
+
+// A command's standard output and error, and its exit status.
+struct commandresult {
+    std::string output;
+    int status = -1;
+};
+
+commandresult runcommand(const std::string& command) {
+    commandresult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, got);
+    }
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The dynamic loader's list of the files it maps (LD_DEBUG=files), with the program's output.
+commandresult mappedfiles(const std::string& arguments) {
+    return runcommand("LD_DEBUG=files " + arguments + " </dev/null");
+}
+
+const std::string programs = BEZIER_BINARY_DIR;
+
+// SDL and the libraries under it are mapped only when the window is tried: never by a
+// headless run, never by bezierplot, which has no window at all.
+TEST(windowmodule, onlythewindowdevicemapssdl) {
+    commandresult headless =
+        mappedfiles(programs + "/bezierview --device headless --keys 'x Esc' --trace /dev/null");
+    EXPECT_EQ(headless.status, 0) << headless.output;
+    EXPECT_NE(headless.output.find("libpng"), std::string::npos) << "LD_DEBUG shows nothing";
+    EXPECT_EQ(headless.output.find("SDL"), std::string::npos) << headless.output;
+    EXPECT_EQ(headless.output.find("bezierview-window"), std::string::npos);
+    commandresult plot = mappedfiles(programs + "/bezierplot --img /dev/null");
+    EXPECT_EQ(plot.status, 0) << plot.output;
+    EXPECT_EQ(plot.output.find("SDL"), std::string::npos) << plot.output;
+    commandresult readelf =
+        runcommand("readelf -d " + programs + "/bezierplot " + programs + "/bezierview");
+    EXPECT_NE(readelf.output.find("libpng"), std::string::npos) << readelf.output;
+    EXPECT_EQ(readelf.output.find("SDL"), std::string::npos) << readelf.output;
+}
+
+// A program without its module has no window: --device window says why, auto goes on.
+TEST(windowmodule, amissingmodulemeansnowindow) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("test_window_nomodule_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(programs + "/bezierview", folder / "bezierview");
+    std::string program = (folder / "bezierview").string();
+    commandresult window = runcommand(program + " --device window --keys Esc </dev/null");
+    EXPECT_EQ(window.status, 255);
+    EXPECT_NE(window.output.find("bezierview: nowhere to show the graphics: no window (the window "
+                                 "module bezierview-window.so is neither in " +
+                                 folder.string() + "/ nor in " + folder.string() + "/../lib"),
+              std::string::npos)
+        << window.output;
+    commandresult automatic = runcommand(program + " --device auto --keys Esc </dev/null");
+    EXPECT_EQ(automatic.status, 255);
+    EXPECT_NE(automatic.output.find("no terminal (standard input is not a terminal)"),
+              std::string::npos)
+        << automatic.output;
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(windowtest, keysgivetheirdoscodes) {
     openwindow(640, 480);
     for (const keycase& c : keycases()) {
@@ -419,7 +670,7 @@ TEST_F(windowtest, ctrlcendstheprogramasescdoes) {
 // The grab follows the focus: another window activated takes the keyboard back for the
 // desktop, and the viewer's window takes it again when it is activated again.
 bool waitforgrab(bool grabbed) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
         SDL_PumpEvents();
         if ((SDL_GetGrabbedWindow() != nullptr) == grabbed) {
             return true;
@@ -580,4 +831,73 @@ TEST_F(windowtest, waitingforakeyusesnocpu) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
     double seconds = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) * 1e-9;
     EXPECT_LT(seconds, 0.2);
+}
+
+// No display: one line of ours on standard error, nothing of SDL's or the libraries under it
+// (libwayland says "XDG_RUNTIME_DIR is invalid or not set" where that is unset), then the
+// graphics library's message and status 255.
+TEST(windowmodule, nodisplaysaysonelineofitsown) {
+    commandresult result =
+        runcommand("(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + programs +
+                   "/bezierview --device window --keys Esc </dev/null 2>&1 >/dev/null)");
+    EXPECT_EQ(result.output,
+              "bezierview: nowhere to show the graphics: no window (no display: DISPLAY and "
+              "WAYLAND_DISPLAY are unset). Use --device headless with --keys, or run it in a "
+              "terminal\n");
+    EXPECT_EQ(result.status, 255);
+}
+
+// With a display the window device maps SDL through its module, and ends as usual.
+TEST_F(windowtest, thewindowdevicemapssdlthroughitsmodule) {
+    commandresult window = mappedfiles(programs + "/bezierview --device window --keys 'x Esc'");
+    EXPECT_EQ(window.status, 0) << window.output;
+    EXPECT_NE(window.output.find("bezierview-window.so"), std::string::npos) << window.output;
+    EXPECT_NE(window.output.find("libSDL2"), std::string::npos) << window.output;
+    EXPECT_NE(window.output.find("Os ultimos pontos de controle mostrados sao:"),
+              std::string::npos);
+}
+
+// Below the screen's own size whole rows of every text would be lost: the window is never
+// made smaller, and at that size shows the screen pixel for pixel.
+TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool windowsize " + id + " 320 240"), 0);
+    ASSERT_EQ(shell("sleep 0.5; xdotool key Escape"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            ASSERT_EQ(shot.at(x, y), vgargb(frame[y * 640 + x])) << x << "," << y;
+        }
+    }
+}
+
+// Full screen on 1920 x 1080 for EGA: the largest whole horizontal scale whose 4:3 picture
+// fits (2, 1280 x 960), centred, the tall pixels stretched to 4:3 as in a window.
+TEST_F(windowtest, fullscreenegakeeps43atawholescale) {
+    openwindow(640, 350);
+    ASSERT_EQ(shell("(xdotool key F11; for i in $(seq 100); do xwininfo -id " + id +
+                    " | grep -q 'Width: 1920' && break; sleep 0.05; done; sleep 0.2; "
+                    "xdotool key Escape) &"),
+              0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1920);
+    ASSERT_EQ(shot.height, 1080);
+    for (int row = 0; row < 350; ++row) {
+        int y = 60 + (2 * row + 1) * 960 / 700;
+        for (int x = 0; x < 640; x += 3) {
+            ASSERT_EQ(shot.at(320 + 2 * x, y), vgargb(frame[row * 640 + x])) << x << "," << row;
+        }
+    }
+    for (int y = 0; y < 1080; y += 9) {
+        EXPECT_EQ(shot.at(319, y), 0u);
+        EXPECT_EQ(shot.at(1600, y), 0u);
+    }
+    for (int x = 0; x < 1920; x += 9) {
+        EXPECT_EQ(shot.at(x, 59), 0u);
+        EXPECT_EQ(shot.at(x, 1020), 0u);
+    }
 }

@@ -116,6 +116,9 @@ static int readsourcekey() {
         return readscriptkey();
     }
     const backend* shown = currentbackend();
+    if (shown == nullptr && consolewindowopen()) {
+        return consolewindowkey();  // no terminal to read: the window shows the console
+    }
     return shown != nullptr ? shown->readkey() : readconsolekey();
 }
 

@@ -44,3 +44,13 @@ void textkeys(const char* text, std::deque<int>* keys);
 // returns that event's type (0 or -1 when SDL has none to give).
 Uint32 startwaker();
 void stopwaker();
+
+// Display (display.cpp). Whether the X display of that name answers the connection set-up
+// within the time given (a name that is not an X display's, or none, counts as answering);
+// when it answers, *connection is the connection that asked, for the caller to close.
+enum displaycheck { displayanswers, displaysilent, displayquit, displayunreachable };
+displaycheck checkxdisplay(const char* name, int milliseconds, int* connection);
+// From now on a lost connection to the window's X display pushes an event of that type
+// (the one the waker pushes) instead of ending the process, and is said on standard error.
+void watchxconnection(SDL_Window* window, Uint32 eventtype);
+bool xconnectionlost();

@@ -255,7 +255,69 @@ static void startsize(int16_t width, int16_t height, int* windowwidth, int* wind
     *windowheight = place.height;
 }
 
-static int windowopen(int16_t width, int16_t height) {
+// Why the last opening failed, for the device core's message.
+static std::string openfailure;
+
+static const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != 0 ? value : nullptr;
+}
+
+static std::string nodisplayreason() {
+    const char* x = environment("DISPLAY");
+    const char* wayland = environment("WAYLAND_DISPLAY");
+    if (x == nullptr && wayland == nullptr) {
+        return "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    }
+    return std::string("the display ") + (x != nullptr ? x : wayland) + " cannot be reached";
+}
+
+// How long an X display may take to answer the connection set-up before it counts as none.
+static const int displaywaitmilliseconds = 2000;
+
+// A display that accepts connections but never answers is given up after a bounded wait,
+// said at once, since the wait is felt. The connection that asked is kept open until SDL
+// has its own: an X server whose last client leaves starts afresh, and refuses connections
+// meanwhile.
+static bool displayanswersintime(int* connection) {
+    const char* name = environment("DISPLAY");
+    switch (checkxdisplay(name, displaywaitmilliseconds, connection)) {
+        case displaysilent:
+            openfailure = std::string("the display ") + name + " does not answer";
+            std::fprintf(stderr, "%s: %s within %d s; no window\n", program_invocation_short_name,
+                         openfailure.c_str(), displaywaitmilliseconds / 1000);
+            return false;
+        case displayquit:
+            openfailure = "the program was asked to end while the display was tried";
+            return false;
+        default:
+            return true;
+    }
+}
+
+// SDL, and the X and Wayland libraries under it, say on standard error why a display cannot
+// be opened ("XDG_RUNTIME_DIR is invalid or not set"); the device core says it once, in the
+// program's own words, so their words are kept off the user's terminal while SDL starts.
+static int startvideoquietly() {
+    std::fflush(stderr);
+    int saved = dup(2);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) {
+        dup2(null, 2);
+    }
+    int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (saved >= 0 && null >= 0) {
+        dup2(saved, 2);
+    }
+    for (int fd : {saved, null}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return result;
+}
+
+static bool startvideo() {
     // The device core handles SIGINT and SIGTERM itself (the wake descriptor).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
@@ -263,11 +325,31 @@ static int windowopen(int16_t width, int16_t height) {
     // SDL's default of a GPU texture behind it costs milliseconds per frame where the GPU is
     // emulated in software, and scales nothing here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return 0;
+    int connection = -1;
+    bool answers = displayanswersintime(&connection);
+    int started = answers ? startvideoquietly() : -1;
+    if (connection >= 0) {
+        ::close(connection);
     }
-    if (!realdisplay(SDL_GetCurrentVideoDriver())) {
+    if (!answers) {
+        return false;
+    }
+    if (started != 0) {
+        openfailure = nodisplayreason();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!realdisplay(driver)) {
+        openfailure = nodisplayreason();  // SDL's stand-ins for a display show nothing
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+static int windowopen(int16_t width, int16_t height) {
+    openfailure.clear();
+    if (!startvideo()) {
         return 0;
     }
     int windowwidth = 0;
@@ -277,10 +359,12 @@ static int windowopen(int16_t width, int16_t height) {
         SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
                          SDL_WINDOWPOS_CENTERED, windowwidth, windowheight, SDL_WINDOW_RESIZABLE);
     if (win.window == nullptr) {
+        openfailure = std::string("the window cannot be made (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 0;
     }
-    SDL_SetWindowMinimumSize(win.window, width / 4, fourthirdsheight(width) / 4);
+    // Smaller than the screen's own size, the text would lose rows of its pixels.
+    SDL_SetWindowMinimumSize(win.window, width, fourthirdsheight(width));
     // Desktops keep Alt-Fn and Ctrl-Fn for themselves unless the window holds the keyboard;
     // SDL holds it only while the window has the focus.
     SDL_SetWindowKeyboardGrab(win.window, SDL_TRUE);
@@ -295,10 +379,14 @@ static int windowopen(int16_t width, int16_t height) {
     win.quitting = false;
     win.textsuppressed = false;
     win.wakeeventtype = startwaker();
+    watchxconnection(win.window, win.wakeeventtype);
     return 1;
 }
 
 static void windowpresent(const uint8_t* pixels) {
+    if (xconnectionlost()) {
+        return;
+    }
     showframe(pixels);
 }
 
@@ -322,6 +410,15 @@ static int windowreadkey() {
 
 static void windowclose() {
     stopwaker();
+    win.shownpixels.clear();
+    win.framepresented = false;
+    win.pendingkeys.clear();
+    if (xconnectionlost()) {
+        // SDL would wait for ever for the replies of a server that is gone: the window is
+        // left to the end of the process.
+        win.window = nullptr;
+        return;
+    }
     SDL_StopTextInput();
     if (win.window != nullptr) {
         SDL_DestroyWindow(win.window);
@@ -329,14 +426,19 @@ static void windowclose() {
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    win.shownpixels.clear();
-    win.framepresented = false;
-    win.pendingkeys.clear();
 }
 
 // auto tries the window first; whether a display is there, only opening it tells.
 static int windowprobe() {
     return 1;
+}
+
+const backend* bezierviewwindowbackend() {
+    return &windowbackend;
+}
+
+const char* bezierviewwindowfailure() {
+    return openfailure.c_str();
 }
 
 const backend windowbackend = {

@@ -23,3 +23,8 @@ pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int1
 int startscale(int desktopwidth, int desktopheight, int16_t width);
 
 extern const backend windowbackend;
+
+// The module's entries, looked up by name by the program that loads it: the backend, and
+// why the last opening failed (one phrase, "" when it did not).
+extern "C" const backend* bezierviewwindowbackend();
+extern "C" const char* bezierviewwindowfailure();

@@ -8,6 +8,11 @@
 #   2. The window manager's close request ends the program with the closing report.
 #   3. SIGTERM does the same, and so does Ctrl-C in the terminal.
 #   4. Alt-F4 and Ctrl-F5, which openbox keeps for itself, reach the grabbed window.
+#   5. Started without a terminal (standard input /dev/null, as a desktop launcher starts
+#      it): the help screen and the closing report are shown in the window, light grey text
+#      on black, and their keys are typed there; standard output still gets both.
+#   6. The window killed by the X server, then the X server itself killed: the program ends
+#      as Esc ends it, with the closing report and one line on standard error.
 # Called as: window_desktop.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -41,10 +46,10 @@ fail() {
     exit 1
 }
 
-# Waits up to 10 s for a command to succeed.
+# Waits up to 30 s for a command to succeed (a loaded machine may be that slow).
 waitfor() {
     local attempt
-    for attempt in $(seq 1 200); do
+    for attempt in $(seq 1 600); do
         if eval "$1" >/dev/null 2>&1; then
             return 0
         fi
@@ -62,12 +67,18 @@ openbox >/dev/null 2>&1 &
 wmpid=$!
 waitfor "wmctrl -m" || fail "openbox did not start"
 # openbox names itself before it is through starting, and a window asking to be shown
-# meanwhile may never be; wait until it has shown one.
-xlogo -name probewindow >/dev/null 2>&1 &
-probepid=$!
-waitfor "wmctrl -l | grep -q probewindow" || fail "openbox shows no window"
-kill "$probepid"
-wait "$probepid" 2>/dev/null || true
+# meanwhile may never be; wait until it has shown one, asking again with a new one (a
+# machine loaded by parallel builds may take many seconds).
+probeshown=no
+for attempt in $(seq 1 10); do
+    xlogo -name probewindow >/dev/null 2>&1 &
+    probepid=$!
+    waitfor "wmctrl -l | grep -q probewindow" && probeshown=yes
+    kill "$probepid"
+    wait "$probepid" 2>/dev/null || true
+    [ "$probeshown" = yes ] && break
+done
+[ "$probeshown" = yes ] || fail "openbox shows no window"
 
 # Starts the viewer in a fresh terminal with stdout and stderr to files; the help screen's
 # key is typed in that terminal. Sets windowid.
@@ -169,3 +180,56 @@ waitforend
 expectline "    P[1][0] = (  0.0,  -5.0,   2.0)"
 expectline "    P[1][1] = (  0.0,   0.0,  10.0)"
 echo "ok: Alt-F4 and Ctrl-F5 reach the program"
+
+# 5. No terminal: the console is shown in the window.
+# The colours of the window's picture, as a sorted list of hex values.
+colours() {
+    xwd -silent -id "$windowid" | convert xwd:- -unique-colors txt:- 2>/dev/null |
+        grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' '
+}
+rm -f "$work/out.txt" "$work/err.txt" "$work/status"
+(cd "$work" && "$program" --device window </dev/null >"$work/out.txt" 2>"$work/err.txt"
+ echo $? >"$work/status") &
+windowid=$(timeout 10 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "no window for the help screen"
+xdotool windowactivate --sync "$windowid" >/dev/null 2>&1 || fail "the window took no focus"
+waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the help screen is not shown in the window: $(colours)"
+helpshot=$(xwd -silent -id "$windowid" | md5sum)
+sleep 0.5
+[ ! -s "$work/status" ] || fail "the program did not wait for the help screen's key"
+xdotool key space
+waitfor "colours | grep -q '#0000AA'" || fail "no surface in the window after the help screen's key"
+xdotool key alt+F2 Escape
+waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the closing report is not shown in the window"
+[ "$(xwd -silent -id "$windowid" | md5sum)" != "$helpshot" ] || fail "the report shows the help screen"
+sleep 0.5
+[ ! -s "$work/status" ] || fail "the program did not wait for the report's key"
+xdotool key space
+waitforend
+[ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") after the report's key"
+expectline "Pressione qualquer tecla para continuar"
+expectline "    P[0][1] = ( -5.0,   0.0,   2.0)"
+echo "ok: help screen and report in the window without a terminal"
+
+# 6. The connection lost: one line on standard error, the report, status 0.
+connectionlost() {
+    waitfor "[ -s '$work/status' ]" || fail "the program did not end when the connection was lost"
+    [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") after the connection was lost"
+    [ "$(wc -l <"$work/err.txt")" = 1 ] && grep -q "^bezierview: the connection to the display $DISPLAY was lost; ending$" "$work/err.txt" ||
+        fail "not one line on standard error about the lost connection"
+    expectline "Os ultimos pontos de controle mostrados sao:"
+}
+startviewer Space
+xdotool key alt+F3
+sleep 0.2
+xdotool windowkill "$windowid"
+connectionlost
+expectline "    P[0][2] = ( -5.0,   5.0,   2.0)"
+echo "ok: window killed by the X server"
+
+startviewer Space
+kill "$xvfbpid"
+wait "$xvfbpid" 2>/dev/null || true
+xvfbpid=""
+connectionlost
+echo "ok: X server killed"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "device/backend.h"
+
+// The window backend as the programs see it: the row of the backends' table that loads the
+// window module (SDL and everything under it) only when the window is tried, so that a run
+// without a window maps none of it. A missing module or SDL means no window here.
+extern const backend windowloaderbackend;
+
+// Why the window could not be opened the last time it was tried: one phrase ("" when it
+// was not tried, or opened).
+const char* windowfailure();
