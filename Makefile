@@ -1,12 +1,15 @@
 # The two ways in: `make run` builds and starts the viewer, `make test` builds and runs
 # every test and a short run of every benchmark, then the web build's tests, then the whole
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
-# every fuzz target.
+# every fuzz target, then the suite with the software extended real, on x86-64 and for
+# ARM64 under qemu.
 # Both install missing Debian packages first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WEB_BUILD ?= build-web
+SOFT_BUILD ?= build-soft
+ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Seconds per fuzz target: a short run in `make test`, a long one in `make fuzz`.
@@ -21,7 +24,8 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test deps-web bench clean
+.PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
+	deps-web bench clean reference-programs test-soft test-arm64
 .PHONY: install package deps-package
 
 run: deps-run
@@ -49,6 +53,8 @@ test: deps-test
 	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke
+	$(MAKE) test-soft
+	$(MAKE) test-arm64
 
 test-normal:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
@@ -62,6 +68,32 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DBEZIER_SANITIZE=ON -DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'bench|install'
+
+# The programs of the normal build (the x87 extended real) whose traces the software type's
+# builds must reproduce byte for byte.
+reference-programs:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot numbertables
+
+# The whole suite with the software extended real on x86-64; its traces must equal those
+# of the normal build.
+test-soft: reference-programs
+	cmake -S . -B $(SOFT_BUILD) $(CMAKE_FLAGS) -DBEZIER_EXTENDED=soft -DBEZIER_TESTS=ON \
+		-DBEZIER_BENCH=ON -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
+	cmake --build $(SOFT_BUILD) -j $(JOBS)
+	ctest --test-dir $(SOFT_BUILD) --output-on-failure -j $(JOBS)
+
+# ARM64 with Debian's cross compiler, the tests under qemu-user: the unit tests, the headless
+# end-to-end tests and the traces against the normal build's. The tests on Xvfb and tmux
+# stay with the x86-64 stages, and so does the faults script, whose folder vanishes for a
+# fixed 0.3 s that emulated frames do not keep to. The window module's linking and the
+# manual pages are checked on the native build, whose files they read.
+ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_faults|e2e_docs)
+test-arm64: reference-programs
+	cmake -S . -B $(ARM64_BUILD) $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+		-DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS) -E '$(ARM64_SKIPPED)'
 
 fuzz-smoke:
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)
@@ -116,4 +148,4 @@ deps-package:
 	scripts/install-deps package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOFT_BUILD) $(ARM64_BUILD) $(WEB_BUILD)

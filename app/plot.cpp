@@ -3,6 +3,7 @@
 #include "app/plot.h"
 #include "app/viewer.h"
 #include "device/graphics.h"
+#include "device/keys/pckeys.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"
@@ -26,16 +27,11 @@ static void overrideparameters(const plotoptions& options) {
 static void applykeys(const std::vector<uint8_t>& codes) {
     int16_t showaxes = 1;
     int16_t shownumbers = 1;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        uint8_t code = codes[i];
-        if (code == 0) {
-            if (i + 1 == codes.size()) {
-                return;
-            }
-            i = i + 1;
-            code = codes[i];
-        }
-        if (code == 27) {
+    size_t at = 0;
+    auto nextcode = [&]() { return at < codes.size() ? codes[at++] : -1; };
+    for (int key = readpckey(nextcode); key >= 0; key = readpckey(nextcode)) {
+        uint8_t code = static_cast<uint8_t>(key & 0xFF);
+        if (code == keyesc) {
             return;
         }
         applykey(code, &showaxes, &shownumbers);

@@ -1,11 +1,10 @@
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/plot.h"
+#include "device/adapters.h"
+#include "device/arguments.h"
 
 // Command line of bezierplot. Every mistake here is a bad option (status 2): an unknown
 // option, a missing value, a number that is not a number or lies outside its range (a zero
@@ -36,45 +35,32 @@ static const char usage[] =
     "  --png-to-img IN OUT convert a 16-colour PNG of the screen's size to a screen image\n"
     "\n"
     "Device:\n"
-    "  --adapter NAME      vga (640 x 480, default), ega (640 x 350) or ega64 (640 x 200)\n"
+    "  --adapter NAME      %s\n"
     "  --trace FILE        write every graphics call to FILE\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none.\n";
 
+// "vga (640 x 480, default), ega (640 x 350) or ega64 (640 x 200)"
+static std::string adapterhelp() {
+    std::string help;
+    for (int k = 0; k < adaptercount; k++) {
+        const adapter& a = adapters[k];
+        help += k == 0 ? "" : k + 1 == adaptercount ? " or " : ", ";
+        help += std::string(a.name) + " (" + std::to_string(a.width) + " x " +
+                std::to_string(a.height) + (k == 0 ? ", default)" : ")");
+    }
+    return help;
+}
+
+static void printusage(FILE* stream) {
+    fprintf(stream, usage, adapterhelp().c_str());
+}
+
 static int badoption(const std::string& message) {
     fprintf(stderr, "bezierplot: %s\nTry 'bezierplot --help'.\n", message.c_str());
     return plotbadoption;
-}
-
-static bool wholenumber(const char* text, long low, long high, long* value) {
-    if (*text == '\0') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    long number = strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || number < low || number > high) {
-        return false;
-    }
-    *value = number;
-    return true;
-}
-
-// The step is read as a double and widened, as the viewer's own 0.09 is.
-static bool realnumber(const char* text, double low, double high, double* value) {
-    if (*text == '\0') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    double number = strtod(text, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(number) || number < low || number > high) {
-        return false;
-    }
-    *value = number;
-    return true;
 }
 
 static bool renderernamed(const char* name, plotrenderer* renderer) {
@@ -87,57 +73,6 @@ static bool renderernamed(const char* name, plotrenderer* renderer) {
         }
     }
     return false;
-}
-
-static bool adapternamed(const char* name, adapterkind* adapter) {
-    const char* names[] = {"vga", "ega", "ega64"};
-    const adapterkind adapters[] = {adaptervga, adapterega, adapterega64};
-    for (int i = 0; i < 3; ++i) {
-        if (strcmp(name, names[i]) == 0) {
-            *adapter = adapters[i];
-            return true;
-        }
-    }
-    return false;
-}
-
-// Walks the arguments; an option's value is the next argument or follows an "=".
-struct argumentcursor {
-    int argc;
-    char** argv;
-    int index;
-    std::string name;
-    const char* attached;  // the text after "=", or null
-};
-
-static bool nextoption(argumentcursor* cursor) {
-    cursor->index = cursor->index + 1;
-    if (cursor->index >= cursor->argc) {
-        return false;
-    }
-    const char* argument = cursor->argv[cursor->index];
-    const char* equals = strchr(argument, '=');
-    if (strncmp(argument, "--", 2) == 0 && equals != nullptr) {
-        cursor->name.assign(argument, equals);
-        cursor->attached = equals + 1;
-    } else {
-        cursor->name = argument;
-        cursor->attached = nullptr;
-    }
-    return true;
-}
-
-static const char* optionvalue(argumentcursor* cursor) {
-    if (cursor->attached != nullptr) {
-        const char* value = cursor->attached;
-        cursor->attached = nullptr;
-        return value;
-    }
-    if (cursor->index + 1 >= cursor->argc) {
-        return nullptr;
-    }
-    cursor->index = cursor->index + 1;
-    return cursor->argv[cursor->index];
 }
 
 static int colouroption(const std::string& name, const char* value, int16_t* colour) {
@@ -162,7 +97,7 @@ static int keysoption(const char* script, std::vector<uint8_t>* codes) {
     std::string badword;
     codes->clear();
     if (parsekeyscript(script, codes, &badword) == 0) {
-        return badoption("--keys: \"" + badword + "\" is not a key");
+        return badoption("--keys: \"" + escapedtext(badword) + "\" is not a key");
     }
     return -1;
 }
@@ -187,7 +122,8 @@ static int drawingoption(const std::string& name, const char* value, plotoptions
     }
     if (name == "--passes") {
         if (!wholenumber(value, INT16_MIN, INT16_MAX, &number)) {
-            return badoption(std::string("--passes wants a whole number, not \"") + value + "\"");
+            return badoption("--passes wants a whole number from " + std::to_string(INT16_MIN) +
+                             " to " + std::to_string(INT16_MAX) + ", not \"" + value + "\"");
         }
         options->passes = static_cast<int16_t>(number);
         return -1;
@@ -257,10 +193,12 @@ static int valueoption(argumentcursor* cursor, plotoptions* options, std::string
         return badoption(name + " wants a file name");
     }
     if (name == "--adapter") {
-        if (!adapternamed(value, &options->adapter)) {
-            return badoption(std::string("--adapter wants vga, ega or ega64, not \"") + value +
+        const adapter* named = adapternamed(value);
+        if (named == nullptr) {
+            return badoption("--adapter wants " + adapternames(", ", " or ") + ", not \"" + value +
                              "\"");
         }
+        options->adapter = named->kind;
         return -1;
     }
     if (name == "--trace") {
@@ -273,12 +211,15 @@ static int valueoption(argumentcursor* cursor, plotoptions* options, std::string
 
 static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* drawing) {
     const std::string& name = cursor->name;
+    if (!cursor->isoption) {
+        return badoption("unexpected argument \"" + name + "\"");
+    }
     if (name == "--help" || name == "--version") {
         if (cursor->attached != nullptr) {
             return badoption(name + " takes no value");
         }
         if (name == "--help") {
-            fputs(usage, stdout);
+            printusage(stdout);
         } else {
             printf("bezierplot %s\n", BEZIER_VERSION);
         }
@@ -290,21 +231,18 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
     if (takesvalue(name)) {
         return valueoption(cursor, options, drawing);
     }
-    if (strncmp(name.c_str(), "--", 2) == 0) {
-        return badoption("unknown option " + name);
-    }
-    return badoption("unexpected argument \"" + name + "\"");
+    return badoption("unknown option " + name);
 }
 
 int parseplotoptions(int argc, char** argv, plotoptions* options) {
     // Run bare, the program would draw a picture and save it nowhere: show how to use it.
     if (argc < 2) {
-        fputs(usage, stderr);
+        printusage(stderr);
         return plotbadoption;
     }
-    argumentcursor cursor = {argc, argv, 0, std::string(), nullptr};
+    argumentcursor cursor = startarguments(argc, argv);
     std::string drawing;  // the last drawing or output option seen
-    while (nextoption(&cursor)) {
+    while (nextargument(&cursor)) {
         int status = oneoption(&cursor, options, &drawing);
         if (status != -1) {
             return status;

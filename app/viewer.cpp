@@ -3,11 +3,10 @@
 #include "app/frame.h"
 #include "device/graphics.h"
 #include "device/keys/keyboard.h"
+#include "device/keys/pckeys.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"
-
-static const uint8_t esc = 27;
 
 static const char f2hint[] = "\x10 Pressione F2 para ver os numeros dos pontos";
 
@@ -56,10 +55,10 @@ static controlpoint& numberedpoint(int n) {
 
 // Ctrl-F1..Ctrl-F9 lower and Alt-F1..Alt-F9 raise a point; F10 in any form does nothing.
 static void applypointkey(uint8_t code) {
-    if (code >= 94 && code <= 102) {
-        numberedpoint(code - 93).z -= 1;
-    } else if (code >= 104 && code <= 112) {
-        numberedpoint(code - 103).z += 1;
+    if (code >= keyctrlf1 && code <= keyctrlf9) {
+        numberedpoint(code - keyctrlf1 + 1).z -= 1;
+    } else if (code >= keyaltf1 && code <= keyaltf9) {
+        numberedpoint(code - keyaltf1 + 1).z += 1;
     }
 }
 
@@ -67,38 +66,38 @@ static void applypointkey(uint8_t code) {
 // key. The guards compare strictly and refuse silently.
 void applykey(uint8_t code, int16_t* showaxes, int16_t* shownumbers) {
     switch (code) {
-        case 59:  // F1
+        case keyf1:
             *showaxes = *showaxes ^ 1;
             break;
-        case 60:  // F2
+        case keyf2:
             *shownumbers = *shownumbers ^ 1;
             break;
-        case 61:  // F3
+        case keyf3:
             surfacecolor() = (surfacecolor() + 1) % 16;
             break;
-        case 62:  // F4
+        case keyf4:
             pointcolor() = (pointcolor() + 1) % 16;
             break;
-        case 72:  // Up
+        case keyup:
             if (planenormal().y > 40) {
                 planenormal().y -= 40;
             }
             break;
-        case 73:  // PgUp
+        case keypgup:
             scale() += 5;
             break;
-        case 75:  // Left
+        case keyleft:
             if (planenormal().x > 40) {
                 planenormal().x -= 40;
             }
             break;
-        case 77:  // Right
+        case keyright:
             planenormal().x += 40;
             break;
-        case 80:  // Down
+        case keydown:
             planenormal().y += 40;
             break;
-        case 81:  // PgDn
+        case keypgdn:
             if (scale() > 5) {
                 scale() -= 5;
             }
@@ -154,7 +153,7 @@ void viewermain() {
         code = readkeycode();
         applykey(code, &showaxes, &shownumbers);
         cleardevice();
-    } while (code != esc);
+    } while (code != keyesc);
     closegraph();
     printcontrolnet(controlnet(), degreeu(), degreev());
 }

@@ -32,9 +32,7 @@ pixel sample(extended u, extended v) {
     extended x = surfx(u, v);
     extended y = surfy(u, v);
     extended z = surfz(u, v);
-    extended h, w;
-    project(x, y, z, &h, &w);
-    return mappixel(h, w);
+    return projectpixel(x, y, z);
 }
 
 // One frame's samples in the wireframe's order: per family 36 curves at accumulated steps of

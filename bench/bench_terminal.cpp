@@ -1,6 +1,16 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +25,10 @@
 // Bytes the terminal device sends per frame at 160 x 50 cells, for the viewer's own frames:
 // bezierview runs headless with the keys Space (the help screen), Left (refused at the
 // start, so a plain marker frame), Right and Esc, writing its frames and a trace; the frame
-// after Right against the one before it is one arrow key.
+// after Right against the one before it is one arrow key. The walk does the same for every
+// zoom from 0 to 20 PgUp and every view from 20 arrow presses one way to 20 the other, and
+// gives the worst case. The time of the terminal device against the headless one is taken
+// from the programs run as processes, the terminal device on a pseudo-terminal.
 
 namespace {
 
@@ -68,57 +81,89 @@ std::vector<std::vector<screentext>> tracetexts(const std::string& path) {
     return frames;
 }
 
-const std::vector<viewerframe>& viewerframes() {
-    static std::vector<viewerframe> frames;
-    static bool tried = false;
-    if (tried) {
-        return frames;
-    }
-    tried = true;
+// The frames and texts of one headless run of the viewer with these keys.
+std::vector<viewerframe> runviewer(const std::string& keys) {
+    std::vector<viewerframe> frames;
     std::string viewer = std::string(BEZIER_BINARY_DIR) + "/bezierview";
     if (access(viewer.c_str(), X_OK) != 0) {
         return frames;
     }
     char pattern[] = "/tmp/bench_terminal_XXXXXX";
     std::string folder = mkdtemp(pattern);
-    std::string command = viewer + " --device headless --keys 'Space Left Right Esc' --frames " +
-                          folder + " --trace " + folder + "/trace </dev/null >/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        return frames;
-    }
-    std::vector<std::vector<screentext>> texts = tracetexts(folder + "/trace");
-    for (size_t n = 1; n <= texts.size(); n++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%04zu.png", n);
-        viewerframe frame;
-        std::string error;
-        if (!readscreenpng((folder + name).c_str(), &frame.pixels, &frame.width, &frame.height,
-                           &error)) {
-            break;
+    std::string command = viewer + " --device headless --keys '" + keys + "' --frames " + folder +
+                          " --trace " + folder + "/trace </dev/null >/dev/null";
+    if (std::system(command.c_str()) == 0) {
+        std::vector<std::vector<screentext>> texts = tracetexts(folder + "/trace");
+        for (size_t n = 1; n <= texts.size(); n++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%04zu.png", n);
+            viewerframe frame;
+            std::string error;
+            if (!readscreenpng((folder + name).c_str(), &frame.pixels, &frame.width, &frame.height,
+                               &error)) {
+                break;
+            }
+            frame.texts = texts[n - 1];
+            frames.push_back(frame);
         }
-        frame.texts = texts[n - 1];
-        frames.push_back(frame);
     }
     std::system(("rm -rf " + folder).c_str());
     return frames;
 }
 
+const std::vector<viewerframe>& viewerframes() {
+    static std::vector<viewerframe> frames = runviewer("Space Left Right Esc");
+    return frames;
+}
+
+std::string repeated(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; i++) {
+        keys += " " + key;
+    }
+    return keys;
+}
+
+// For each zoom from 0 to 20 PgUp: the view walked from 20 Left to 20 Right and from 20 Up
+// to 20 Down, one frame per key.
+const std::vector<std::vector<viewerframe>>& walkframes() {
+    static std::vector<std::vector<viewerframe>> walks;
+    if (walks.empty()) {
+        for (int zoom = 0; zoom <= 20; zoom++) {
+            std::string keys = "Space" + repeated("PgUp", zoom) + repeated("Left", 20) +
+                               repeated("Right", 40) + repeated("Left", 20) + repeated("Up", 20) +
+                               repeated("Down", 40) + " Esc";
+            walks.push_back(runviewer(keys));
+        }
+    }
+    return walks;
+}
+
 const int termcolumns = 160, termrows = 50;
 
+const cellarea picturearea = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
+
+// As the terminal device paints: whole rows of the terminal, the picture in its area.
 cellpainter painterfor(cellmode, colordepth depth) {
     cellpainter painter;
-    cellarea area = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
-    startcellpainter(&painter, depth, termcolumns, area);
+    startcellpainter(&painter, depth, termcolumns,
+                     {0, picturearea.top, termcolumns, picturearea.rows});
     return painter;
 }
 
-size_t paint(cellpainter* painter, cellmode mode, const viewerframe& frame, std::string* out) {
+size_t paint(cellpainter* painter, cellreducer* reducer, cellmode mode, const viewerframe& frame,
+             std::string* out) {
     std::vector<reducedcell> cells;
-    reducecells(frame.pixels.data(), frame.width, frame.height, mode, painter->area.columns,
-                painter->area.rows, frame.texts, &cells);
+    reduceterminal(reducer, frame.pixels.data(), frame.width, frame.height, mode, picturearea,
+                   termcolumns, frame.texts, &cells);
     out->clear();
     paintcells(painter, cells, out);
     return out->size();
+}
+
+size_t paint(cellpainter* painter, cellmode mode, const viewerframe& frame, std::string* out) {
+    cellreducer reducer;
+    return paint(painter, &reducer, mode, frame, out);
 }
 
 const cellmode modes[] = {cellhalf, cellquadrant, cellsextant, cellbraille};
@@ -172,8 +217,246 @@ void fullrepaintbytes(benchmark::State& state) {
     label(state);
 }
 
+// The worst cases over the walk for every cell mode, colour depth and repeat: the largest
+// frame after one key against the one before it, and the largest full repaint. Each frame
+// is reduced once per mode, for every way of painting it.
+struct worstbytes {
+    size_t key = 0, repaint = 0;
+};
+
+const worstbytes& walkworst(int mode, int depth, int repeat) {
+    static worstbytes worst[4][2][2];
+    static bool walked = false;
+    if (walked) {
+        return worst[mode][depth][repeat];
+    }
+    walked = true;
+    std::string out;
+    std::vector<reducedcell> cells;
+    for (const std::vector<viewerframe>& walk : walkframes()) {
+        for (int m = 0; m < 4; m++) {
+            cellpainter painters[2][2];
+            for (int d = 0; d < 2; d++) {
+                for (int r = 0; r < 2; r++) {
+                    painters[d][r] = painterfor(modes[m], d ? colors24bit : colors16);
+                    painters[d][r].canrepeat = r != 0;
+                }
+            }
+            cellreducer reducer;
+            for (size_t n = 0; n < walk.size(); n++) {
+                reduceterminal(&reducer, walk[n].pixels.data(), walk[n].width, walk[n].height,
+                               modes[m], picturearea, termcolumns, walk[n].texts, &cells);
+                for (int d = 0; d < 2; d++) {
+                    for (int r = 0; r < 2; r++) {
+                        worstbytes& w = worst[m][d][r];
+                        out.clear();
+                        paintcells(&painters[d][r], cells, &out);
+                        w.key = n > 0 ? std::max(w.key, out.size()) : w.key;
+                        cellpainter fresh = painterfor(modes[m], d ? colors24bit : colors16);
+                        fresh.canrepeat = r != 0;
+                        out.clear();
+                        paintcells(&fresh, cells, &out);
+                        w.repaint = std::max(w.repaint, out.size());
+                    }
+                }
+            }
+        }
+    }
+    return worst[mode][depth][repeat];
+}
+
+void walkbytes(benchmark::State& state) {
+    const std::vector<std::vector<viewerframe>>& walks = walkframes();
+    if (walks.empty() || walks[0].size() < 3) {
+        state.SkipWithError("bezierview has not been built, or wrote no frames");
+        return;
+    }
+    bool repeat = state.range(2) != 0;
+    worstbytes worst;
+    for (auto _ : state) {
+        worst = walkworst(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    }
+    size_t frames = 0;
+    for (const std::vector<viewerframe>& walk : walks) {
+        frames += walk.size();
+    }
+    state.counters["worstkeybytes"] = double(worst.key);
+    state.counters["worstrepaintbytes"] = double(worst.repaint);
+    state.counters["frames"] = double(frames);
+    state.SetLabel(std::string(modenames[state.range(0)]) +
+                   (state.range(1) ? " 24-bit" : " 16 colours") +
+                   (repeat ? ", repeats" : ", no repeats"));
+}
+
+long long nanosecondsnow() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// The processor time of the finished children so far, user and system.
+double childcpuseconds() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A run's wall time and the processor time its program took.
+struct runtime {
+    double wall, cpu;
+};
+
+// The keys of the timed runs: every frame drawn in full, 500 of them after the help screen.
+const char* const timedkeys[] = {"Right", "Right", "Up",   "Up",   "Left",
+                                 "Left",  "Down",  "Down", "PgUp", "PgDn"};
+const char* const timedbytes[] = {"\x1b[C", "\x1b[C", "\x1b[A", "\x1b[A",  "\x1b[D",
+                                  "\x1b[D", "\x1b[B", "\x1b[B", "\x1b[5~", "\x1b[6~"};
+const int timedcycles = 50;
+
+double headlessseconds(int cycles) {
+    std::string keys = "Space";
+    for (int i = 0; i < cycles; i++) {
+        for (const char* key : timedkeys) {
+            keys += std::string(" ") + key;
+        }
+    }
+    std::string command = std::string(BEZIER_BINARY_DIR) +
+                          "/bezierview --device headless --keys '" + keys +
+                          " Esc' </dev/null >/dev/null";
+    long long start = nanosecondsnow();
+    if (std::system(command.c_str()) != 0) {
+        return -1;
+    }
+    return double(nanosecondsnow() - start) * 1e-9;
+}
+
+// The same keys typed into a pseudo-terminal of 160 x 50 cells that answers the start-up
+// query at once as a terminal of cells; everything the program writes is read.
+double terminalseconds(const char* cells, int cycles) {
+    int master = -1, slave = -1;
+    struct winsize size = {termrows, termcolumns, 0, 0};
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        return -1;
+    }
+    long long start = nanosecondsnow();
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        close(master);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("BEZIERVIEW_CELLS", cells, 1);
+        unsetenv("COLORTERM");
+        unsetenv("TMUX");
+        std::string viewer = std::string(BEZIER_BINARY_DIR) + "/bezierview";
+        execl(viewer.c_str(), viewer.c_str(), "--device", "terminal", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    // The help screen's key comes before the device opens and asks.
+    if (write(master, " ", 1) != 1) {
+        return -1;
+    }
+    std::string keys;
+    for (int i = 0; i < cycles; i++) {
+        for (const char* key : timedbytes) {
+            keys += key;
+        }
+    }
+    keys += "\x1b";
+    std::string seen;
+    bool answered = false;
+    size_t written = 0;
+    long long deadline = start + 60 * 1000000000LL;
+    while (nanosecondsnow() < deadline) {
+        pollfd ends = {master, short(POLLIN | (answered && written < keys.size() ? POLLOUT : 0)),
+                       0};
+        if (poll(&ends, 1, 1000) < 0) {
+            break;
+        }
+        if (ends.revents & POLLIN) {
+            char bytes[65536];
+            ssize_t got = read(master, bytes, sizeof bytes);
+            if (got <= 0) {
+                break;
+            }
+            if (!answered) {
+                seen.append(bytes, size_t(got));
+                if (seen.find("\x1b[c") != std::string::npos) {
+                    answered = write(master, "\x1b[?62;c", 7) == 7;
+                }
+            }
+        } else if (ends.revents & POLLOUT) {
+            ssize_t put = write(master, keys.data() + written, keys.size() - written);
+            written += put > 0 ? size_t(put) : 0;
+        } else {
+            break;
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return double(nanosecondsnow() - start) * 1e-9;
+}
+
+template <typename run>
+runtime timed(run program) {
+    double cpu = childcpuseconds();
+    double wall = program();
+    return {wall, childcpuseconds() - cpu};
+}
+
+// The time per frame of each device: a long run and a short one of each, their difference
+// over the frames between, so that starting and ending (the start-up query, the lone Esc's
+// wait) count in neither; headless and terminal in turn in the same iteration. Wall time,
+// and the processor time the program took, which the other work on a shared machine
+// disturbs less.
+void terminalagainstheadless(benchmark::State& state) {
+    const char* cells = modenames[state.range(0)];
+    const int shortcycles = 5;
+    const double frames = 10.0 * (timedcycles - shortcycles);
+    runtime headless = {0, 0}, terminal = {0, 0};
+    for (auto _ : state) {
+        runtime headlesslong = timed([] { return headlessseconds(timedcycles); });
+        runtime terminallong = timed([&] { return terminalseconds(cells, timedcycles); });
+        runtime headlessshort = timed([&] { return headlessseconds(shortcycles); });
+        runtime terminalshort = timed([&] { return terminalseconds(cells, shortcycles); });
+        if (headlesslong.wall <= 0 || terminallong.wall <= 0 || headlessshort.wall <= 0 ||
+            terminalshort.wall <= 0) {
+            state.SkipWithError("bezierview has not been built, or a run failed");
+            return;
+        }
+        headless = {(headlesslong.wall - headlessshort.wall) / frames,
+                    (headlesslong.cpu - headlessshort.cpu) / frames};
+        terminal = {(terminallong.wall - terminalshort.wall) / frames,
+                    (terminallong.cpu - terminalshort.cpu) / frames};
+    }
+    state.counters["headlessmsperframe"] = headless.wall * 1000;
+    state.counters["terminalmsperframe"] = terminal.wall * 1000;
+    state.counters["ratio"] = terminal.wall / headless.wall;
+    state.counters["headlesscpumsperframe"] = headless.cpu * 1000;
+    state.counters["terminalcpumsperframe"] = terminal.cpu * 1000;
+    state.counters["cpuratio"] = terminal.cpu / headless.cpu;
+    state.SetLabel(cells);
+}
+
 BENCHMARK(arrowkeybytes)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(fullrepaintbytes)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(walkbytes)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(terminalagainstheadless)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,28 +1,44 @@
+#include "device/adapters.h"
+
+#include <cstring>
+
 #include "device/device.h"
 #include "device/internal.h"
 
-// The adapters the linked EGA/VGA driver serves: the screen each gives and the driver and
-// mode numbers initgraph reports for it.
-struct adapter {
-    adapterkind kind;
-    int16_t width, height;
-    int16_t driver, mode;
-};
-
-static const adapter adapters[] = {
-    {adaptervga, 640, 480, 9, 2},
-    {adapterega, 640, 350, 3, 1},
-    {adapterega64, 640, 200, 4, 1},
-};
-
-// An unknown kind is taken as VGA, the default.
-static const adapter& adapterof(adapterkind kind) {
+const adapter& adapterof(adapterkind kind) {
     for (const adapter& a : adapters) {
         if (a.kind == kind) {
             return a;
         }
     }
     return adapters[0];
+}
+
+const adapter* adapternamed(const char* name) {
+    for (const adapter& a : adapters) {
+        if (std::strcmp(a.name, name) == 0) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+const adapter* adapterofsize(int width, int height) {
+    for (const adapter& a : adapters) {
+        if (a.width == width && a.height == height) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+std::string adapternames(const char* separator, const char* last) {
+    std::string names;
+    for (int k = 0; k < adaptercount; k++) {
+        names += k == 0 ? "" : k + 1 == adaptercount ? last : separator;
+        names += adapters[k].name;
+    }
+    return names;
 }
 
 int16_t adapterwidth(adapterkind kind) {

@@ -8,6 +8,7 @@
 #include "device/device.h"
 #include "device/internal.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
 void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out) {
     for (size_t k = 0; k < length; k++) {
@@ -15,8 +16,7 @@ void consoletranslate(const char* text, size_t length, consolemode mode, std::st
         if (byte < 128 || mode == consolecp437) {
             out->push_back(static_cast<char>(byte));
         } else {
-            char encoded[3];
-            out->append(encoded, utf8encode(cp437unicode(byte), encoded));
+            appendutf8(cp437unicode(byte), out);
         }
     }
 }

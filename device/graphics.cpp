@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/adapters.h"
 #include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
@@ -22,7 +23,7 @@
 const bgidriver egavgadriver = {"EGAVGA"};
 
 static const int16_t nographicsdetected = -2;
-static const int maxpixels = 640 * 480;
+static const int maxpixels = adaptermaxpixels();
 
 static uint8_t screen[maxpixels];
 static int16_t screenwidth = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "device/adapters.h"
+#include "device/arguments.h"
 #include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
@@ -81,6 +83,18 @@ static std::string devicehelp() {
     return helpparagraph(text + others);
 }
 
+// "640x480 (vga, the default), 640x350 or 640x200"
+static std::string adaptersizes() {
+    std::string sizes;
+    for (int k = 0; k < adaptercount; k++) {
+        const adapter& a = adapters[k];
+        sizes += k == 0 ? "" : k + 1 == adaptercount ? " or " : ", ";
+        sizes += std::to_string(a.width) + "x" + std::to_string(a.height);
+        sizes += k == 0 ? std::string(" (") + a.name + ", the default)" : "";
+    }
+    return sizes;
+}
+
 static void printusage(const char* program) {
     std::printf(
         "Usage: %s [OPTION]...\n"
@@ -95,8 +109,8 @@ static void printusage(const char* program) {
         "                     When the script is used up, every further key is Esc.\n"
         "  --trace FILE       write one line per drawing call and key read to FILE\n"
         "  --frames DIR       write each complete frame to DIR/frame-0001.png, ...\n"
-        "  --adapter vga|ega|ega64\n"
-        "                     screen of 640x480 (vga, the default), 640x350 or 640x200\n"
+        "  --adapter %s\n"
+        "                     screen of %s\n"
         "  --console utf8|cp437\n"
         "                     console text in UTF-8 (the default) or as code page 437 bytes\n"
         "  --help             show this help and exit\n"
@@ -106,7 +120,8 @@ static void printusage(const char* program) {
         "from standard input while no graphics are shown (and always when headless). When\n"
         "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
         "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
-        program, devicenames().c_str(), devicehelp().c_str());
+        program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
+        adaptersizes().c_str());
 }
 
 static int optionerror(const char* program, const std::string& message) {
@@ -120,8 +135,6 @@ struct choice {
     int value;
 };
 
-static const choice adapterchoices[] = {
-    {"vga", adaptervga}, {"ega", adapterega}, {"ega64", adapterega64}};
 static const choice consolechoices[] = {{"utf8", consoleutf8}, {"cp437", consolecp437}};
 
 template <size_t count>
@@ -142,8 +155,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
     bool known = true;
     if (name == "--device" && (std::strcmp(value, "auto") == 0 || backendnamed(value) != nullptr)) {
         s->device = value;
-    } else if (name == "--adapter" && pick(adapterchoices, value, &picked)) {
-        s->adapter = static_cast<adapterkind>(picked);
+    } else if (name == "--adapter" && adapternamed(value) != nullptr) {
+        s->adapter = adapternamed(value)->kind;
     } else if (name == "--console" && pick(consolechoices, value, &picked)) {
         s->console = static_cast<consolemode>(picked);
     } else if (name == "--keys") {
@@ -171,32 +184,35 @@ static bool takesvalue(const std::string& name) {
            name == "--trace" || name == "--frames";
 }
 
+// --help and --version take no value; said so rather than calling them unknown.
+static int plainoption(const argumentcursor& cursor, const char* program) {
+    if (cursor.attached != nullptr) {
+        return optionerror(program, "option '" + cursor.name + "' takes no value");
+    }
+    if (cursor.name == "--help") {
+        printusage(program);
+    } else {
+        std::printf("%s %s\n", program, BEZIER_VERSION);
+    }
+    return 0;
+}
+
 int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings) {
     settings->program = program;
-    for (int k = 1; k < argc; k++) {
-        std::string argument = argv[k];
-        if (argument == "--help") {
-            printusage(program);
-            return 0;
+    argumentcursor cursor = startarguments(argc, argv);
+    while (nextargument(&cursor)) {
+        const std::string& name = cursor.name;
+        if (!cursor.isoption) {
+            return optionerror(program, "unexpected argument '" + name + "'");
         }
-        if (argument == "--version") {
-            std::printf("%s %s\n", program, BEZIER_VERSION);
-            return 0;
+        if (name == "--help" || name == "--version") {
+            return plainoption(cursor, program);
         }
-        if (argument.compare(0, 2, "--") != 0 || argument == "--") {
-            return optionerror(program, "unexpected argument '" + argument + "'");
-        }
-        size_t equals = argument.find('=');
-        std::string name = argument.substr(0, equals);
         if (!takesvalue(name)) {
             return optionerror(program, "unknown option '" + name + "'");
         }
-        const char* value = nullptr;
-        if (equals != std::string::npos) {
-            value = argv[k] + equals + 1;
-        } else if (k + 1 < argc) {
-            value = argv[++k];
-        } else {
+        const char* value = optionvalue(&cursor);
+        if (value == nullptr) {
             return optionerror(program, "option '" + name + "' needs a value");
         }
         std::string message;
@@ -251,7 +267,8 @@ int startdevice(const devicesettings& settings) {
     if (settings.keys != nullptr) {
         std::string badword;
         if (!parsekeyscript(settings.keys, &script, &badword)) {
-            return starterror(settings.program, "unknown key '" + badword + "' in --keys");
+            return starterror(settings.program,
+                              "unknown key '" + escapedtext(badword) + "' in --keys");
         }
     }
     if (settings.framesdir != nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/adapters.h"
 #include "device/palette.h"
 #include "device/posix/posix.h"
 
@@ -26,24 +27,12 @@ static void onpngerror(png_structp png, png_const_charp message) {
 
 static void onpngwarning(png_structp, png_const_charp) {}
 
-// The EGA screens fill a 4:3 display with pixels that are not square: 640 x 350 pixels are
-// 35/48 as wide as high, 640 x 200 ones 5/12; pHYs gives pixels per unit, so the narrower
-// pixel has the larger count. Other sizes are taken to have square pixels.
+// The EGA screens fill a 4:3 display with pixels that are not square; pHYs gives pixels per
+// unit, so the narrower pixel has the larger count. Sizes of no adapter have square pixels.
 static void aspectunits(int16_t width, int16_t height, png_uint_32* perx, png_uint_32* pery) {
-    *perx = *pery = 1;
-    if (width != 640 || (height != 350 && height != 200)) {
-        return;
-    }
-    *perx = 3u * static_cast<png_uint_32>(width);
-    *pery = 4u * static_cast<png_uint_32>(height);
-    png_uint_32 a = *perx, b = *pery;
-    while (b != 0) {
-        png_uint_32 r = a % b;
-        a = b;
-        b = r;
-    }
-    *perx /= a;
-    *pery /= a;
+    const adapter* shown = adapterofsize(width, height);
+    *perx = shown != nullptr ? static_cast<png_uint_32>(shown->pixelheight) : 1;
+    *pery = shown != nullptr ? static_cast<png_uint_32>(shown->pixelwidth) : 1;
 }
 
 static bool encodepng(FILE* file, const uint8_t* pixels, int16_t width, int16_t height,

@@ -11,10 +11,7 @@ static pixel corner(surfacefunction fx, surfacefunction fy, surfacefunction fz, 
     extended z = fz(u, v);
     extended y = fy(u, v);
     extended x = fx(u, v);
-    extended h = 0;
-    extended w = 0;
-    project(x, y, z, &h, &w);
-    return mappixel(h, w);
+    return projectpixel(x, y, z);
 }
 
 static void edge(pixel from, pixel to) {

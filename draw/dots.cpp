@@ -5,20 +5,13 @@
 // The dot renderers sample the surface along the wireframe's rows and columns but set single
 // pixels instead of joining the samples with lines.
 
-static pixel pointpixel(extended x, extended y, extended z) {
-    extended h = 0;
-    extended v = 0;
-    project(x, y, z, &h, &v);
-    return mappixel(h, v);
-}
-
 void plotpoint(extended x, extended y, extended z) {
-    pixel p = pointpixel(x, y, z);
+    pixel p = projectpixel(x, y, z);
     putpixel(p.x, p.y, getcolor());
 }
 
 void plotpointcolor(extended x, extended y, extended z, int16_t color) {
-    pixel p = pointpixel(x, y, z);
+    pixel p = projectpixel(x, y, z);
     putpixel(p.x, p.y, color);
 }
 

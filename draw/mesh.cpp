@@ -15,9 +15,7 @@ static pixel samplepixel(const surfacefunctions& surface, extended u, extended v
     extended x = surface.fx(u, v);
     extended y = surface.fy(u, v);
     extended z = surface.fz(u, v);
-    extended h, w;
-    project(x, y, z, &h, &w);
-    return mappixel(h, w);
+    return projectpixel(x, y, z);
 }
 
 // The segment is drawn from the new sample back to the previous one.

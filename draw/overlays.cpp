@@ -10,24 +10,18 @@
 static const char numberhint[] =
     " \x10 Pressione Ctrl-Fn (\x19) ou Alt-Fn (\x18) para mover o ponto de controle n";
 
-static pixel projectedpixel(extended x, extended y, extended z) {
-    extended h, v;
-    project(x, y, z, &h, &v);
-    return mappixel(h, v);
-}
-
 // The axis lines take the given colour; the letters take the colour found in force, which is
 // in force again on return.
 void drawaxes(int16_t length, int16_t color) {
     const int16_t previouscolor = getcolor();
     setcolor(color);
     const extended end = length;
-    const pixel origin = projectedpixel(0, 0, 0);
-    const pixel xend = projectedpixel(end, 0, 0);
+    const pixel origin = projectpixel(0, 0, 0);
+    const pixel xend = projectpixel(end, 0, 0);
     line(origin.x, origin.y, xend.x, xend.y);
-    const pixel yend = projectedpixel(0, end, 0);
+    const pixel yend = projectpixel(0, end, 0);
     line(origin.x, origin.y, yend.x, yend.y);
-    const pixel zend = projectedpixel(0, 0, end);
+    const pixel zend = projectpixel(0, 0, end);
     line(origin.x, origin.y, zend.x, zend.y);
     setcolor(previouscolor);
     outtextxy(xend.x, xend.y, "x");
@@ -66,7 +60,7 @@ int16_t numbercontrolnet(const controlnettype& net, int16_t m, int16_t n) {
     for (int16_t i = 0; i <= m; i++) {
         for (int16_t j = 0; j <= n; j++) {
             k++;
-            const pixel position = projectedpixel(net[i][j].x, net[i][j].y, net[i][j].z);
+            const pixel position = projectpixel(net[i][j].x, net[i][j].y, net[i][j].z);
             char number[10];
             std::snprintf(number, sizeof number, "%d", k);
             outtextxy(position.x, position.y, number);

@@ -9,9 +9,9 @@
 
 // The terminal key decoder on any bytes, in each terminal family, with UTF-8 or code-page-437
 // characters. Byte 0 chooses: the family (mod 3), UTF-8 unless bit 2 is set. Besides surviving
-// them, it must give only codes the PC keyboard gives, be unmoved by a timeout while no sequence is
-// under way, and come back to plain keys after any bytes: once the lone-Esc timeout has
-// passed, a letter is that letter and a lone Esc is Esc.
+// them, it must give only codes the PC keyboard gives (or Ctrl-C's request to end), be unmoved by a
+// timeout while no sequence is under way, and come back to plain keys after any bytes: once the
+// lone-Esc timeout has passed, a letter is that letter and a lone Esc is Esc.
 
 namespace {
 
@@ -24,7 +24,7 @@ void drain(keydecoder* decoder, std::vector<int>* keys) {
     for (int key = nextdecodedkey(decoder); key != -1; key = nextdecodedkey(decoder)) {
         bool plain = key >= 0 && key <= 255;
         bool extended = key > keyextended && key <= keyextended + 255;
-        if (!plain && !extended) {
+        if (!plain && !extended && key != keyinterrupt) {
             fail("a key outside the codes of the PC keyboard");
         }
         keys->push_back(key);

@@ -44,9 +44,9 @@ softextended softextended::roundtiny(bool negative, int32_t field, wide signific
 // The next 64 quotient bits and a sticky bit for the rest round the subnormal result once.
 softextended softextended::dividetiny(bool negative, int32_t field, uint64_t quotient,
                                       uint64_t remainder, uint64_t divisor) {
-    const wide numerator = wide(remainder) << 64;
-    const uint64_t next = uint64_t(numerator / divisor);
-    const bool sticky = numerator - wide(next) * divisor != 0;
+    uint64_t rest = 0;
+    const uint64_t next = dividewords(remainder, 0, divisor, &rest);
+    const bool sticky = rest != 0;
     const wide significand = (wide(quotient) << 64) | next | (sticky ? 1 : 0);
     return roundtiny(negative, field, significand);
 }

@@ -10,12 +10,17 @@
 // depend on it to the last bit. Where long double is that format (x86-64, x86) `extended` is
 // long double; elsewhere it is softextended, which gives the same bits as the x87 for every
 // operation the programs use. The build chooses (BEZIER_EXTENDED: auto, hardware, soft).
+// softextended makes and expects only canonical patterns: the integer bit is set exactly when
+// the exponent field is not zero (the x87's unnormals and pseudo-denormals never arise).
 
 // The 80-bit pattern: significand (bit 63 the integer bit) and sign with biased exponent.
 struct extendedbits {
     uint64_t significand;
     uint16_t signexponent;
 };
+
+// The common paths are small enough to inline everywhere; the rare ones are out of line.
+#define SOFTEXTENDED_INLINE inline __attribute__((always_inline))
 
 class softextended {
    public:
@@ -70,23 +75,18 @@ class softextended {
         return significand == b.significand && signexponent == b.signexponent;
     }
     static bool ordered(softextended a, softextended b) { return !a.isnan() && !b.isnan(); }
-    // Strictly below, for operands that are not NaN; the two zeros are equal.
-    bool below(softextended b) const {
-        if (iszero() && b.iszero()) {
-            return false;
-        }
-        if (negative() != b.negative()) {
-            return negative();
-        }
-        const bool smaller =
-            field() != b.field() ? field() < b.field() : significand < b.significand;
-        const bool larger =
-            field() != b.field() ? field() > b.field() : significand > b.significand;
-        return negative() ? larger : smaller;
+    // Strictly below, for operands that are not NaN. The magnitudes in order are the patterns
+    // in order; a key about the middle of the 128-bit range puts the negative ones below, and
+    // the two zeros on the same key.
+    SOFTEXTENDED_INLINE wide magnitude() const { return (wide(field()) << 64) | significand; }
+    SOFTEXTENDED_INLINE wide orderkey() const {
+        const wide middle = wide(1) << 127;
+        return negative() ? middle - magnitude() : middle + magnitude();
     }
+    SOFTEXTENDED_INLINE bool below(softextended b) const { return orderkey() < b.orderkey(); }
 
-    static int leadingzeros(uint64_t value) { return __builtin_clzll(value); }
-    static int leadingzeros(wide value) {
+    SOFTEXTENDED_INLINE static int leadingzeros(uint64_t value) { return __builtin_clzll(value); }
+    SOFTEXTENDED_INLINE static int leadingzeros(wide value) {
         const uint64_t high = uint64_t(value >> 64);
         return high != 0 ? leadingzeros(high) : 64 + leadingzeros(uint64_t(value));
     }
@@ -94,42 +94,80 @@ class softextended {
     // Rounds a significand whose leading bit is bit 127 to 64 bits, to nearest even. The
     // value is significand * 2^(field - bias - 127); fields outside the normal range go to
     // infinity or to the subnormals.
-    static softextended round(bool negative, int32_t field, wide significand) {
+    SOFTEXTENDED_INLINE static softextended round(bool negative, int32_t field, wide significand) {
         if (field < 1) {
             return roundtiny(negative, field, significand);
         }
-        uint64_t high = uint64_t(significand >> 64);
-        const uint64_t low = uint64_t(significand);
-        if (low > integerbit || (low == integerbit && (high & 1) != 0)) {
-            high = high + 1;
-            if (high == 0) {
-                high = integerbit;
-                field = field + 1;
+        return roundword(negative, field, uint64_t(significand >> 64), uint64_t(significand));
+    }
+    static softextended infinity(bool negative) {
+        return softextended(negative, maxfield, integerbit);
+    }
+
+    // Both operands normal; b is subtracted when the signs differ. Exponents at most 63 apart
+    // take 64-bit words: what b loses in the alignment is kept whole in a second word, so the
+    // rounding is exact. Everything else takes the 128-bit way.
+    SOFTEXTENDED_INLINE static softextended addnormal(softextended a, softextended b) {
+        // Which operand is larger comes as the data has it: selected, not branched on.
+        const bool swap = a.magnitude() < b.magnitude();
+        const softextended larger = swap ? b : a;
+        b = swap ? a : b;
+        a = larger;
+        const int32_t distance = a.field() - b.field();
+        if (distance < 64) {
+            const uint64_t aligned = b.significand >> distance;
+            const uint64_t out = (b.significand << 1) << (63 - distance);
+            if (a.negative() == b.negative()) {
+                return addaligned(a.negative(), a.field(), a.significand, aligned, out);
             }
+            const uint64_t high = a.significand - aligned - (out != 0 ? 1 : 0);
+            const uint64_t low = 0 - out;
+            if (high != 0) {
+                const int shift = leadingzeros(high);
+                if (shift < a.field()) {
+                    const uint64_t shiftedhigh = (high << shift) | ((low >> 1) >> (63 - shift));
+                    return roundword(a.negative(), a.field() - shift, shiftedhigh, low << shift);
+                }
+            }
+        }
+        return addordered(a.negative(), a.field(), a.significand, b.negative(), b.field(),
+                          b.significand);
+    }
+    SOFTEXTENDED_INLINE static softextended addaligned(bool negative, int32_t field,
+                                                       uint64_t asignificand, uint64_t aligned,
+                                                       uint64_t out) {
+        const uint64_t sum = asignificand + aligned;
+        // A carry shifts the sum down: its lowest bit joins the word below, whose own lowest
+        // bit stays as a sticky bit. Selected, not branched, as a carry comes as it likes.
+        const uint64_t carry = sum < aligned ? 1 : 0;
+        const uint64_t kept = (sum >> carry) | (carry << 63);
+        const uint64_t carriedout = (sum << 63) | (out >> 1) | (out & 1);
+        return roundword(negative, field + int32_t(carry), kept, carry != 0 ? carriedout : out);
+    }
+    // A significand with its integer bit set and the word below it, to nearest even.
+    SOFTEXTENDED_INLINE static softextended roundword(bool negative, int32_t field, uint64_t high,
+                                                      uint64_t low) {
+        const uint64_t up = uint64_t(low > integerbit) | (uint64_t(low == integerbit) & high & 1);
+        return roundedup(negative, field, high, up);
+    }
+    // Rounding goes either way as the data has it, so it is added rather than branched on.
+    SOFTEXTENDED_INLINE static softextended roundedup(bool negative, int32_t field, uint64_t high,
+                                                      uint64_t up) {
+        high = high + up;
+        if (high == 0) {
+            high = integerbit;
+            field = field + 1;
         }
         if (field >= maxfield) {
             return infinity(negative);
         }
         return softextended(negative, field, high);
     }
-    static softextended infinity(bool negative) {
-        return softextended(negative, maxfield, integerbit);
-    }
-
-    // Both operands normal; b is subtracted when the signs differ.
-    static softextended addnormal(softextended a, softextended b) {
-        if (a.field() < b.field() || (a.field() == b.field() && a.significand < b.significand)) {
-            const softextended larger = b;
-            b = a;
-            a = larger;
-        }
-        return addordered(a.negative(), a.field(), a.significand, b.negative(), b.field(),
-                          b.significand);
-    }
     // |a| >= |b|, both significands with the integer bit set. 63 bits below the significand
     // and a sticky bit for what is shifted out keep the rounding exact.
-    static softextended addordered(bool anegative, int32_t afield, uint64_t asignificand,
-                                   bool bnegative, int32_t bfield, uint64_t bsignificand) {
+    SOFTEXTENDED_INLINE static softextended addordered(bool anegative, int32_t afield,
+                                                       uint64_t asignificand, bool bnegative,
+                                                       int32_t bfield, uint64_t bsignificand) {
         const int32_t distance = afield - bfield;
         const wide a = wide(asignificand) << 63;
         wide b = 1;
@@ -146,35 +184,45 @@ class softextended {
         const int shift = leadingzeros(sum);
         return round(anegative, afield + 1 - shift, sum << shift);
     }
-    static softextended multiplynormal(bool negative, int32_t afield, uint64_t asignificand,
-                                       int32_t bfield, uint64_t bsignificand) {
+    SOFTEXTENDED_INLINE static softextended multiplynormal(bool negative, int32_t afield,
+                                                           uint64_t asignificand, int32_t bfield,
+                                                           uint64_t bsignificand) {
         const wide product = wide(asignificand) * bsignificand;
         const int shift = int(product >> 127) ^ 1;
         return round(negative, afield + bfield - bias + 1 - shift, product << shift);
     }
     // One 128-by-64-bit division gives the 64-bit quotient; its remainder rounds it.
-    static softextended dividenormal(bool negative, int32_t afield, uint64_t asignificand,
-                                     int32_t bfield, uint64_t bsignificand) {
+    SOFTEXTENDED_INLINE static softextended dividenormal(bool negative, int32_t afield,
+                                                         uint64_t asignificand, int32_t bfield,
+                                                         uint64_t bsignificand) {
         const bool below = asignificand < bsignificand;
-        const wide numerator = wide(asignificand) << (below ? 64 : 63);
-        uint64_t quotient = uint64_t(numerator / bsignificand);
-        const uint64_t remainder = uint64_t(numerator - wide(quotient) * bsignificand);
+        uint64_t remainder = 0;
+        uint64_t quotient =
+            below ? dividewords(asignificand, 0, bsignificand, &remainder)
+                  : dividewords(asignificand >> 1, asignificand << 63, bsignificand, &remainder);
         int32_t field = afield - bfield + bias - (below ? 1 : 0);
         if (field < 1) {
             return dividetiny(negative, field, quotient, remainder, bsignificand);
         }
         const uint64_t rest = bsignificand - remainder;
-        if (remainder > rest || (remainder == rest && (quotient & 1) != 0)) {
-            quotient = quotient + 1;
-            if (quotient == 0) {
-                quotient = integerbit;
-                field = field + 1;
-            }
-        }
-        if (field >= maxfield) {
-            return infinity(negative);
-        }
-        return softextended(negative, field, quotient);
+        return roundedup(negative, field, quotient,
+                         uint64_t(remainder > rest) | (uint64_t(remainder == rest) & quotient & 1));
+    }
+
+    // (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits:
+    // one instruction on x86-64.
+    SOFTEXTENDED_INLINE static uint64_t dividewords(uint64_t high, uint64_t low, uint64_t divisor,
+                                                    uint64_t* remainder) {
+#if defined(__x86_64__)
+        uint64_t quotient;
+        __asm__("divq %4" : "=a"(quotient), "=d"(*remainder) : "a"(low), "d"(high), "rm"(divisor));
+        return quotient;
+#else
+        const wide numerator = (wide(high) << 64) | low;
+        const uint64_t quotient = uint64_t(numerator / divisor);
+        *remainder = uint64_t(numerator - wide(quotient) * divisor);
+        return quotient;
+#endif
     }
 
     static softextended roundtiny(bool negative, int32_t field, wide significand);
@@ -186,7 +234,9 @@ class softextended {
     static softextended fromdouble(uint64_t bits);
     static double todouble(softextended a);
     static softextended nan(softextended a, softextended b);
-    static softextended defaultnan() { return softextended(true, maxfield, 0xC000000000000000); }
+    static softextended defaultnan() {
+        return softextended(true, maxfield, 0xC000000000000000);
+    }
     static softextended unpacked(softextended a, int32_t* field);
 
     friend bool lowsixteenbits(softextended value, int16_t* low);
@@ -196,7 +246,7 @@ class softextended {
     uint16_t signexponent;
 };
 
-inline softextended::softextended(int32_t value) {
+SOFTEXTENDED_INLINE softextended::softextended(int32_t value) {
     if (value == 0) {
         *this = softextended(false, 0, 0);
         return;
@@ -206,7 +256,7 @@ inline softextended::softextended(int32_t value) {
     *this = softextended(value < 0, bias + 63 - shift, magnitude << shift);
 }
 
-inline softextended::softextended(double value) {
+SOFTEXTENDED_INLINE softextended::softextended(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const uint32_t field = uint32_t(bits >> 52) & 0x7FF;
@@ -218,7 +268,20 @@ inline softextended::softextended(double value) {
     *this = fromdouble(bits);
 }
 
-inline softextended::operator double() const {
+SOFTEXTENDED_INLINE softextended::operator double() const {
+    // Normal doubles: one rounding of the significand to 53 bits, a carry going on into the
+    // exponent field.
+    const int32_t exponent = int32_t(field()) - bias;
+    if (exponent >= -1022 && exponent <= 1023) {
+        const uint64_t rest = significand & 0x7FF;
+        uint64_t kept = significand >> 11;
+        kept = kept + (uint64_t(rest > 0x400) | (uint64_t(rest == 0x400) & kept & 1));
+        const uint64_t bits =
+            (uint64_t(negative() ? 1 : 0) << 63) | ((uint64_t(exponent + 1022) << 52) + kept);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     return todouble(*this);
 }
 
@@ -229,7 +292,7 @@ inline softextended softextended::frombits(extendedbits bits) {
     return value;
 }
 
-inline softextended operator+(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::addnormal(a, b);
     }
@@ -237,14 +300,14 @@ inline softextended operator+(softextended a, softextended b) {
 }
 
 // A NaN subtrahend keeps its sign, as the x87 gives it back unchanged.
-inline softextended operator-(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator-(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::addnormal(a, -b);
     }
     return b.isnan() ? softextended::addspecial(a, b) : softextended::addspecial(a, -b);
 }
 
-inline softextended operator*(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::multiplynormal(a.negative() != b.negative(), a.field(), a.significand,
                                             b.field(), b.significand);
@@ -252,7 +315,7 @@ inline softextended operator*(softextended a, softextended b) {
     return softextended::multiplyspecial(a, b);
 }
 
-inline softextended operator/(softextended a, softextended b) {
+SOFTEXTENDED_INLINE softextended operator/(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::dividenormal(a.negative() != b.negative(), a.field(), a.significand,
                                           b.field(), b.significand);

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "device/adapters.h"
+#include "device/arguments.h"
 #include "device/backend.h"
 #include "device/console.h"
 #include "device/device.h"
@@ -573,7 +575,8 @@ TEST(options, BadOptionsAreClearErrorsWithStatusTwo) {
                                                          {"--adapter=cga"},  {"--console=latin1"},
                                                          {"--keys"},         {"-k"},
                                                          {"--trace="},       {"--device=Headless"},
-                                                         {"--help=yes"},     {"--"}};
+                                                         {"--help=yes"},     {"--", "stray"},
+                                                         {"--", "--fast"}};
     for (const auto& c : cases) {
         devicesettings s;
         std::string message;
@@ -584,6 +587,78 @@ TEST(options, BadOptionsAreClearErrorsWithStatusTwo) {
     std::string message;
     parse({"--device=vr"}, &s, &message);
     EXPECT_NE(message.find("'vr'"), std::string::npos) << message;
+}
+
+// A "--" ends the options; --help and --version are told to take no value, not called unknown.
+TEST(options, ADoubleDashEndsTheOptionsAndAValueOfHelpIsNamed) {
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        const char* message;  // a part of the message on standard error
+    } cases[] = {
+        {{"--"}, -1, ""},
+        {{"--device", "headless", "--"}, -1, ""},
+        {{"--trace", "--"}, -1, ""},  // a value is taken as it stands
+        {{"--", "--keys=Esc"}, 2, "unexpected argument '--keys=Esc'"},
+        {{"--", "--"}, 2, "unexpected argument '--'"},
+        {{"--help=x"}, 2, "option '--help' takes no value"},
+        {{"--version="}, 2, "option '--version' takes no value"},
+    };
+    for (const auto& c : cases) {
+        devicesettings s;
+        std::string message;
+        EXPECT_EQ(parse(c.words, &s, &message), c.status) << c.words[0];
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (c.status == -1) {
+            EXPECT_EQ(message, "");
+        }
+    }
+    devicesettings s;
+    ASSERT_EQ(parse({"--trace", "--"}, &s), -1);
+    EXPECT_STREQ(s.tracepath, "--");
+}
+
+// Numbers have nothing around them; echoed text shows its control bytes as escapes.
+TEST(arguments, NumbersAndEscapedText) {
+    const struct {
+        const char* text;
+        bool whole;
+        bool real;
+    } numbers[] = {
+        {"5", true, true},       {" 5", false, false},   {"5 ", false, false},
+        {"\t5", false, false},   {"", false, false},     {"-7", true, true},
+        {"0.5", false, true},    {"32768", false, true}, {"inf", false, false},
+        {"1e400", false, false},
+    };
+    for (const auto& n : numbers) {
+        long whole = 0;
+        double real = 0;
+        EXPECT_EQ(wholenumber(n.text, -32768, 32767, &whole), n.whole) << '"' << n.text << '"';
+        EXPECT_EQ(realnumber(n.text, -1e9, 1e9, &real), n.real) << '"' << n.text << '"';
+    }
+    EXPECT_EQ(escapedtext("a\x1b[2Jb\x07"), "a\\x1b[2Jb\\x07");
+    EXPECT_EQ(escapedtext("C:\\x \x7f\xc3\xa9"), "C:\\\\x \\x7f\\xc3\\xa9");
+    EXPECT_EQ(escapedtext("Alt-F5"), "Alt-F5");
+}
+
+// Every adapter's pixels, laid side by side at their shape, fill the display's 4:3; the names
+// are the words --adapter takes, and the first row is the default.
+TEST(adapter, TheTableIsConsistent) {
+    for (const adapter& a : adapters) {
+        EXPECT_EQ(a.width * a.pixelwidth * a.displayheight,
+                  a.height * a.pixelheight * a.displaywidth)
+            << a.name;
+        EXPECT_EQ(adapternamed(a.name), &a);
+        EXPECT_EQ(adapterofsize(a.width, a.height), &a);
+        EXPECT_EQ(&adapterof(a.kind), &a);
+        devicesettings s;
+        ASSERT_EQ(parse({"--adapter", a.name}, &s), -1) << a.name;
+        EXPECT_EQ(s.adapter, a.kind);
+    }
+    EXPECT_EQ(adapters[0].kind, devicesettings().adapter);
+    EXPECT_EQ(adapternamed("VGA"), nullptr);
+    EXPECT_EQ(adapterofsize(640, 400), nullptr);
+    EXPECT_EQ(adapternames(", ", " or "), "vga, ega or ega64");
 }
 
 TEST(options, HelpAndVersionPrintAndEndWithZero) {

@@ -58,7 +58,8 @@ std::string testroom(const std::string& path) {
         {"renderers", "draw"}, {"plot", "app"}, {"includes", "includes"}};
     std::string name = fs::path(path).stem().string();
     if (name.rfind("test_", 0) != 0) {
-        return "testhelpers";
+        // A program of the tests' own (a table printer) drives the whole tree, as app does.
+        return fs::path(path).extension() == ".cpp" ? "app" : "testhelpers";
     }
     name = name.substr(5);
     auto alias = aliases.find(name);

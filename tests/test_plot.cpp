@@ -265,6 +265,39 @@ TEST_F(Bezierplot, BadOptionsGiveStatusTwo) {
     }
 }
 
+// The messages name the range, the option typed and a bad key word with its control bytes
+// escaped; a "--" ends the options.
+TEST_F(Bezierplot, OptionMessagesSayWhatWasWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;  // a part of the message on standard error
+    } cases[] = {
+        {{"--passes", "32768"}, 2, "--passes wants a whole number from -32768 to 32767"},
+        {{"--passes", " 5"}, 2, "not \" 5\""},
+        {{"--passes", "5 "}, 2, "not \"5 \""},
+        {{"--ulines", " 5"}, 2, "not \" 5\""},
+        {{"--curvestep", " 0.5"}, 2, "not \" 0.5\""},
+        {{"--curvestep", "0.5 "}, 2, "not \"0.5 \""},
+        {{"--help=x"}, 2, "--help takes no value"},
+        {{"--keys", "Esc \x1b]0;t\x07"}, 2, "--keys: \"\\x1b]0;t\\x07\" is not a key"},
+        {{"--", "--png", "x.png"}, 2, "unexpected argument \"--png\""},
+        {{"--adapter", "cga"}, 2, "--adapter wants vga, ega or ega64, not \"cga\""},
+        {{"--ulines", "5", "--"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        std::vector<std::string> arguments = c.arguments;
+        for (std::string& argument : arguments) {
+            argument = argument == "x.png" ? path(argument) : argument;
+        }
+        EXPECT_EQ(run(arguments), c.status);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+        EXPECT_FALSE(exists(path("x.png")));
+    }
+}
+
 TEST_F(Bezierplot, HelpAndVersion) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(output.find("--img-to-png IN OUT"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -27,6 +29,7 @@
 #include "device/terminal/terminal.h"
 #include "device/terminal/terminalframe.h"
 #include "device/text/font.h"
+#include "tests/tracereader.h"
 
 namespace {
 
@@ -494,7 +497,7 @@ TEST(CellReduction, ViewerFramesLightADotUnderEveryLitPixel) {
     ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
-TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
+TEST(CellReduction, ColourIsTheRarestInTheFrameAmongThoseLit) {
     canvas screen(640, 480);
     // One cell of 80 x 24 is 8 x 20 pixels: three blue pixels, one yellow.
     screen.set(0, 0, 14);
@@ -503,13 +506,16 @@ TEST(CellReduction, ColourIsTheMostFrequentNonBlackPixel) {
     screen.set(3, 5, 1);
     // The next cell: a single white pixel among black ones still lights it.
     screen.set(9, 19, 15);
+    // A cell of blue alone is blue; blue is the frame's most frequent colour.
+    screen.set(17, 0, 1);
     std::vector<reducedcell> cells;
     reducecells(screen.pixels.data(), 640, 480, cellhalf, 80, 24, {}, &cells);
-    EXPECT_EQ(cells[0].color, 1);
+    EXPECT_EQ(cells[0].color, 14);
     EXPECT_EQ(cells[0].glyph, 0x2580u);
     EXPECT_EQ(cells[1].color, 15);
     EXPECT_EQ(cells[1].glyph, 0x2584u);
-    EXPECT_EQ(cells[2].glyph, uint32_t(' '));
+    EXPECT_EQ(cells[2].color, 1);
+    EXPECT_EQ(cells[3].glyph, uint32_t(' '));
 }
 
 std::string rowtext(const std::vector<reducedcell>& cells, int columns, int row) {
@@ -539,8 +545,8 @@ TEST(CellReduction, TextsAreRealCharactersAtTheirScaledPlace) {
     // The label at the centre.
     EXPECT_EQ(cells[12 * 64 + 32].glyph, uint32_t('5'));
     EXPECT_EQ(cells[12 * 64 + 32].color, 14);
-    // Five characters fit on the screen, four in the cells: cut at the right edge.
-    EXPECT_EQ(rowtext(cells, 64, 22).substr(60), "abcd");
+    // Five characters fit on the screen: moved left to end at the right edge.
+    EXPECT_EQ(rowtext(cells, 64, 22).substr(59), "abcde");
     // Nothing but the characters: their pixels leave no blots, x < 0 draws nothing.
     int other = 0;
     for (int row = 0; row < 24; row++) {
@@ -550,6 +556,158 @@ TEST(CellReduction, TextsAreRealCharactersAtTheirScaledPlace) {
         }
     }
     EXPECT_EQ(other, 0);
+}
+
+// On a terminal wider than the picture the texts may use the whole row: a hint as wide as
+// the screen stays whole at 80 columns, a number stays over its point.
+TEST(CellReduction, TextsReachTheTerminalsEdgeNotThePictures) {
+    canvas screen(640, 480);
+    std::string hint(79, 'h');
+    std::vector<screentext> texts = {{1, 455, 15, hint}, {320, 240, 14, "5"}};
+    for (const screentext& t : texts) {
+        screen.text(t.x, t.y, t.text.c_str(), static_cast<uint8_t>(t.color));
+    }
+    cellarea area = fitcellarea(80, 24, 1, 2, 4, 3);
+    ASSERT_EQ(area.left, 8);
+    cellreducer reducer;
+    std::vector<reducedcell> cells;
+    reduceterminal(&reducer, screen.pixels.data(), 640, 480, cellbraille, area, 80, texts, &cells);
+    ASSERT_EQ(cells.size(), size_t(80) * 24);
+    std::string row = rowtext(cells, 80, 22);
+    EXPECT_EQ(row.substr(1), hint) << row;
+    EXPECT_EQ(cells[12 * 80 + 8 + 32].glyph, uint32_t('5'));
+}
+
+// The viewer's own frames in every cell mode at 80 x 24 and 160 x 50: every marker on the
+// screen shows in its colour, every point number as its digit in its colour, and every
+// cell under the axes shows the axes' colour (or a marker or a character over them).
+TEST(CellReduction, ViewerFramesKeepMarkersNumbersAndAxes) {
+    char pattern[] = "/tmp/viewermarkersXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string command = std::string(BEZIER_BINARY_DIR) +
+                          "/bezierview --device headless --keys 'Space F1 Right Right F2 Alt-F5 "
+                          "PgUp PgUp Down F2 Esc' --frames " +
+                          folder + " --trace " + folder + "/trace </dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<tracecall> calls = readdrawingcalls(folder + "/trace");
+    const uint8_t markercolor = 12, axiscolor = 2, numbercolor = 14;
+    struct framecontent {
+        std::vector<screentext> texts;
+        std::vector<std::pair<int, int>> markers;
+    };
+    std::vector<framecontent> frames(1);
+    int color = 15, markerpixels = 0;
+    std::vector<std::string> lines;
+    {
+        std::ifstream trace(folder + "/trace");
+        for (std::string line; std::getline(trace, line);) {
+            tracecall call = parsetraceline(line);
+            framecontent& frame = frames.back();
+            if (call.name == "frame") {
+                frames.push_back(framecontent{});
+            } else if (call.name == "setcolor") {
+                color = call.numbers[0];
+            } else if (call.name == "cleardevice") {
+                frame.texts.clear();
+                frame.markers.clear();
+            } else if (call.name == "outtextxy") {
+                frame.texts.push_back({static_cast<int16_t>(call.numbers[0]),
+                                       static_cast<int16_t>(call.numbers[1]),
+                                       static_cast<int16_t>(color), call.text});
+            } else if (call.name == "putpixel" && call.numbers[2] == markercolor) {
+                // A marker is its centre and four pixels around it.
+                if (markerpixels++ % 5 == 0) {
+                    frame.markers.push_back({call.numbers[0], call.numbers[1]});
+                }
+            }
+        }
+    }
+    frames.pop_back();
+    ASSERT_GE(frames.size(), 8u);
+    int markersseen = 0, numbersseen = 0;
+    // One reducer kept from frame to frame, as the terminal device keeps it, reduces again
+    // only the rows that changed: its cells must be those of a fresh one.
+    cellreducer kept[2][4];
+    for (size_t number = 1; number <= frames.size(); number++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04zu.png", number);
+        canvas screen(640, 480);
+        int16_t width = 0, height = 0;
+        std::string error;
+        ASSERT_EQ(readscreenpng((folder + name).c_str(), &screen.pixels, &width, &height, &error),
+                  1)
+            << error;
+        const framecontent& frame = frames[number - 1];
+        for (int size : {0, 1}) {
+            int termcolumns = size ? 160 : 80, termrows = size ? 50 : 24;
+            cellarea area = fitcellarea(termcolumns, termrows, 1, 2, 4, 3);
+            for (cellmode mode : {cellhalf, cellquadrant, cellsextant, cellbraille}) {
+                cellreducer reducer;
+                std::vector<reducedcell> cells, keptcells;
+                reduceterminal(&reducer, screen.pixels.data(), 640, 480, mode, area, termcolumns,
+                               frame.texts, &cells);
+                reduceterminal(&kept[size][mode], screen.pixels.data(), 640, 480, mode, area,
+                               termcolumns, frame.texts, &keptcells);
+                EXPECT_TRUE(keptcells == cells) << "frame " << number << " mode " << mode;
+                int across = cellmodewidth(mode), down = cellmodeheight(mode);
+                auto cellat = [&](int x, int y) -> const reducedcell& {
+                    int column = dotof(x, area.columns * across, 640) / across;
+                    int row = dotof(y, area.rows * down, 480) / down;
+                    return cells[size_t(row) * termcolumns + area.left + column];
+                };
+                auto ischaracter = [](const reducedcell& cell) {
+                    return cell.glyph != ' ' && (cell.glyph < 0x2580 || cell.glyph > 0x259F) &&
+                           (cell.glyph < 0x2800 || cell.glyph > 0x28FF) && cell.glyph < 0x1FB00;
+                };
+                std::string where = std::string(name) + " " + std::to_string(termcolumns) +
+                                    " columns, mode " + std::to_string(mode);
+                for (const auto& marker : frame.markers) {
+                    if (marker.first < 1 || marker.first > 638 || marker.second < 1 ||
+                        marker.second > 478) {
+                        continue;
+                    }
+                    bool shown = false;
+                    for (int d = -1; d <= 1; d++) {
+                        shown = shown ||
+                                cellat(marker.first + d, marker.second + d).color == markercolor;
+                        shown = shown ||
+                                cellat(marker.first + d, marker.second - d).color == markercolor;
+                    }
+                    EXPECT_TRUE(shown)
+                        << "marker at " << marker.first << "," << marker.second << " in " << where;
+                    markersseen++;
+                }
+                for (const screentext& text : frame.texts) {
+                    if (text.color != numbercolor || text.text.size() != 1 || text.x < 0 ||
+                        text.y < 0 || text.x + 8 > 640 || text.y + 8 > 480) {
+                        continue;
+                    }
+                    int row = static_cast<int>(int64_t(text.y + 4) * area.rows / 480);
+                    int column = area.left + static_cast<int>(int64_t(text.x) * area.columns / 640);
+                    const reducedcell& cell = cells[size_t(row) * termcolumns + column];
+                    EXPECT_EQ(cell.glyph, uint32_t(text.text[0])) << where;
+                    EXPECT_EQ(cell.color, numbercolor) << where;
+                    numbersseen++;
+                }
+                int brokenaxis = 0;
+                for (int y = 0; y < 480; y++) {
+                    for (int x = 0; x < 640; x++) {
+                        if (screen.pixels[size_t(y) * 640 + x] != axiscolor) {
+                            continue;
+                        }
+                        const reducedcell& cell = cellat(x, y);
+                        brokenaxis += cell.color != axiscolor && cell.color != markercolor &&
+                                      !ischaracter(cell);
+                    }
+                }
+                EXPECT_EQ(brokenaxis, 0) << "axis pixels in cells of another colour, " << where;
+            }
+        }
+    }
+    EXPECT_GT(markersseen, 100);
+    EXPECT_GT(numbersseen, 100);
+    ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
 TEST(CellArea, FitsFourToThreeWithTheCellShape) {
@@ -576,6 +734,7 @@ struct miniterminal {
     int columns, rows;
     std::vector<reducedcell> screen;
     int row = 0, column = 0, color = -1;
+    uint32_t lastglyph = 0;
     miniterminal(int c, int r) : columns(c), rows(r), screen(size_t(c) * r, {' ', 0}) {}
 
     static int vgaofansi(int ansi) {
@@ -616,12 +775,21 @@ struct miniterminal {
             screen.assign(screen.size(), {' ', 0});
         } else if (final == 'm') {
             sgr(p.empty() ? std::vector<int>{0} : p);
+        } else if (final == 'b') {
+            ASSERT_TRUE(lastglyph != 0) << "a repeat with no character before it";
+            for (int k = 0; k < (p.empty() || p[0] == 0 ? 1 : p[0]); k++) {
+                put(lastglyph);
+            }
+        }
+        if (final != 'b') {
+            lastglyph = 0;  // the repeat follows the character it repeats directly
         }
     }
     void put(uint32_t glyph) {
         ASSERT_TRUE(row >= 0 && row < rows && column >= 0 && column < columns);
         ASSERT_TRUE(glyph == ' ' || color >= 0) << "a character written with no colour set";
         screen[size_t(row) * columns + column] = {glyph, uint8_t(glyph == ' ' ? 0 : color)};
+        lastglyph = glyph;
         column = column + 1 < columns ? column + 1 : column;
     }
     void feed(const std::string& bytes) {
@@ -671,28 +839,52 @@ struct miniterminal {
     }
 };
 
+// Random cells, with runs of one cell as a zoomed-in surface has them.
 std::vector<reducedcell> randomcells(std::mt19937* random, size_t count) {
     static const uint32_t glyphs[] = {' ', ' ', ' ', 0x2801, 0x28FF, 0x2580, 0x1FB00, 'x'};
     std::vector<reducedcell> cells(count);
-    for (reducedcell& cell : cells) {
+    for (size_t i = 0; i < count; i++) {
+        reducedcell& cell = cells[i];
+        if (i > 0 && (*random)() % 3 == 0) {
+            cell = cells[i - 1];
+            continue;
+        }
         cell.glyph = glyphs[(*random)() % 8];
         cell.color = cell.glyph == ' ' ? 0 : static_cast<uint8_t>(1 + (*random)() % 15);
     }
     return cells;
 }
 
+// Whether the bytes hold a repeat of the last character: ESC [ digits b.
+bool hasrepeat(const std::string& out) {
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end]))) {
+            end++;
+        }
+        if (end > at + 2 && end < out.size() && out[end] == 'b') {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
-    for (colordepth depth : {colors16, colors24bit}) {
+    for (int kind = 0; kind < 4; kind++) {
+        colordepth depth = kind % 2 ? colors24bit : colors16;
         std::mt19937 random(7);
         // The area touches the right margin, where the cursor stops.
         cellarea area = {3, 1, 37, 10};
         cellpainter painter;
         startcellpainter(&painter, depth, 40, area);
+        painter.canrepeat = kind >= 2;
         miniterminal terminal(40, 12);
         std::vector<reducedcell> cells = randomcells(&random, 37 * 10);
+        bool repeated = false;
         for (int frame = 0; frame < 40; frame++) {
             std::string out;
             paintcells(&painter, cells, &out);
+            repeated = repeated || hasrepeat(out);
             terminal.feed(out);
             ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
             EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
@@ -709,6 +901,7 @@ TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
         std::string unchanged;
         paintcells(&painter, cells, &unchanged);
         EXPECT_EQ(unchanged, "\x1b[?2026h\x1b[?2026l") << "an unchanged frame sends no cell";
+        EXPECT_EQ(repeated, painter.canrepeat) << "runs repeated where the terminal can";
     }
 }
 
@@ -740,6 +933,15 @@ TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
         paintcells(&painter, cells, &out);
         EXPECT_NE(out.find(c.sequence), std::string::npos) << int(c.color);
     }
+    EXPECT_TRUE(termrepeats("xterm-256color", true));
+    EXPECT_FALSE(termrepeats("xterm-256color", false)) << "a terminal that calls itself xterm";
+    EXPECT_TRUE(termrepeats("xterm-kitty", false));
+    EXPECT_TRUE(termrepeats("foot", false));
+    EXPECT_FALSE(termrepeats("tmux-256color", false));
+    EXPECT_FALSE(termrepeats("linux", false));
+    EXPECT_FALSE(termrepeats("screen", false));
+    EXPECT_FALSE(termrepeats("rxvt-unicode-256color", false));
+    EXPECT_FALSE(termrepeats(nullptr, true));
     EXPECT_EQ(colordepthofenv("truecolor"), colors24bit);
     EXPECT_EQ(colordepthofenv("24bit"), colors24bit);
     EXPECT_EQ(colordepthofenv("yes"), colors16);
@@ -838,14 +1040,11 @@ TEST(PixelPainting, SixelImageIsTheFrameScaled) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_NE(out.find("\x1b[1;3H\x1bPq"), std::string::npos) << "placed at the area";
+    EXPECT_NE(out.find("\x1b[0;40m\x1b[2J"), std::string::npos) << "black around the image";
 }
 
-TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
-    canvas screen = wireframe(640, 480);
-    std::string out;
-    paintkitty(screen.pixels.data(), 640, 480, {8, 0, 64, 24}, false, &out);
-    EXPECT_NE(out.find("a=T,f=24,o=z,i=1,q=2,C=1,s=640,v=480,c=64,r=24,"), std::string::npos);
-    // The payload, chunk by chunk, back to the pixels.
+// The kitty image's payload, chunk by chunk, back to its RGB bytes.
+std::vector<uint8_t> kittyrgb(const std::string& out, size_t size) {
     std::string base64;
     for (size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
         size_t semicolon = out.find(';', at);
@@ -869,16 +1068,76 @@ TEST(PixelPainting, KittyImageIsTheFrameInRgb) {
             packed.push_back(static_cast<uint8_t>(group >> bits));
         }
     }
-    std::vector<uint8_t> rgbbytes(640 * 480 * 3);
+    std::vector<uint8_t> rgbbytes(size);
     uLongf length = rgbbytes.size();
-    ASSERT_EQ(uncompress(rgbbytes.data(), &length, packed.data(), packed.size()), Z_OK);
-    ASSERT_EQ(length, rgbbytes.size());
-    int wrong = 0;
-    for (size_t i = 0; i < 640 * 480; i++) {
-        const uint8_t* expected = vgapalette[screen.pixels[i]];
-        wrong += std::memcmp(&rgbbytes[3 * i], expected, 3) != 0;
+    EXPECT_EQ(uncompress(rgbbytes.data(), &length, packed.data(), packed.size()), Z_OK);
+    EXPECT_EQ(length, rgbbytes.size());
+    return rgbbytes;
+}
+
+// At its own size and twice it: every pixel of the frame a square of the image, the image
+// centred to the pixel.
+TEST(PixelPainting, KittyImageIsTheFrameInRgbAtAWholeScale) {
+    struct kittycase {
+        int columns, rows, cellwidth, cellheight;
+        const char* header;
+        const char* cursor;
+    } cases[] = {
+        {100, 40, 9, 18, "a=T,f=24,o=z,i=1,q=2,C=1,s=640,v=480,X=4,Y=12,", "\x1b[7;15H"},
+        {160, 50, 8, 20, "a=T,f=24,o=z,i=1,q=2,C=1,s=1280,v=960,X=0,Y=0,", "\x1b[2;1H"},
+    };
+    canvas screen = wireframe(640, 480);
+    for (const kittycase& c : cases) {
+        imageplace place = fitimage(c.columns, c.rows, c.cellwidth, c.cellheight, 640, 4, 3, 4096);
+        std::string out;
+        paintkitty(screen.pixels.data(), 640, 480, place, false, &out);
+        EXPECT_NE(out.find(c.header), std::string::npos) << c.header;
+        EXPECT_NE(out.find(std::string(c.cursor) + "\x1b_Ga=T"), std::string::npos) << c.header;
+        std::vector<uint8_t> rgbbytes = kittyrgb(out, size_t(place.width) * place.height * 3);
+        int wrong = 0;
+        for (int y = 0; y < place.height; y++) {
+            for (int x = 0; x < place.width; x++) {
+                const uint8_t* expected =
+                    vgapalette[screen.pixels[size_t(y / place.scale) * 640 + x / place.scale]];
+                wrong +=
+                    std::memcmp(&rgbbytes[3 * (size_t(y) * place.width + x)], expected, 3) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.header;
     }
-    EXPECT_EQ(wrong, 0);
+}
+
+TEST(PixelPainting, ImageAtTheLargestWholeScaleThatFitsCentred) {
+    struct fitcase {
+        int columns, rows, cellwidth, cellheight, screenwidth;
+        int scale, width, height, left, top, offsetx, offsety;
+    } cases[] = {
+        {160, 49, 8, 20, 640, 2, 1280, 960, 0, 0, 0, 10},
+        {100, 40, 9, 18, 640, 1, 640, 480, 14, 6, 4, 12},
+        // A 1920 x 1080 screen: twice, not 2.25 times.
+        {240, 60, 8, 18, 640, 2, 1280, 960, 40, 3, 0, 6},
+        // Too small for the frame at its own size: no image.
+        {80, 23, 6, 13, 640, 0, 0, 0, 0, 0, 0, 0},
+        // A terminal that claims 65535 x 65535 pixels: at most 4096 along a side.
+        {160, 49, 409, 1337, 640, 6, 3840, 2880, 75, 23, 125, 565},
+    };
+    for (const fitcase& c : cases) {
+        imageplace place =
+            fitimage(c.columns, c.rows, c.cellwidth, c.cellheight, c.screenwidth, 4, 3, 4096);
+        EXPECT_EQ(place.scale, c.scale) << c.columns << "x" << c.rows;
+        EXPECT_EQ(place.width, c.width);
+        EXPECT_EQ(place.height, c.height);
+        if (c.scale > 0) {
+            EXPECT_EQ(place.area.left, c.left) << c.columns << "x" << c.rows;
+            EXPECT_EQ(place.area.top, c.top);
+            EXPECT_EQ(place.offsetx, c.offsetx);
+            EXPECT_EQ(place.offsety, c.offsety);
+            EXPECT_LE(place.area.left * c.cellwidth + place.offsetx + place.width,
+                      c.columns * c.cellwidth);
+            EXPECT_LE(place.area.top * c.cellheight + place.offsety + place.height,
+                      c.rows * c.cellheight);
+        }
+    }
 }
 
 }  // namespace
@@ -901,12 +1160,13 @@ struct faketerminal {
                 return true;
             }
             pollfd in = {master, POLLIN, 0};
-            if (poll(&in, 1, 10) > 0) {
-                char bytes[4096];
+            while (poll(&in, 1, 10) > 0) {
+                char bytes[65536];
                 ssize_t got = read(master, bytes, sizeof bytes);
-                if (got > 0) {
-                    seen.append(bytes, size_t(got));
+                if (got <= 0) {
+                    break;
                 }
+                seen.append(bytes, size_t(got));
             }
         }
         return seen.find(text, from) != std::string::npos;
@@ -933,12 +1193,13 @@ void report(int fd, const std::string& line) {
 }
 
 // The child: the device opened on the pseudo-terminal, a frame, keys until Esc, closed.
-[[noreturn]] void runterminaldevice(int slave, int results) {
+[[noreturn]] void runterminaldevice(int slave, int results, const char* termname) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", termname, 1);
+    unsetenv("TMUX");
     unsetenv("BEZIERVIEW_CELLS");
     unsetenv("COLORTERM");
     struct termios before;
@@ -960,7 +1221,8 @@ void report(int fd, const std::string& line) {
     _exit(0);
 }
 
-faketerminal startfake(unsigned short xpixels, unsigned short ypixels) {
+faketerminal startfake(unsigned short xpixels, unsigned short ypixels,
+                       const char* termname = "xterm-256color") {
     faketerminal fake;
     int slave = -1;
     struct winsize size = {50, 160, xpixels, ypixels};
@@ -971,7 +1233,7 @@ faketerminal startfake(unsigned short xpixels, unsigned short ypixels) {
     if (fake.child == 0) {
         close(fake.master);
         close(pipes[0]);
-        runterminaldevice(slave, pipes[1]);
+        runterminaldevice(slave, pipes[1], termname);
     }
     close(slave);
     close(pipes[1]);
@@ -1025,14 +1287,25 @@ TEST(TerminalDevice, SilentTerminalGetsCellsKeysAndANewSize) {
 }
 
 TEST(TerminalDevice, KittyAnswerBringsImages) {
-    faketerminal fake = startfake(0, 0);
+    faketerminal fake = startfake(1280, 1000);
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     EXPECT_NE(fake.seen.find("\x1b_Gi=31,"), std::string::npos);
     fake.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
     EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z"));
+    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z,i=1,q=2,C=1,s=1280,v=960,"));
     finish(&fake);
     EXPECT_NE(fake.seen.find("\x1b_Ga=d,d=A"), std::string::npos) << "images removed";
+}
+
+// tmux and screen would keep a kitty query as the window's title.
+TEST(TerminalDevice, MultiplexerGetsNoKittyQuery) {
+    for (const char* termname : {"tmux-256color", "screen.xterm-256color", "screen"}) {
+        faketerminal fake = startfake(0, 0, termname);
+        ASSERT_TRUE(fake.waitfor("\x1b[c")) << termname;
+        EXPECT_EQ(fake.seen.find("\x1b_G"), std::string::npos) << termname;
+        EXPECT_EQ(fake.result(), "open 1");
+        finish(&fake);
+    }
 }
 
 TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
@@ -1040,8 +1313,43 @@ TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     fake.send("\x1b[?62;4;22c");
     EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;"));
+    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#")) << "at most 1000 pixels a side";
     finish(&fake);
+    // No answer to the keyboard protocol's query: it is neither pushed nor popped.
+    EXPECT_EQ(fake.seen.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(fake.seen.find("\x1b[<u"), std::string::npos);
+}
+
+// A terminal too small for the frame at its own size: cells, whose texts stay readable.
+TEST(TerminalDevice, SixelTerminalSmallerThanTheFrameGetsCells) {
+    faketerminal fake = startfake(480, 650);  // 3 x 13 pixels a cell
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4;22c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    EXPECT_EQ(fake.seen.find("\x1bPq"), std::string::npos);
+    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << "braille cells";
+    finish(&fake);
+}
+
+// A terminal that claims 65535 x 65535 pixels gets a sixel image no larger than xterm
+// shows (1000 pixels along a side), soon, and the program's memory stays small.
+TEST(TerminalDevice, LyingPixelSizeGetsABoundedImage) {
+    faketerminal fake = startfake(65535, 65535);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;4;22c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#"));
+    ASSERT_TRUE(fake.waitfor("\x1b\\\x1b[?2026l"));
+    fake.send("\x1b");
+    EXPECT_EQ(fake.result(), "termios same");
+    struct rusage usage = {};
+    int status = 0;
+    ASSERT_EQ(wait4(fake.child, &status, 0, &usage), fake.child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "kilobytes at the most";
+    close(fake.master);
+    close(fake.results);
 }
 
 TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCount) {
@@ -1054,4 +1362,50 @@ TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCo
     EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos);
     EXPECT_EQ(fake.result(), "key " + std::to_string(ext(60)));
     finish(&fake);
+}
+
+// A terminal that answers the kitty keyboard protocol's query gets the protocol pushed on the
+// alternate screen and popped before it is left, on a stop as at the end. With it, Esc comes
+// as a sequence of its own, so an arrow whose bytes arrive 200 ms apart is still the arrow.
+TEST(TerminalDevice, KittyKeyboardAnswerPushesTheProtocolAndASplitArrowStaysAnArrow) {
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    size_t query = fake.seen.find("\x1b[?u");
+    ASSERT_NE(query, std::string::npos) << "the keyboard protocol asked for";
+    EXPECT_LT(query, fake.seen.find("\x1b[c")) << "before the device attributes";
+    fake.send("\x1b[?0u\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[>1u"));
+    EXPECT_LT(fake.seen.find("\x1b[?1049h"), fake.seen.find("\x1b[>1u"));
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l")) << "the first frame";
+    fake.send("\x1b");
+    usleep(200000);
+    fake.send("[A");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(72)));
+    // Stopped (the device's process group is orphaned here, so it goes on at once): popped
+    // with the terminal given back, pushed again when taken back.
+    size_t beforestop = fake.seen.size();
+    kill(fake.child, SIGTSTP);
+    ASSERT_TRUE(fake.waitfor("\x1b[<u", beforestop));
+    size_t popped = fake.seen.find("\x1b[<u", beforestop);
+    EXPECT_LT(popped, fake.seen.find("\x1b[?1049l", beforestop));
+    ASSERT_TRUE(fake.waitfor("\x1b[>1u", popped));
+    size_t pushed = fake.seen.find("\x1b[>1u", popped);
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", pushed)) << "the frame drawn again";
+    fake.send("\x1b[99;5u");  // Ctrl-C, a key now, ends the program as SIGINT would
+    ASSERT_TRUE(fake.waitfor("\x1b[?1049l", pushed));
+    size_t left = fake.seen.rfind("\x1b[?1049l");
+    size_t lastpop = fake.seen.rfind("\x1b[<u");
+    EXPECT_GT(lastpop, popped);
+    EXPECT_LT(lastpop, left);
+    finish(&fake);
+}
+
+TEST(TerminalQuery, KeyboardFlagsAnswer) {
+    EXPECT_STREQ(keyboardquery, "\x1b[?u");
+    EXPECT_TRUE(parsequeryanswer("\x1b[?0u\x1b[?62;c").kittykeys);
+    EXPECT_TRUE(parsequeryanswer("\x1b_Gi=31;OK\x1b\\\x1b[?31u\x1b[?62;4c").kittykeys);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?62;c").kittykeys);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?u\x1b[?62;c").kittykeys);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?1;2c").kittykeys);
 }

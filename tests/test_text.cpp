@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "device/text/cp437.h"
 #include "device/text/font.h"
+#include "device/text/utf8.h"
 
 // Code page 437 and the screen font.
 
@@ -60,6 +63,81 @@ TEST(cp437, UnicodeToCodePage437) {
     EXPECT_EQ(cp437code(0x20AC), -1);  // €
     EXPECT_EQ(cp437code(27), -1);      // control characters come from the keys, not text
     EXPECT_EQ(cp437code(127), -1);
+}
+
+// The pictures of the low codes are glyphs a terminal can be sent, never keys.
+TEST(cp437, GlyphCodesTakeThePicturesToo) {
+    const struct {
+        uint32_t character;
+        int key, glyph;
+    } cases[] = {
+        {'A', 65, 65},    {0x25BA, -1, 16}, {0x2191, -1, 24}, {0x2302, -1, 127},
+        {0xC7, 128, 128}, {0xA0, 255, 255}, {0x20AC, -1, -1}, {0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp437code(c.character), c.key) << c.character;
+        EXPECT_EQ(cp437glyphcode(c.character), c.glyph) << c.character;
+    }
+    for (int code = 1; code < 256; code++) {
+        EXPECT_EQ(cp437glyphcode(cp437unicode(uint8_t(code))), code);
+    }
+}
+
+// What the decoder gives for each byte of a string.
+std::vector<int> decodebytes(const std::string& bytes) {
+    utf8decoder decoder = {0, 0};
+    std::vector<int> results;
+    for (char byte : bytes) {
+        results.push_back(utf8decodebyte(&decoder, uint8_t(byte)));
+    }
+    return results;
+}
+
+TEST(utf8, EncodesEveryLengthAndDecodesItBack) {
+    const struct {
+        uint32_t character;
+        const char* bytes;
+    } cases[] = {
+        {'A', "A"},
+        {0xE7, "\xc3\xa7"},
+        {0x25BA, "\xe2\x96\xba"},
+        {0x1F600, "\xf0\x9f\x98\x80"},
+        {0x7FF, "\xdf\xbf"},
+        {0xFFFF, "\xef\xbf\xbf"},
+    };
+    for (const auto& c : cases) {
+        std::string encoded;
+        appendutf8(c.character, &encoded);
+        EXPECT_EQ(encoded, c.bytes) << c.character;
+        EXPECT_EQ(utf8length(c.character), int(encoded.size()));
+        std::vector<int> results = decodebytes(encoded);
+        EXPECT_EQ(results.back(), int(c.character));
+        for (size_t k = 0; k + 1 < results.size(); k++) {
+            EXPECT_EQ(results[k], utf8incomplete);
+        }
+    }
+}
+
+TEST(utf8, BrokenBytesGiveNothingAndAnInterruptedCharacterGivesTheByteBack) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<int> results;
+    } cases[] = {
+        {"a stray continuation byte", "\x80z", {utf8broken, 'z'}},
+        {"C0 and F5 begin nothing", "\xc0\xf5", {utf8broken, utf8broken}},
+        {"an ASCII byte in two bytes", "\xc1\x81", {utf8broken, utf8broken}},
+        {"a three-byte form of an ASCII byte",
+         "\xe0\x80\x9b",
+         {utf8incomplete, utf8incomplete, utf8broken}},
+        {"a character broken off by Esc", "\xc3\x1b", {utf8incomplete, utf8interrupted}},
+        {"a character broken off by another",
+         "\xe2\xc3\xa7",
+         {utf8incomplete, utf8interrupted, utf8broken}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodebytes(c.bytes), c.results) << c.name;
+    }
 }
 
 }  // namespace

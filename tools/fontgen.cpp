@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
 static bool readwhole(const char* path, std::vector<uint8_t>* bytes) {
     gzFile file = gzopen(path, "rb");
@@ -77,25 +78,6 @@ static bool parsepsf1(const std::vector<uint8_t>& b, consolefont* font) {
     return true;
 }
 
-static size_t utf8length(uint8_t first) {
-    if (first < 0x80)
-        return 1;
-    if ((first & 0xE0) == 0xC0)
-        return 2;
-    if ((first & 0xF0) == 0xE0)
-        return 3;
-    return 4;
-}
-
-static uint32_t utf8decode(const std::vector<uint8_t>& b, size_t at, size_t length) {
-    static const uint8_t firstmask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    uint32_t value = b[at] & firstmask[length];
-    for (size_t k = 1; k < length; k++) {
-        value = (value << 6) | (b[at + k] & 0x3F);
-    }
-    return value;
-}
-
 // Version 2: a 32-byte header; a UTF-8 table, 0xFE starting a sequence, 0xFF ending an entry.
 static bool parsepsf2(const std::vector<uint8_t>& b, consolefont* font) {
     if (b.size() < 32 || little32(b, 0) != 0x864AB572u) {
@@ -114,24 +96,19 @@ static bool parsepsf2(const std::vector<uint8_t>& b, consolefont* font) {
     }
     size_t glyph = 0;
     bool insequence = false;
-    while (glyph < font->glyphs && at < b.size()) {
-        uint8_t first = b[at];
-        if (first == 0xFF) {
+    utf8decoder decoder = {0, 0};
+    for (; glyph < font->glyphs && at < b.size(); at++) {
+        uint8_t byte = b[at];
+        if (byte == 0xFF) {
             glyph++;
             insequence = false;
-            at++;
-        } else if (first == 0xFE) {
+        } else if (byte == 0xFE) {
             insequence = true;
-            at++;
         } else {
-            size_t length = utf8length(first);
-            if (at + length > b.size()) {
-                break;
+            int character = utf8decodebyte(&decoder, byte);
+            if (character >= 0 && !insequence) {
+                addmapping(font, uint32_t(character), glyph);
             }
-            if (!insequence) {
-                addmapping(font, utf8decode(b, at, length), glyph);
-            }
-            at += length;
         }
     }
     return true;

@@ -202,3 +202,10 @@ pixel mappixel(extended h, extended v) {
     p.y = pixelcoordinate(screeny(v));
     return p;
 }
+
+pixel projectpixel(extended x, extended y, extended z) {
+    extended h = 0;
+    extended v = 0;
+    project(x, y, z, &h, &v);
+    return mappixel(h, v);
+}

@@ -42,3 +42,5 @@ struct pixel {
     int16_t x, y;
 };
 pixel mappixel(extended h, extended v);
+// A world point projected, then mapped to its pixel: what every renderer and overlay draws at.
+pixel projectpixel(extended x, extended y, extended z);

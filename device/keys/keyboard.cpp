@@ -13,6 +13,7 @@
 #include "device/console.h"
 #include "device/device.h"
 #include "device/internal.h"
+#include "device/keys/pckeys.h"
 #include "device/posix/posix.h"
 
 // Keys come from the key script when there is one; otherwise from the backend showing the
@@ -58,15 +59,10 @@ static int readinputbyte() {
     return keyquit;
 }
 
-// A 0 byte starts a key of two codes, as in a key script: the next byte is its second code,
-// so that the pair is one key and the frame before it is completed once, not twice.
+// A 0 byte and the byte after it are one key, as in a key script, so that the frame before
+// it is completed once, not twice.
 static int readinputkey() {
-    int key = readinputbyte();
-    if (key != 0) {
-        return key;
-    }
-    int second = readinputbyte();
-    return second == keyquit ? 0 : keyextended + second;
+    return readpckey(readinputbyte);
 }
 
 // The backend that reads the console's keys: the one named in the settings, or for auto the
@@ -100,15 +96,13 @@ int readconsolekey() {
     return key;
 }
 
+static int readscriptcode() {
+    return scriptposition < scriptcodes.size() ? scriptcodes[scriptposition++] : -1;
+}
+
 static int readscriptkey() {
-    if (scriptposition >= scriptcodes.size()) {
-        return 27;
-    }
-    int code = scriptcodes[scriptposition++];
-    if (code == 0 && scriptposition < scriptcodes.size()) {
-        return keyextended + scriptcodes[scriptposition++];
-    }
-    return code;
+    int key = readpckey(readscriptcode);
+    return key < 0 ? keyesc : key;
 }
 
 static int readsourcekey() {
@@ -124,12 +118,12 @@ static int readsourcekey() {
 
 static int16_t nextcode() {
     if (ended || devicequitrequested()) {
-        return 27;
+        return keyesc;
     }
     int key = readsourcekey();
     if (key == keyquit || devicequitrequested()) {
         ended = true;
-        return 27;
+        return keyesc;
     }
     if (key >= keyextended) {
         pendingcode = (key - keyextended) & 0xFF;

@@ -1,25 +1,29 @@
+#include <array>
 #include <cstring>
+#include <string>
 
 #include "device/backend.h"
+#include "device/keys/pckeys.h"
 #include "device/keys/termkeys.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
-// The keys the PC keyboard gives two codes for, and those codes: plain, with Shift, with
-// Ctrl, with Alt. Shift leaves the grey cursor keys unchanged, as on the PC.
+// The keys a terminal sends with modifiers, in the order of their names below; the codes of
+// each come from the table of the PC keyboard's keys.
 namespace {
-enum namedkey {
-    keyf1 = 0,  // keyf1 + n - 1 is Fn, up to F12
-    keyhome = 12,
-    keyup,
-    keypgup,
-    keyleft,
-    keyright,
-    keyend,
-    keydown,
-    keypgdn,
-    keyins,
-    keydel,
-    keynamedcount
+enum gridkey {
+    gridf1 = 0,  // gridf1 + n - 1 is Fn, up to F12
+    gridhome = 12,
+    gridup,
+    gridpgup,
+    gridleft,
+    gridright,
+    gridend,
+    griddown,
+    gridpgdn,
+    gridins,
+    griddel,
+    gridcount
 };
 
 struct pccodes {
@@ -27,14 +31,28 @@ struct pccodes {
 };
 }  // namespace
 
-static const pccodes pckeys[keynamedcount] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},   {75, 75, 115, 155},
-    {77, 77, 116, 157}, {79, 79, 117, 159}, {80, 80, 145, 160},   {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163},
-};
+static const char* const gridnames[gridcount] = {
+    "F1",  "F2",   "F3", "F4",   "F5",   "F6",    "F7",  "F8",   "F9",   "F10", "F11",
+    "F12", "Home", "Up", "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del"};
+
+// A key with one modifier; Shift leaves the grey cursor keys unchanged, as on the PC, so a
+// name the table lacks is the plain key.
+static uint8_t modifiedcode(const char* modifier, const char* name) {
+    const pckey* key = pckeyrow((std::string(modifier) + name).c_str());
+    return key != nullptr ? key->second : pckeycode(name);
+}
+
+static std::array<pccodes, gridcount> makegrid() {
+    std::array<pccodes, gridcount> grid{};
+    for (int k = 0; k < gridcount; k++) {
+        const char* name = gridnames[k];
+        grid[k] = {pckeycode(name), modifiedcode("Shift-", name), modifiedcode("Ctrl-", name),
+                   modifiedcode("Alt-", name)};
+    }
+    return grid;
+}
+
+static const std::array<pccodes, gridcount> pcgrid = makegrid();
 
 // The modifiers of a key, as the xterm-style parameter counts them (value - 1): 1 Shift,
 // 2 Alt, 4 Ctrl, 8 Meta. Alt wins over Ctrl and Ctrl over Shift, as the PC keyboard has it.
@@ -43,8 +61,8 @@ const int modalt = 2;
 const int modctrl = 4;
 const int modmeta = 8;
 
-static int pckey(int named, int modifiers) {
-    const pccodes& codes = pckeys[named];
+static int gridcode(int named, int modifiers) {
+    const pccodes& codes = pcgrid[named];
     if (modifiers & (modalt | modmeta)) {
         return keyextended + codes.alt;
     }
@@ -119,36 +137,36 @@ static int functionofnumber(int number) {
 // folds into the numbers above F10.
 static int functionkey(keyfamily family, int f, int modifiers) {
     if (f <= 10) {
-        return pckey(keyf1 + f - 1, modifiers);
+        return gridcode(gridf1 + f - 1, modifiers);
     }
     if (family == keyfamilyrxvt) {
-        return pckey(keyf1 + f - 11, modifiers | modshift);
+        return gridcode(gridf1 + f - 11, modifiers | modshift);
     }
     if (f <= 12) {
-        return pckey(keyf1 + f - 1, modifiers);
+        return gridcode(gridf1 + f - 1, modifiers);
     }
     if (family == keyfamilylinux) {
-        return pckey(keyf1 + f - 13, modifiers | modshift);
+        return gridcode(gridf1 + f - 13, modifiers | modshift);
     }
-    return pckey(keyf1 + f - 11, modifiers | modshift);
+    return gridcode(gridf1 + f - 11, modifiers | modshift);
 }
 
 static int tildekey(keyfamily family, int number, int modifiers) {
     switch (number) {
         case 1:
         case 7:
-            return pckey(keyhome, modifiers);
+            return gridcode(gridhome, modifiers);
         case 2:
-            return pckey(keyins, modifiers);
+            return gridcode(gridins, modifiers);
         case 3:
-            return pckey(keydel, modifiers);
+            return gridcode(griddel, modifiers);
         case 4:
         case 8:
-            return pckey(keyend, modifiers);
+            return gridcode(gridend, modifiers);
         case 5:
-            return pckey(keypgup, modifiers);
+            return gridcode(gridpgup, modifiers);
         case 6:
-            return pckey(keypgdn, modifiers);
+            return gridcode(gridpgdn, modifiers);
     }
     int f = functionofnumber(number);
     return f == 0 ? -1 : functionkey(family, f, modifiers);
@@ -158,31 +176,31 @@ static int tildekey(keyfamily family, int number, int modifiers) {
 static int letterkey(uint8_t letter, bool ss3, int modifiers) {
     switch (letter) {
         case 'A':
-            return pckey(keyup, modifiers);
+            return gridcode(gridup, modifiers);
         case 'B':
-            return pckey(keydown, modifiers);
+            return gridcode(griddown, modifiers);
         case 'C':
-            return pckey(keyright, modifiers);
+            return gridcode(gridright, modifiers);
         case 'D':
-            return pckey(keyleft, modifiers);
+            return gridcode(gridleft, modifiers);
         case 'H':
-            return pckey(keyhome, modifiers);
+            return gridcode(gridhome, modifiers);
         case 'F':
-            return pckey(keyend, modifiers);
+            return gridcode(gridend, modifiers);
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
-            return pckey(keyf1 + letter - 'P', modifiers);
+            return gridcode(gridf1 + letter - 'P', modifiers);
         case 'a':  // rxvt: ESC [ a is Shift-Up, ESC O a Ctrl-Up
         case 'b':
         case 'c':
         case 'd': {
-            static const int arrows[] = {keyup, keydown, keyright, keyleft};
-            return pckey(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
+            static const int arrows[] = {gridup, griddown, gridright, gridleft};
+            return gridcode(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
         }
         case 'Z':  // back tab
-            return ss3 ? -1 : keyextended + 15;
+            return ss3 ? -1 : keyextended + keyshifttab;
     }
     return -1;
 }
@@ -237,6 +255,68 @@ static int modifiersof(int parameter) {
     return parameter >= 1 ? (parameter - 1) & 15 : 0;
 }
 
+// The kitty keyboard protocol numbers the keypad's keys in Unicode's private use area.
+static const int kittykeypadzero = 57399;  // KP_0 .. KP_9, then the keys below
+static const char kittykeypadcharacters[] = "0123456789./*-+\r=,";
+static const int kittykeypadleft = 57417;  // KP_LEFT .. KP_DELETE, in the order of these
+static const int kittyf1 = 57364;          // F1 .. F12, where a terminal sends them so
+static const int kittykeypadgrid[] = {gridleft, gridright, gridup,  griddown, gridpgup,
+                                      gridpgdn, gridhome,  gridend, gridins,  griddel};
+
+// A character with Ctrl, as the PC gives it: the control code of a letter or of [ \ ] ^ _.
+// With the protocol on, Ctrl-C reaches the program as a key instead of SIGINT, and ends it
+// as the signal would.
+static int controlcharacter(int code) {
+    int upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    if (upper == 'C') {
+        return keyinterrupt;
+    }
+    return upper >= 'A' && upper <= '_' ? upper & 0x1F : -1;
+}
+
+// An ordinary key: its character (in code page 437), or its control code with Ctrl; Alt with
+// an ordinary key has no code of its own.
+static int characterkey(int code, int modifiers) {
+    if (modifiers & (modalt | modmeta)) {
+        return -1;
+    }
+    if (modifiers & modctrl) {
+        return controlcharacter(code);
+    }
+    if (code >= 32 && code < 127) {
+        return code;
+    }
+    return code >= 0x80 ? cp437code(uint32_t(code)) : -1;
+}
+
+// CSI code ; modifiers u, the form the kitty keyboard protocol sends for Esc, for keys with
+// Ctrl or Alt and for the keypad; the other keys keep their legacy forms.
+static int kittykey(int code, int modifiers) {
+    switch (code) {
+        case 27:
+            return keyesc;
+        case 13:
+            return (modifiers & modctrl) ? keyctrlenter : keyenter;
+        case 9:
+            return (modifiers & modshift) ? keyextended + keyshifttab : keytab;
+        case 127:
+            return (modifiers & modctrl) ? keyctrlbackspace : keybackspace;
+    }
+    int keypad = code - kittykeypadzero;
+    if (keypad >= 0 && keypad < int(sizeof kittykeypadcharacters) - 1) {
+        return kittykey(kittykeypadcharacters[keypad], modifiers);
+    }
+    int f = code - kittyf1;
+    if (f >= 0 && f < 12) {
+        return gridcode(gridf1 + f, modifiers);
+    }
+    int grid = code - kittykeypadleft;
+    if (grid >= 0 && grid < int(sizeof kittykeypadgrid / sizeof kittykeypadgrid[0])) {
+        return gridcode(kittykeypadgrid[grid], modifiers);
+    }
+    return characterkey(code, modifiers);
+}
+
 static int finishedkey(const keydecoder* decoder, uint8_t final) {
     sequenceparameters params = parameters(decoder);
     if (decoder->overlong || params.private_ || params.intermediate) {
@@ -244,6 +324,10 @@ static int finishedkey(const keydecoder* decoder, uint8_t final) {
     }
     int prefix = decoder->escprefix ? modalt : 0;
     bool ss3 = decoder->sequence[1] == 'O';
+    if (!ss3 && final == 'u') {
+        int modifiers = prefix | (params.count >= 2 ? modifiersof(params.values[1]) : 0);
+        return params.count == 0 ? -1 : kittykey(params.values[0], modifiers);
+    }
     if (!ss3 && (final == '~' || final == '^' || final == '$' || final == '@')) {
         if (params.count == 0) {
             return -1;
@@ -268,7 +352,7 @@ static int finishedkey(const keydecoder* decoder, uint8_t final) {
 
 static void finishsequence(keydecoder* decoder, uint8_t final) {
     int key = finishedkey(decoder, final);
-    if (key >= 0) {
+    if (key >= 0 || key == keyinterrupt) {
         pushkey(decoder, key);
     }
     endsequence(decoder);
@@ -277,7 +361,7 @@ static void finishsequence(keydecoder* decoder, uint8_t final) {
 // ESC [ [ A .. ESC [ [ E: F1 to F5 of the Linux console.
 static void finishlinuxfunction(keydecoder* decoder, uint8_t final) {
     if (final >= 'A' && final <= 'E') {
-        pushkey(decoder, pckey(keyf1 + final - 'A', decoder->escprefix ? modalt : 0));
+        pushkey(decoder, gridcode(gridf1 + final - 'A', decoder->escprefix ? modalt : 0));
     }
     endsequence(decoder);
 }
@@ -304,7 +388,7 @@ static void decodeafterescape(keydecoder* decoder, uint8_t byte) {
         appendbyte(decoder, byte);
     } else if (byte == 27) {
         if (decoder->escprefix) {
-            pushkey(decoder, 27);  // the first of three Escs was a key of its own
+            pushkey(decoder, keyesc);  // the first of three Escs was a key of its own
         }
         decoder->escprefix = true;
     } else if (byte == '_' || byte == 'P' || byte == ']') {
@@ -344,26 +428,13 @@ static void decodesequencebyte(keydecoder* decoder, uint8_t byte) {
 
 // A byte of a UTF-8 character: true when taken. A broken character delivers nothing.
 static bool decodeutf8byte(keydecoder* decoder, uint8_t byte) {
-    if (decoder->continuation > 0) {
-        if ((byte & 0xC0) != 0x80) {
-            decoder->continuation = 0;
-            return false;
-        }
-        decoder->character = (decoder->character << 6) | (byte & 0x3F);
-        if (--decoder->continuation == 0) {
-            int code = decoder->character >= 0x80 ? cp437code(decoder->character) : -1;
-            if (code >= 0) {
-                pushkey(decoder, code);
-            }
-        }
-        return true;
-    }
-    if (byte < 0x80) {
+    int character = utf8decodebyte(&decoder->text, byte);
+    if (character == utf8interrupted || (character >= 0 && character < 0x80)) {
         return false;
     }
-    if (byte >= 0xC2 && byte <= 0xF4) {
-        decoder->continuation = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-        decoder->character = byte & (0x3F >> decoder->continuation);
+    int code = character >= 0 ? cp437code(uint32_t(character)) : -1;
+    if (code >= 0) {
+        pushkey(decoder, code);
     }
     return true;
 }
@@ -397,7 +468,7 @@ void decodekeytimeout(keydecoder* decoder) {
         // began with a key (Alt with _, P or ] sends the same bytes) and must not swallow the
         // keys that follow it.
         if (decoder->stringesc) {
-            pushkey(decoder, 27);
+            pushkey(decoder, keyesc);
         }
         decoder->instring = false;
         decoder->stringesc = false;
@@ -405,16 +476,16 @@ void decodekeytimeout(keydecoder* decoder) {
     }
     if (decoder->length == 1) {
         if (decoder->escprefix) {
-            pushkey(decoder, 27);
+            pushkey(decoder, keyesc);
         }
-        pushkey(decoder, 27);
+        pushkey(decoder, keyesc);
     }
     endsequence(decoder);
-    decoder->continuation = 0;
+    decoder->text.continuation = 0;
 }
 
 bool keydecoderwaiting(const keydecoder* decoder) {
-    return decoder->length > 0 || decoder->instring || decoder->continuation > 0;
+    return decoder->length > 0 || decoder->instring || decoder->text.continuation > 0;
 }
 
 int nextdecodedkey(keydecoder* decoder) {

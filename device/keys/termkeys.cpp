@@ -9,8 +9,12 @@
 #include "device/keys/termkeys.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
-// follows within this time, it was the Esc key.
+// follows within this time, it was the Esc key. Over a network the bytes of one key may come
+// apart, so a remote session waits longer; a terminal that sends Esc as a sequence of its own
+// (the kitty keyboard protocol) needs no wait at all, and a lone byte only begins a sequence.
 static const int loneesctimeoutms = 50;
+static const int remoteesctimeoutms = 500;
+static bool escunambiguous = false;
 
 // One decoder for the terminal being read; another descriptor starts afresh.
 static keydecoder decoder;
@@ -24,6 +28,19 @@ static void startdecoderfor(int fd) {
         decoderfd = fd;
         inputended = false;
     }
+}
+
+void setescunambiguous(bool unambiguous) {
+    escunambiguous = unambiguous;
+}
+
+// How long to wait for the rest of a begun sequence; -1 for as long as it takes.
+static int sequencetimeoutms() {
+    if (escunambiguous) {
+        return -1;
+    }
+    bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+    return remote ? remoteesctimeoutms : loneesctimeoutms;
 }
 
 // Reads what is there and decodes it; false at end of input or on a read error.
@@ -53,6 +70,9 @@ int readterminalkeyorwake(int fd, int wakefd) {
     startdecoderfor(fd);
     for (;;) {
         int key = nextdecodedkey(&decoder);
+        if (key == keyinterrupt) {
+            return keyquit;
+        }
         if (key >= 0) {
             return key;
         }
@@ -60,7 +80,7 @@ int readterminalkeyorwake(int fd, int wakefd) {
             return keyquit;
         }
         pollfd fds[3] = {{fd, POLLIN, 0}, {devicewakefd(), POLLIN, 0}, {wakefd, POLLIN, 0}};
-        int ready = poll(fds, 3, keydecoderwaiting(&decoder) ? loneesctimeoutms : -1);
+        int ready = poll(fds, 3, keydecoderwaiting(&decoder) ? sequencetimeoutms() : -1);
         if (ready < 0) {
             if (errno != EINTR) {
                 inputended = true;

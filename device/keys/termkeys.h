@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device/text/utf8.h"
+
 // Turns the bytes a terminal sends for its keys into the key codes of the PC keyboard: an
 // ordinary byte is its own code (a UTF-8 character its code-page-437 code), a function, cursor or
 // page key is keyextended plus its second code (F1 59, Shift-F1 84, Ctrl-F1 94, Alt-F1 104, Up 72,
@@ -27,13 +29,12 @@ struct keydecoder {
     keyfamily family;
     uint8_t sequence[keydecoderlimit];  // the sequence so far, from its ESC
     int length;
-    bool escprefix;      // an ESC came before this sequence (Alt in rxvt and PuTTY)
-    bool overlong;       // the sequence outgrew the buffer: deliver nothing for it
-    bool instring;       // inside a terminal's reply string (APC, DCS, OSC): swallowed
-    bool stringesc;      // an ESC inside such a string, which ends it
-    bool utf8;           // the terminal sends characters in UTF-8 (else code-page-437 bytes)
-    uint32_t character;  // a UTF-8 character so far
-    int continuation;    // its bytes still to come
+    bool escprefix;    // an ESC came before this sequence (Alt in rxvt and PuTTY)
+    bool overlong;     // the sequence outgrew the buffer: deliver nothing for it
+    bool instring;     // inside a terminal's reply string (APC, DCS, OSC): swallowed
+    bool stringesc;    // an ESC inside such a string, which ends it
+    bool utf8;         // the terminal sends characters in UTF-8 (else code-page-437 bytes)
+    utf8decoder text;  // a UTF-8 character so far
     int keys[keydecoderqueue];
     int first, count;
 };
@@ -45,11 +46,19 @@ void decodekeybyte(keydecoder* decoder, uint8_t byte);
 void decodekeytimeout(keydecoder* decoder);
 // True while a sequence has begun and is not finished (the reader then waits the timeout).
 bool keydecoderwaiting(const keydecoder* decoder);
+// Ctrl-C sent as a key sequence (the kitty keyboard protocol does, instead of SIGINT); the
+// reader gives keyquit for it.
+const int keyinterrupt = -4;
 // The next decoded key, or -1 when none is ready.
 int nextdecodedkey(keydecoder* decoder);
 
 // Bytes read from the terminal by someone else (the start-up query), for the next key reads.
 void feedterminalkeys(int fd, const uint8_t* bytes, size_t count);
+
+// The terminal sends Esc unambiguously (the kitty keyboard protocol is on): the readers stop
+// taking a lone Esc byte that nothing follows for the Esc key. Otherwise they wait the lone-Esc
+// timeout, longer in a remote session (SSH_CONNECTION or SSH_TTY set).
+void setescunambiguous(bool unambiguous);
 
 // Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable.
 const int keywake = -3;

@@ -8,6 +8,7 @@
 #include "device/terminal/escapes.h"
 #include "device/terminal/terminalframe.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 
 colordepth colordepthofenv(const char* colorterm) {
     if (colorterm != nullptr &&
@@ -27,39 +28,10 @@ int ansicolor(int color) {
     return ansiofvga[color & 7] + (color & 8);
 }
 
-void appendutf8(uint32_t codepoint, std::string* out) {
-    if (codepoint < 0x80) {
-        out->push_back(static_cast<char>(codepoint));
-    } else if (codepoint < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (codepoint >> 6)));
-        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
-    } else if (codepoint < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (codepoint >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (codepoint >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
-    }
-}
-
-static int utf8length(uint32_t codepoint) {
-    return codepoint < 0x80 ? 1 : codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
-}
-
 // The code-page-437 byte showing a character, '?' for one it does not have.
 static char cp437byte(uint32_t codepoint) {
-    if (codepoint >= 32 && codepoint < 127) {
-        return static_cast<char>(codepoint);
-    }
-    for (int code = 1; code < 256; code++) {
-        if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
-            return static_cast<char>(code);
-        }
-    }
-    return '?';
+    int code = cp437glyphcode(codepoint);
+    return code >= 0 ? static_cast<char>(code) : '?';
 }
 
 static void appendglyph(const cellpainter& painter, uint32_t codepoint, std::string* out) {
@@ -97,6 +69,15 @@ static void appendblackscreen(colordepth depth, std::string* out) {
     *out += "\x1b[2J";
 }
 
+static bool startswith(const char* text, const char* prefix) {
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool termrepeats(const char* termname, bool realxterm) {
+    return startswith(termname, "xterm-kitty") || startswith(termname, "foot") ||
+           (realxterm && startswith(termname, "xterm"));
+}
+
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
                       bool cp437) {
     painter->depth = depth;
@@ -105,6 +86,7 @@ void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, c
     painter->area = area;
     painter->shown.clear();
     painter->valid = false;
+    painter->canrepeat = false;
 }
 
 // Where the cursor stands and which colour is set while a frame is written; -1 unknown.
@@ -171,6 +153,35 @@ static void writecell(cellpainter* painter, paintstate* state, const reducedcell
     }
 }
 
+// How many cells from index on, in the same row, change to the same cell as index does.
+static int changedrun(const cellpainter& painter, const std::vector<reducedcell>& cells,
+                      size_t index, int column) {
+    int run = 1;
+    while (column + run < painter.area.columns && cells[index + size_t(run)] == cells[index] &&
+           cells[index + size_t(run)] != painter.shown[index + size_t(run)]) {
+        run++;
+    }
+    return run;
+}
+
+// The rest of a run of one cell as the terminal's repeat of the character just written,
+// where that is shorter than writing them.
+static bool repeatcell(cellpainter* painter, paintstate* state, const reducedcell& cell, int times,
+                       std::string* out) {
+    int sequence = 3 + (times < 10 ? 1 : times < 100 ? 2 : 3);
+    if (!painter->canrepeat || times < 1 || sequence >= times * glyphlength(*painter, cell.glyph)) {
+        return false;
+    }
+    *out += "\x1b[";
+    appendnumber(times, out);
+    out->push_back('b');
+    state->column += times;
+    if (painter->area.left + state->column >= painter->termcolumns) {
+        state->column = -1;
+    }
+    return true;
+}
+
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out) {
     const cellarea& area = painter->area;
     size_t count = size_t(area.columns) * area.rows;
@@ -184,10 +195,18 @@ void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std
     for (int row = 0; row < area.rows; row++) {
         for (int column = 0; column < area.columns; column++) {
             size_t index = size_t(row) * area.columns + column;
-            if (index < cells.size() && cells[index] != painter->shown[index]) {
-                moveto(*painter, &state, row, column, out);
-                writecell(painter, &state, cells[index], out);
-                painter->shown[index] = cells[index];
+            if (index >= cells.size() || cells[index] == painter->shown[index]) {
+                continue;
+            }
+            moveto(*painter, &state, row, column, out);
+            writecell(painter, &state, cells[index], out);
+            painter->shown[index] = cells[index];
+            int run = changedrun(*painter, cells, index, column);
+            if (state.column >= 0 && repeatcell(painter, &state, cells[index], run - 1, out)) {
+                for (int k = 1; k < run; k++) {
+                    painter->shown[index + size_t(k)] = cells[index];
+                }
+                column += run - 1;
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "device/terminal/cells.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "device/text/cp437.h"
@@ -161,85 +163,186 @@ static void dotspan(int i, int n, int size, int* first, int* end) {
     *end = next > *first ? next : *first + 1;
 }
 
-static uint8_t mostfrequentcolor(const int counts[16]) {
+// Calls visit(index, pixel) for every pixel that is not black, and for some black ones
+// beside them: a frame is mostly black, so eight black pixels at a time are passed over,
+// and the eight of a group with any lit pixel all visited, without a test for each. The
+// callers count black for nothing.
+template <typename visitor>
+static void forlitpixels(const uint8_t* pixels, size_t count, visitor visit) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, pixels + i, sizeof eight);
+        if (eight != 0) {
+            for (size_t k = i; k < i + 8; k++) {
+                visit(k, pixels[k]);
+            }
+        }
+    }
+    for (; i < count; i++) {
+        visit(i, pixels[i]);
+    }
+}
+
+// The colours of a frame from the rarest to the most frequent (a tie to the higher number):
+// what is drawn over the surface, markers, numbers and axes, is rarer than the surface.
+static void rankcolors(const uint8_t* picture, size_t count, uint8_t rank[16]) {
+    size_t counts[16] = {0};
+    forlitpixels(picture, count, [&](size_t, uint8_t pixel) { counts[pixel & 15]++; });
+    counts[0] = 0;  // black is never a cell's colour
+    for (int color = 0; color < 16; color++) {
+        int rarer = 0;
+        for (int other = 0; other < 16; other++) {
+            rarer +=
+                counts[other] < counts[color] || (counts[other] == counts[color] && other > color);
+        }
+        rank[color] = static_cast<uint8_t>(rarer);
+    }
+}
+
+// The lit colour of a cell that is rarest in the whole frame.
+static uint8_t rarestcolor(unsigned colors, const uint8_t rank[16]) {
     uint8_t best = 0;
     for (int color = 1; color < 16; color++) {
-        if (counts[color] > 0 && counts[color] >= counts[best]) {
+        if ((colors & (1u << color)) && (best == 0 || rank[color] < rank[best])) {
             best = static_cast<uint8_t>(color);
         }
     }
     return best;
 }
 
-static reducedcell reducecell(const uint8_t* picture, int width, int height, cellmode mode,
-                              int columns, int rows, int column, int row) {
-    int across = cellmodewidth(mode), down = cellmodeheight(mode);
-    int counts[16] = {0};
-    unsigned dots = 0;
-    for (int dy = 0; dy < down; dy++) {
-        int y0, y1;
-        dotspan(row * down + dy, rows * down, height, &y0, &y1);
-        for (int dx = 0; dx < across; dx++) {
-            int x0, x1;
-            dotspan(column * across + dx, columns * across, width, &x0, &x1);
-            bool lit = false;
-            for (int y = y0; y < y1; y++) {
-                const uint8_t* line = picture + size_t(y) * width;
-                for (int x = x0; x < x1; x++) {
-                    int color = line[x] & 15;
-                    counts[color]++;
-                    lit = lit || color != 0;
-                }
-            }
-            if (lit) {
-                dots |= 1u << (dy * across + dx);
-            }
+// Which dot along a side of n dots lies over each of its size pixels (dotspan's inverse).
+static void dotsof(int n, int size, std::vector<int>* dots) {
+    dots->assign(size_t(size), n - 1);
+    for (int i = n - 1; i >= 0; i--) {
+        int first, end;
+        dotspan(i, n, size, &first, &end);
+        for (int p = first; p < end && p < size; p++) {
+            (*dots)[size_t(p)] = i;
         }
     }
-    if (dots == 0) {
-        return {' ', 0};
-    }
-    counts[0] = 0;
-    return {cellglyph(mode, dots), mostfrequentcolor(counts)};
 }
 
-static void placetexts(const std::vector<screentext>& texts, int width, int height, int columns,
-                       int rows, std::vector<reducedcell>* cells) {
+// One row of cells: the colours under each dot gathered as a set of bits, one pass over
+// the pixels, then each cell's lit dots and colour.
+static void reducecellrow(cellreducer* reducer, int row) {
+    int across = cellmodewidth(reducer->mode), down = cellmodeheight(reducer->mode);
+    int dotcolumns = reducer->columns * across;
+    std::vector<uint16_t>& dotcolors = reducer->dotcolors;
+    dotcolors.assign(size_t(dotcolumns) * down, 0);
+    // Only the lit pixels count: black lights no dot and is never a cell's colour.
+    const int* dotcolumn = reducer->dotcolumn.data();
+    for (int dy = 0; dy < down; dy++) {
+        int y0, y1;
+        dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
+        uint16_t* colors = dotcolors.data() + size_t(dy) * dotcolumns;
+        for (int y = y0; y < y1; y++) {
+            const uint8_t* line = reducer->picture.data() + size_t(y) * reducer->width;
+            forlitpixels(line, size_t(reducer->width), [&](size_t x, uint8_t pixel) {
+                uint16_t& under = colors[dotcolumn[x]];
+                under = uint16_t(under | 1u << (pixel & 15));
+            });
+        }
+    }
+    for (int column = 0; column < reducer->columns; column++) {
+        unsigned dots = 0, colors = 0;
+        for (int dy = 0; dy < down; dy++) {
+            for (int dx = 0; dx < across; dx++) {
+                unsigned under = dotcolors[size_t(dy) * dotcolumns + column * across + dx];
+                if (under & ~1u) {
+                    dots |= 1u << (dy * across + dx);
+                }
+                colors |= under;
+            }
+        }
+        reducer->cells[size_t(row) * reducer->columns + column] =
+            dots == 0
+                ? reducedcell{' ', 0}
+                : reducedcell{cellglyph(reducer->mode, dots), rarestcolor(colors, reducer->rank)};
+    }
+}
+
+// The first column of a text: its scaled place, moved left where the text would pass the
+// terminal's right edge, so that a line of the screen's width stays whole on a terminal of
+// that many columns.
+static int textcolumn(const screentext& text, int shown, const cellarea& area, int width,
+                      int termcolumns) {
+    int column = area.left + static_cast<int>(int64_t(text.x) * area.columns / width);
+    if (column + shown > termcolumns) {
+        column = termcolumns - shown;
+    }
+    return column < 0 ? 0 : column;
+}
+
+static void placetexts(const std::vector<screentext>& texts, int width, int height,
+                       const cellarea& area, int termcolumns, std::vector<reducedcell>* cells) {
     for (const screentext& text : texts) {
         uint8_t color = text.color & 15;
         if (color == 0) {
             continue;  // black on the black screen shows nothing
         }
-        int firstcolumn = static_cast<int>(int64_t(text.x) * columns / width);
-        int row = static_cast<int>(int64_t(text.y + 4) * rows / height);
-        for (size_t k = 0; k < text.text.size(); k++) {
-            int column = firstcolumn + static_cast<int>(k);
-            uint8_t code = static_cast<uint8_t>(text.text[k]);
-            if (column >= columns) {
-                break;
-            }
-            if (code != ' ' && charactershown(text, k, width, height)) {
-                (*cells)[size_t(row) * columns + column] = {textglyph(code), color};
+        int shown = 0;
+        while (size_t(shown) < text.text.size() &&
+               charactershown(text, size_t(shown), width, height)) {
+            shown++;
+        }
+        int row = static_cast<int>(int64_t(text.y + 4) * area.rows / height);
+        int first = textcolumn(text, shown, area, width, termcolumns);
+        for (int k = 0; k < shown && first + k < termcolumns; k++) {
+            uint8_t code = static_cast<uint8_t>(text.text[size_t(k)]);
+            if (code != ' ') {
+                (*cells)[size_t(row) * termcolumns + first + k] = {textglyph(code), color};
             }
         }
     }
 }
 
-void reducecells(const uint8_t* pixels, int width, int height, cellmode mode, int columns, int rows,
-                 const std::vector<screentext>& texts, std::vector<reducedcell>* cells) {
-    static std::vector<uint8_t> picture;
-    const uint8_t* source = pixels;
-    if (!texts.empty()) {
-        picture.assign(pixels, pixels + size_t(width) * height);
-        removetextpixels(texts, width, height, &picture);
-        source = picture.data();
+// Whether the rows of pixels under a row of cells are as the last frame had them.
+static bool rowunchanged(const cellreducer& reducer, const std::vector<uint8_t>& before, int row) {
+    int down = cellmodeheight(reducer.mode);
+    int y0, y1, last, end;
+    dotspan(row * down, reducer.rows * down, reducer.height, &y0, &y1);
+    dotspan(row * down + down - 1, reducer.rows * down, reducer.height, &last, &end);
+    size_t from = size_t(y0) * reducer.width, to = size_t(end) * reducer.width;
+    return std::memcmp(before.data() + from, reducer.picture.data() + from, to - from) == 0;
+}
+
+void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int height,
+                    cellmode mode, cellarea area, int termcolumns,
+                    const std::vector<screentext>& texts, std::vector<reducedcell>* cells) {
+    bool samegrid = reducer->valid && reducer->width == width && reducer->height == height &&
+                    reducer->mode == mode && reducer->columns == area.columns &&
+                    reducer->rows == area.rows;
+    std::swap(reducer->picture, reducer->before);
+    reducer->picture.assign(pixels, pixels + size_t(width) * height);
+    removetextpixels(texts, width, height, &reducer->picture);
+    uint8_t rank[16];
+    rankcolors(reducer->picture.data(), reducer->picture.size(), rank);
+    samegrid = samegrid && std::memcmp(rank, reducer->rank, sizeof rank) == 0;
+    std::memcpy(reducer->rank, rank, sizeof rank);
+    reducer->width = width, reducer->height = height, reducer->mode = mode;
+    reducer->columns = area.columns, reducer->rows = area.rows;
+    reducer->cells.resize(size_t(area.columns) * area.rows);
+    if (!samegrid) {
+        dotsof(area.columns * cellmodewidth(mode), width, &reducer->dotcolumn);
     }
-    cells->resize(size_t(columns) * rows);
-    for (int row = 0; row < rows; row++) {
-        for (int column = 0; column < columns; column++) {
-            (*cells)[size_t(row) * columns + column] =
-                reducecell(source, width, height, mode, columns, rows, column, row);
+    for (int row = 0; row < area.rows; row++) {
+        if (!samegrid || !rowunchanged(*reducer, reducer->before, row)) {
+            reducecellrow(reducer, row);
         }
     }
-    placetexts(texts, width, height, columns, rows, cells);
+    reducer->valid = true;
+    cells->assign(size_t(termcolumns) * area.rows, reducedcell{' ', 0});
+    for (int row = 0; row < area.rows; row++) {
+        std::copy_n(reducer->cells.begin() + ptrdiff_t(row) * area.columns, area.columns,
+                    cells->begin() + ptrdiff_t(row) * termcolumns + area.left);
+    }
+    placetexts(texts, width, height, area, termcolumns, cells);
+}
+
+void reducecells(const uint8_t* pixels, int width, int height, cellmode mode, int columns, int rows,
+                 const std::vector<screentext>& texts, std::vector<reducedcell>* cells) {
+    cellreducer reducer;
+    reduceterminal(&reducer, pixels, width, height, mode, {0, 0, columns, rows}, columns, texts,
+                   cells);
 }

@@ -7,7 +7,9 @@
 // The screen's pixels reduced to the character cells of a terminal. Each cell is split into
 // a small grid of dots (2 x 4 for braille, 2 x 3 sextants, 2 x 2 quadrants, 1 x 2 half
 // blocks); a dot is lit when any pixel under it is not black, so a line one pixel wide
-// never averages away, and the cell takes the colour most of its non-black pixels have.
+// never averages away, and the cell takes the colour, among those of its pixels, that is
+// rarest in the whole frame: markers, numbers and axes drawn over the surface stay in their
+// colour where the surface's colour is in most cells.
 
 enum cellmode { cellhalf, cellquadrant, cellsextant, cellbraille };
 
@@ -45,10 +47,28 @@ struct reducedcell {
     bool operator!=(const reducedcell& other) const { return !(*this == other); }
 };
 
-// Reduces width x height pixels (colour numbers) to columns x rows cells, row by row.
-// The pixels of the texts' characters are left out of the picture, and each character
-// takes the cell at its scaled place, one cell after another, those past the right edge
-// cut off.
+// What the last frame was reduced to, so that a frame reduces again only the rows of cells
+// whose pixels changed.
+struct cellreducer {
+    std::vector<uint8_t> picture, before;  // the frame's pixels, the texts' left out
+    std::vector<reducedcell> cells;        // the picture's cells, without the texts
+    std::vector<int> dotcolumn;            // the column of dots over each column of pixels
+    std::vector<uint16_t> dotcolors;       // the colours under each dot of a row of cells
+    int width = 0, height = 0, columns = 0, rows = 0;
+    cellmode mode = cellbraille;
+    uint8_t rank[16] = {0};
+    bool valid = false;
+};
+
+// Reduces width x height pixels (colour numbers) to the area's columns x rows cells, and
+// gives whole rows of termcolumns cells with the picture at the area's left. The pixels of
+// the texts' characters are left out of the picture, and each character takes the cell at
+// its scaled place, one cell after another; a text that would pass the terminal's right
+// edge moves left to end there.
+void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int height,
+                    cellmode mode, cellarea area, int termcolumns,
+                    const std::vector<screentext>& texts, std::vector<reducedcell>* cells);
+// The same for a terminal as wide as the picture, without a last frame.
 void reducecells(const uint8_t* pixels, int width, int height, cellmode mode, int columns, int rows,
                  const std::vector<screentext>& texts, std::vector<reducedcell>* cells);
 

@@ -30,13 +30,23 @@ static void appendbase64(const uint8_t* bytes, size_t count, std::string* out) {
 // Removes the kitty image this device placed before, so that frames do not pile up.
 static const char kittydelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
-static std::vector<uint8_t> compressedrgb(const uint8_t* pixels, int width, int height) {
-    std::vector<uint8_t> rgbbytes(size_t(width) * height * 3);
-    for (size_t i = 0; i < size_t(width) * height; i++) {
-        rgb c = vgacolor(pixels[i]);
-        rgbbytes[3 * i] = c.r;
-        rgbbytes[3 * i + 1] = c.g;
-        rgbbytes[3 * i + 2] = c.b;
+// The frame's pixels as RGB, each repeated to fill imagewidth x imageheight.
+static std::vector<uint8_t> compressedrgb(const uint8_t* pixels, int width, int height,
+                                          int imagewidth, int imageheight) {
+    std::vector<uint8_t> rgbbytes(size_t(imagewidth) * imageheight * 3);
+    std::vector<int> sourcex(static_cast<size_t>(imagewidth));
+    for (int x = 0; x < imagewidth; x++) {
+        sourcex[size_t(x)] = static_cast<int>(int64_t(x) * width / imagewidth);
+    }
+    uint8_t* to = rgbbytes.data();
+    for (int y = 0; y < imageheight; y++) {
+        const uint8_t* line = pixels + size_t(int64_t(y) * height / imageheight) * width;
+        for (int x = 0; x < imagewidth; x++) {
+            rgb c = vgacolor(line[sourcex[size_t(x)]]);
+            *to++ = c.r;
+            *to++ = c.g;
+            *to++ = c.b;
+        }
     }
     uLongf length = compressBound(rgbbytes.size());
     std::vector<uint8_t> packed(length);
@@ -48,30 +58,30 @@ static std::vector<uint8_t> compressedrgb(const uint8_t* pixels, int width, int 
     return packed;
 }
 
-void paintkitty(const uint8_t* pixels, int width, int height, cellarea area, bool clearfirst,
-                std::string* out) {
-    std::vector<uint8_t> packed = compressedrgb(pixels, width, height);
+void paintkitty(const uint8_t* pixels, int width, int height, const imageplace& place,
+                bool clearfirst, std::string* out) {
+    std::vector<uint8_t> packed = compressedrgb(pixels, width, height, place.width, place.height);
     std::string encoded;
     appendbase64(packed.data(), packed.size(), &encoded);
     *out += syncbegin;
     if (clearfirst) {
-        *out += "\x1b[0m\x1b[2J";
+        *out += blackscreen;
     }
     *out += kittydelete;
-    appendcursorto(area.top, area.left, out);
+    appendcursorto(place.area.top, place.area.left, out);
     const size_t chunk = 4096;
     for (size_t at = 0; at < encoded.size() || at == 0; at += chunk) {
         bool last = at + chunk >= encoded.size();
         *out += "\x1b_G";
         if (at == 0) {
             *out += "a=T,f=24,o=z,i=1,q=2,C=1,s=";
-            appendnumber(width, out);
+            appendnumber(place.width, out);
             *out += ",v=";
-            appendnumber(height, out);
-            *out += ",c=";
-            appendnumber(area.columns, out);
-            *out += ",r=";
-            appendnumber(area.rows, out);
+            appendnumber(place.height, out);
+            *out += ",X=";
+            appendnumber(place.offsetx, out);
+            *out += ",Y=";
+            appendnumber(place.offsety, out);
             out->push_back(',');
         }
         *out += last ? "m=0;" : "m=1;";

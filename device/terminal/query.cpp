@@ -5,7 +5,23 @@
 #include "device/terminal/terminalframe.h"
 
 const char kittyquery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+const char keyboardquery[] = "\x1b[?u";
 const char attributesquery[] = "\x1b[c";
+
+// The kitty keyboard protocol's flags: ESC [ ? flags u.
+static bool parsekeyboardflags(const std::string& bytes) {
+    for (size_t at = bytes.find("\x1b[?"); at != std::string::npos;
+         at = bytes.find("\x1b[?", at + 1)) {
+        size_t end = at + 3;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') {
+            end++;
+        }
+        if (end > at + 3 && end < bytes.size() && bytes[end] == 'u') {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The device attributes: ESC [ ? attributes separated by ; then c.
 static bool parseattributes(const std::string& bytes, bool* sixel) {
@@ -27,8 +43,9 @@ static bool parseattributes(const std::string& bytes, bool* sixel) {
 }
 
 queryanswer parsequeryanswer(const std::string& bytes) {
-    queryanswer answer = {false, false, false};
+    queryanswer answer = {false, false, false, false};
     answer.answered = parseattributes(bytes, &answer.sixel);
     answer.kitty = bytes.find("\x1b_Gi=31;OK") != std::string::npos;
+    answer.kittykeys = parsekeyboardflags(bytes);
     return answer;
 }

@@ -65,7 +65,7 @@ void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int
     }
     *out += syncbegin;
     if (clearfirst) {
-        *out += "\x1b[0m\x1b[2J";
+        *out += blackscreen;
     }
     appendcursorto(area.top, area.left, out);
     *out += "\x1bPq\"1;1;";

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "device/adapters.h"
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/keys/termkeys.h"
@@ -31,7 +32,10 @@
 enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 
 static const int queryanswerms = 250;
-static const int aspectwidth = 4, aspectheight = 3;  // every adapter mode fills a 4:3 screen
+// An image at most this many pixels along a side, whatever size the terminal claims: a
+// frame's memory and bytes stay bounded. xterm shows no sixel image larger than 1000 x 1000
+// pixels unless told otherwise.
+static const int largestkittyside = 4096, largestsixelside = 1000;
 
 // Alternate screen (with the cursor saved), cursor hidden, no wrap at the right margin.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
@@ -41,6 +45,14 @@ static const char leavesequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x
 // The kitty images go first, told only to a terminal that takes them.
 static const char kittyleavesequence[] =
     "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+static const char kittydeleteall[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+// The kitty keyboard protocol, progressive enhancement 1: Esc and the keys with Ctrl or Alt
+// come as sequences of their own, so a lone Esc byte is never the Esc key and the bytes of a
+// key may arrive as far apart as the network makes them. Pushed on the alternate screen and
+// popped before leaving it, since the terminal keeps one stack of modes for each screen.
+static const char keyboardpush[] = "\x1b[>1u";
+static const char keyboardpop[] = "\x1b\\\x1b[<u";
 
 static const int crashsignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                    SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
@@ -57,8 +69,13 @@ struct terminalstate {
 
     cellmode mode = cellbraille;
     colordepth depth = colors16;
-    pixelkind pixels = pixelsnone;
+    pixelkind canshow = pixelsnone;  // what the terminal answered it can show
+    pixelkind pixels = pixelsnone;   // what the present size shows
+    imageplace place = {};
+    bool kittykeys = false;             // the keyboard protocol is pushed
     int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
+    cellarea picturearea = {};          // the picture's cells; texts may reach the whole rows
+    cellreducer reducer;
     cellpainter painter;
     std::vector<reducedcell> cells;
     std::string output;
@@ -107,8 +124,9 @@ static void drainwake() {
     }
 }
 
-// Raw keys, but Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ become plain
-// keys, so the program is neither stopped nor dumped with the terminal taken over.
+// Raw keys, but Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ come as plain
+// keys, so the program is never stopped or dumped with the terminal taken over: Ctrl-Z
+// stops it only after the terminal is given back.
 static int makeraw() {
     struct termios raw = term.savedtermios;
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -123,7 +141,10 @@ static int makeraw() {
 // Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
 // not wait for the output to drain (the terminal may not be reading).
 static void giveback(int when = TCSADRAIN) {
-    if (term.pixels == pixelskitty) {
+    if (term.kittykeys) {
+        writeall(keyboardpop, sizeof keyboardpop - 1);
+    }
+    if (term.canshow == pixelskitty) {
         writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
     } else {
         writeall(leavesequence, sizeof leavesequence - 1);
@@ -172,6 +193,9 @@ static void onstop(int) {
     if (term.isopen) {
         makeraw();
         writeall(entersequence, sizeof entersequence - 1);
+        if (term.kittykeys) {
+            writeall(keyboardpush, sizeof keyboardpush - 1);
+        }
         term.continued = 1;
         term.resized = 1;  // the size may have changed meanwhile
         wake();
@@ -227,15 +251,29 @@ static long millisecondsnow() {
     return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+static bool startswith(const char* text, const char* prefix) {
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// tmux and screen take a kitty graphics command for a window title and keep it; neither
+// shows kitty images of its own.
+static bool inmultiplexer() {
+    const char* tmux = std::getenv("TMUX");
+    const char* termname = std::getenv("TERM");
+    return (tmux != nullptr && tmux[0] != 0) || startswith(termname, "tmux") ||
+           startswith(termname, "screen");
+}
+
 // Asks once what the terminal can show; a terminal that does not answer within the time
 // allowed is taken to show character cells only. The Linux console would print the kitty
 // query. Keys typed meanwhile still count: the key decoder takes every byte and leaves
 // out the answers.
 static queryanswer askterminal() {
     const char* termname = std::getenv("TERM");
-    if (std::strcmp(termname, "linux") != 0) {
+    if (std::strcmp(termname, "linux") != 0 && !inmultiplexer()) {
         writetext(kittyquery);
     }
+    writetext(keyboardquery);
     writetext(attributesquery);
     std::string answer;
     long deadline = millisecondsnow() + queryanswerms;
@@ -286,6 +324,22 @@ static bool terminalusable() {
            std::strcmp(termname, "dumb") != 0;
 }
 
+// Real pixels where the terminal shows them and the frame fits at its own size or a whole
+// multiple of it; below its own size the texts would blur, so cells show it then. Without
+// the cell's size in pixels no image can be placed.
+static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
+    if (term.canshow == pixelsnone || !knowncellsize) {
+        return pixelsnone;
+    }
+    const adapter& shown = adapterof(currentdevicesettings().adapter);
+    // A sixel image that reached the last row would scroll the screen.
+    int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
+    term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
+                          shown.displaywidth, shown.displayheight,
+                          term.canshow == pixelssixel ? largestsixelside : largestkittyside);
+    return term.place.scale > 0 ? term.canshow : pixelsnone;
+}
+
 // The picture's place for the terminal's present size.
 static void fitpicture() {
     struct winsize size = {};
@@ -295,18 +349,25 @@ static void fitpicture() {
         rows = size.ws_row;
     }
     term.cellwidth = 1, term.cellheight = 2;
-    if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    bool knowncellsize = false;
+    if (size.ws_xpixel > 0 && size.ws_ypixel > 0 && size.ws_xpixel / columns >= 1 &&
+        size.ws_ypixel / rows >= 1) {
         term.cellwidth = size.ws_xpixel / columns;
         term.cellheight = size.ws_ypixel / rows;
-        if (term.cellwidth < 1 || term.cellheight < 1) {
-            term.cellwidth = 1, term.cellheight = 2;
-        }
+        knowncellsize = true;
     }
-    // A sixel image that reached the last row would scroll the screen.
-    int usablerows = term.pixels == pixelssixel && rows > 1 ? rows - 1 : rows;
-    cellarea area = fitcellarea(columns, usablerows, term.cellwidth, term.cellheight, aspectwidth,
-                                aspectheight);
+    term.pixels = choosepixels(columns, rows, knowncellsize);
+    cellarea area = term.place.area;
+    if (term.pixels == pixelsnone) {
+        const adapter& shown = adapterof(currentdevicesettings().adapter);
+        term.picturearea = fitcellarea(columns, rows, term.cellwidth, term.cellheight,
+                                       shown.displaywidth, shown.displayheight);
+        area = {0, term.picturearea.top, columns, term.picturearea.rows};
+    }
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
+    bool realxterm = std::getenv("XTERM_VERSION") != nullptr && !inmultiplexer();
+    term.painter.canrepeat = !cp437console() && termrepeats(std::getenv("TERM"), realxterm);
+    term.shownframe.clear();
 }
 
 static void drawframe() {
@@ -326,17 +387,19 @@ static void drawframe() {
         term.shownframe = term.lastframe;
     }
     if (term.pixels == pixelskitty) {
-        paintkitty(term.lastframe.data(), term.screenwidth, term.screenheight, area,
+        paintkitty(term.lastframe.data(), term.screenwidth, term.screenheight, term.place,
                    !term.painter.valid, &term.output);
         term.painter.valid = true;
     } else if (term.pixels == pixelssixel) {
         paintsixel(term.lastframe.data(), term.screenwidth, term.screenheight, area,
-                   area.columns * term.cellwidth, area.rows * term.cellheight, !term.painter.valid,
-                   &term.output);
+                   term.place.width, term.place.height, !term.painter.valid, &term.output);
         term.painter.valid = true;
     } else {
-        reducecells(term.lastframe.data(), term.screenwidth, term.screenheight, term.mode,
-                    area.columns, area.rows, term.texts, &term.cells);
+        if (term.canshow == pixelskitty && !term.painter.valid) {
+            term.output += kittydeleteall;  // the images of a larger size
+        }
+        reduceterminal(&term.reducer, term.lastframe.data(), term.screenwidth, term.screenheight,
+                       term.mode, term.picturearea, area.columns, term.texts, &term.cells);
         paintcells(&term.painter, term.cells, &term.output);
     }
     writeall(term.output.data(), term.output.size());
@@ -375,22 +438,23 @@ static int terminalopen(int16_t width, int16_t height) {
     term.mode = choosecellmode();
     term.resized = 0;
     term.continued = 0;
-    term.pixels = pixelsnone;
+    term.pixels = term.canshow = pixelsnone;
+    term.kittykeys = false;
     term.isopen = true;
     installhandlers();
     writetext(entersequence);
     queryanswer answer = askterminal();
     bool forcedcells = std::getenv("BEZIERVIEW_CELLS") != nullptr;
-    term.pixels = forcedcells    ? pixelsnone
-                  : answer.kitty ? pixelskitty
-                  : answer.sixel ? pixelssixel
-                                 : pixelsnone;
-    fitpicture();
-    if (term.pixels == pixelssixel && term.cellwidth == 1 && term.cellheight == 2) {
-        term.pixels =
-            pixelsnone;  // without the cell size in term.pixels a sixel image cannot be fitted
-        fitpicture();
+    term.canshow = forcedcells    ? pixelsnone
+                   : answer.kitty ? pixelskitty
+                   : answer.sixel ? pixelssixel
+                                  : pixelsnone;
+    if (answer.kittykeys) {
+        writetext(keyboardpush);
+        term.kittykeys = true;
+        setescunambiguous(true);
     }
+    fitpicture();
     return 1;
 }
 
@@ -403,10 +467,22 @@ static void terminalpresent(const uint8_t* screen) {
     drawframe();
 }
 
-// A new size or a return from a stop redraws the frame; keys go to the program.
+// Ctrl-Z stops the program as the terminal's own suspend key would: the whole process
+// group, so that the shell sees the job stopped. The stop handler gives the terminal back.
+static void suspend() {
+    kill(0, SIGTSTP);
+}
+
+// A new size or a return from a stop redraws the frame; keys go to the program, all but
+// Ctrl-Z, which is no key of the program's.
 static int terminalreadkey() {
+    const int ctrlz = 26;
     for (;;) {
         int key = readterminalkeyorwake(0, term.wakepipe[0]);
+        if (key == ctrlz) {
+            suspend();
+            continue;
+        }
         if (key != keywake) {
             return key;
         }
@@ -426,6 +502,8 @@ static void terminalclose() {
     }
     term.isopen = false;
     giveback();
+    term.kittykeys = false;
+    setescunambiguous(false);
     writetext("\x1b[H\x1b[2J");
     restorehandlers();
     closewakepipe();

@@ -158,30 +158,23 @@ uint16_t cp437unicode(uint8_t code) {
     return uppercodes[code - 128];
 }
 
-int utf8encode(uint16_t character, char* out) {
-    if (character < 0x80) {
-        out[0] = static_cast<char>(character);
-        return 1;
-    }
-    if (character < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (character >> 6));
-        out[1] = static_cast<char>(0x80 | (character & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (character >> 12));
-    out[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (character & 0x3F));
-    return 3;
-}
-
-int cp437code(uint32_t codepoint) {
+// The code from `lowest` up whose character is codepoint; ASCII's printables are their own.
+static int cp437search(uint32_t codepoint, int lowest) {
     if (codepoint >= 32 && codepoint < 127) {
         return static_cast<int>(codepoint);
     }
-    for (int code = 128; code < 256; ++code) {
+    for (int code = lowest; code < 256; ++code) {
         if (cp437unicode(static_cast<uint8_t>(code)) == codepoint) {
             return code;
         }
     }
     return -1;
+}
+
+int cp437code(uint32_t codepoint) {
+    return cp437search(codepoint, 128);
+}
+
+int cp437glyphcode(uint32_t codepoint) {
+    return cp437search(codepoint, 1);
 }

@@ -11,10 +11,10 @@
 // 128..255, and 0 for 0.
 uint16_t cp437unicode(uint8_t code);
 
-// Writes the UTF-8 form of a Unicode character below U+10000 into out (at least 3 bytes);
-// returns the number of bytes written.
-int utf8encode(uint16_t character, char* out);
-
 // The code-page-437 code of a printable Unicode character (32..126 and the characters of
 // 128..255), or -1 when code page 437 has none.
 int cp437code(uint32_t codepoint);
+
+// The code whose glyph shows a Unicode character, the pictures of 1..31 and 127 included (a
+// character painted on a terminal that takes code-page-437 bytes), or -1.
+int cp437glyphcode(uint32_t codepoint);

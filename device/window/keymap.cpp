@@ -6,7 +6,9 @@
 #include <deque>
 
 #include "device/backend.h"
+#include "device/keys/pckeys.h"
 #include "device/text/cp437.h"
+#include "device/text/utf8.h"
 #include "device/window/parts.h"
 
 // Keys. Function keys and the cursor block are read by their position (scancode), the same
@@ -14,15 +16,15 @@
 
 static int functionkey(int index, Uint16 mod) {
     if (mod & KMOD_ALT) {
-        return keyextended + 104 + index;
+        return keyextended + keyaltf1 + index;
     }
     if (mod & KMOD_CTRL) {
-        return keyextended + 94 + index;
+        return keyextended + keyctrlf1 + index;
     }
     if (mod & KMOD_SHIFT) {
-        return keyextended + 84 + index;
+        return keyextended + keyshiftf1 + index;
     }
-    return keyextended + 59 + index;
+    return keyextended + keyf1 + index;
 }
 
 struct cursorkey {
@@ -33,16 +35,16 @@ struct cursorkey {
 };
 
 static const cursorkey cursorkeys[] = {
-    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 72, 0},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 80, 0},
-    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 75, 115},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 77, 116},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 73, 132},
-    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 81, 118},
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 71, 119},
-    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 79, 117},
-    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, 82, 0},
-    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, 83, 0},
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, keyup, 0},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, keydown, 0},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, keyleft, keyctrlleft},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, keyright, keyctrlright},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, keypgup, keyctrlpgup},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, keypgdn, keyctrlpgdn},
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, keyhome, keyctrlhome},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, keyend, keyctrlend},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, keyins, 0},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, keydel, 0},
 };
 
 static int cursorcode(SDL_Scancode scancode, Uint16 mod) {
@@ -82,14 +84,14 @@ int keydowncode(const SDL_Keysym& key) {
     }
     switch (scancode) {
         case SDL_SCANCODE_ESCAPE:
-            return 27;
+            return keyesc;
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
-            return (mod & KMOD_CTRL) ? 10 : 13;
+            return (mod & KMOD_CTRL) ? keyctrlenter : keyenter;
         case SDL_SCANCODE_BACKSPACE:
-            return (mod & KMOD_CTRL) ? 127 : 8;
+            return (mod & KMOD_CTRL) ? keyctrlbackspace : keybackspace;
         case SDL_SCANCODE_TAB:
-            return (mod & KMOD_SHIFT) ? keyextended + 15 : 9;
+            return (mod & KMOD_SHIFT) ? keyextended + keyshifttab : keytab;
         default:
             break;
     }
@@ -103,22 +105,16 @@ int keydowncode(const SDL_Keysym& key) {
     return nokey;
 }
 
-static uint32_t nextcodepoint(const unsigned char*& text) {
-    uint32_t first = *text++;
-    int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-    uint32_t codepoint = extra == 0 ? first : first & (0x3F >> extra);
-    for (int i = 0; i < extra && (*text & 0xC0) == 0x80; ++i) {
-        codepoint = (codepoint << 6) | (*text++ & 0x3F);
-    }
-    return codepoint;
-}
-
 // The characters of a text input as keys: their code-page-437 codes, those that code page
 // 437 lacks left out.
 void textkeys(const char* text, std::deque<int>* keys) {
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
-    while (*at != 0) {
-        int code = cp437code(nextcodepoint(at));
+    utf8decoder decoder = {0, 0};
+    for (const char* at = text; *at != 0; ++at) {
+        int character = utf8decodebyte(&decoder, static_cast<uint8_t>(*at));
+        if (character == utf8interrupted) {
+            character = utf8decodebyte(&decoder, static_cast<uint8_t>(*at));
+        }
+        int code = character >= 0 ? cp437code(uint32_t(character)) : -1;
         if (code >= 0) {
             keys->push_back(code);
         }

@@ -15,6 +15,7 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; 
 
 export LC_ALL=C.UTF-8
 unset BEZIERVIEW_CELLS  # the default cells, braille, whatever the caller's choice
+unset SSH_CONNECTION SSH_TTY  # a local session unless a run says otherwise
 work=$(mktemp -d)
 socket=bezierview-terminal-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -30,19 +31,24 @@ fail() {
   exit 1
 }
 
-# A pane whose shell notes the terminal's settings, runs the viewer (noting its process id)
-# and notes the settings again.
+# A pane whose shell notes the terminal's settings, runs the viewer (noting its process id,
+# with a trace, and the environment words given after the name) and notes the settings again.
 start() {
   local name=$1
+  local environment=${*:2}
   cat >"$work/$name.sh" <<SCRIPT
 stty -g >"$work/$name.before"
-sh -c 'echo \$\$ >"$work/$name.pid"; exec "$bin" --device terminal'
+sh -c 'echo \$\$ >"$work/$name.pid"; exec env $environment "$bin" --device terminal --trace "$work/$name.trace"'
 echo \$? >"$work/$name.status"
 stty -g >"$work/$name.after"
 exec sleep 600
 SCRIPT
   tm new-session -d -s "$name" -x 160 -y 50 "bash $work/$name.sh"
+  title "$name" >"$work/$name.title"
 }
+
+# The pane's title, which tmux sets from the title sequences the program sends.
+title() { tm display-message -p -t "$1" '#{pane_title}'; }
 
 capture() { tm capture-pane -p -t "$1" >"$work/screen" 2>/dev/null || true; }
 
@@ -111,6 +117,8 @@ expectgivenback() {
   [ "$(tm display-message -p -t "$name" '#{alternate_on}')" = 0 ] ||
     fail "$name: still on the alternate screen"
   [ "$(tm display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
+  [ "$(title "$name")" = "$(cat "$work/$name.title")" ] ||
+    fail "$name: pane title '$(title "$name")', was '$(cat "$work/$name.title")'"
 }
 
 viewerpid() {
@@ -180,3 +188,69 @@ cmp -s "$work/crash.before" "$work/crash.after" || fail "crash: stty -g differs"
 [ "$(tm display-message -p -t crash '#{alternate_on}')" = 0 ] || fail "crash: alternate screen"
 [ "$(tm display-message -p -t crash '#{cursor_flag}')" = 1 ] || fail "crash: cursor hidden"
 echo "ok: crash"
+
+# Ctrl-Z in a shell with job control: the job stops with the terminal given back, fg brings
+# the picture back, and neither Ctrl-Z nor the typed fg reaches the program as keys.
+tm new-session -d -s suspend -x 160 -y 50 "env PS1='shell> ' bash --norc --noprofile -i"
+title suspend >"$work/suspend.title"
+waitfor suspend "shell>"
+tm send-keys -t suspend "stty -g >$work/suspend.before" Enter
+tm send-keys -t suspend "$bin --device terminal" Enter
+waitfor suspend "ESC: encerra o programa"
+tm send-keys -t suspend Space
+waitfor suspend "Pressione Ctrl-Fn"
+tm send-keys -t suspend C-z
+waitfor suspend "Stopped"
+[ "$(tm display-message -p -t suspend '#{alternate_on}')" = 0 ] || fail "suspend: alternate screen"
+[ "$(tm display-message -p -t suspend '#{cursor_flag}')" = 1 ] || fail "suspend: cursor hidden"
+tm send-keys -t suspend "stty -g >$work/suspend.stopped" Enter
+waitforfile "$work/suspend.stopped"
+cmp -s "$work/suspend.before" "$work/suspend.stopped" || fail "suspend: stty -g differs while stopped"
+tm send-keys -t suspend "fg" Enter
+waitfor suspend "Pressione Ctrl-Fn"
+expectpicture suspend "fg"
+tm send-keys -t suspend Escape
+waitfor suspend "Os ultimos pontos de controle mostrados sao:"
+tm send-keys -t suspend "echo status \$?" Enter
+waitfor suspend "status 0"
+grep -qF "P[1][1] = (  0.0,   0.0,  11.0)" "$work/screen" || fail "suspend: a key reached the program"
+grep -qF "P[2][2] = (  5.0,   5.0,   1.0)" "$work/screen" || fail "suspend: the typed fg moved a point"
+tm send-keys -t suspend "stty -g >$work/suspend.after" Enter
+waitforfile "$work/suspend.after"
+cmp -s "$work/suspend.before" "$work/suspend.after" || fail "suspend: stty -g differs after"
+[ "$(title suspend)" = "$(cat "$work/suspend.title")" ] || fail "suspend: pane title changed"
+echo "ok: Ctrl-Z"
+
+# An arrow whose bytes arrive 200 ms apart, as over a slow network. A remote session
+# (SSH_CONNECTION set) waits long enough and reads Up; a local one takes the lone Esc for the
+# Esc key after its short wait and ends, which shows that the bytes really came apart. (tmux
+# does not speak the kitty keyboard protocol, so neither run has it; the terminal tests cover
+# the protocol.)
+loopkeys() { grep '^getch' "$work/$1.trace" | sed 1d | cut -d' ' -f2 | tr '\n' ' '; }
+splitup() {
+  tm send-keys -t "$1" -H 1b
+  sleep 0.2
+  tm send-keys -t "$1" -l '[A'
+}
+
+start remote SSH_CONNECTION=192.0.2.1
+waitfor remote "ESC: encerra o programa"
+tm send-keys -t remote Space
+waitfor remote "Pressione Ctrl-Fn"
+splitup remote
+sleep 1
+[ -f "$work/remote.status" ] && fail "remote: the split arrow ended the session"
+[ "$(loopkeys remote)" = "0 72 " ] || fail "remote: the loop read '$(loopkeys remote)', not Up"
+tm send-keys -t remote Escape
+expectgivenback remote " 11.0"
+[ "$(loopkeys remote)" = "0 72 27 " ] || fail "remote: the loop read '$(loopkeys remote)'"
+echo "ok: a remote session reads a split arrow as the arrow"
+
+start local
+waitfor local "ESC: encerra o programa"
+tm send-keys -t local Space
+waitfor local "Pressione Ctrl-Fn"
+splitup local
+expectgivenback local " 11.0"
+[ "$(loopkeys local)" = "27 " ] || fail "local: the loop read '$(loopkeys local)', not Esc"
+echo "ok: a local session takes a lone Esc for Esc"

@@ -174,7 +174,7 @@ test('a shared link replays its keys, and the copied link gives the same picture
   await page.waitForFunction(() => document.getElementById('message').value.startsWith('http'));
   const link = new URL(await page.evaluate(() => document.getElementById('message').value));
   assert.equal(link.searchParams.get('adapter'), 'ega');
-  assert.equal(link.searchParams.get('keys'), 'Space Alt-F5 Alt-F5 Right Pgup F3 F1');
+  assert.equal(link.searchParams.get('keys'), 'Space Alt-F5 Alt-F5 Right PgUp F3 F1');
   const shown = await canvasframe(page);
   const again = await openpage(link.search);
   await waitframes(again, 7);

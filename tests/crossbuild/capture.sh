@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# capture.sh BUILD OUT [EMULATOR...]: what the programs of BUILD show for a set of key scripts
+# on every adapter, headless: traces, frame PNGs, console bytes and exit statuses of the
+# viewer, the four renderers of bezierplot, and the tables of numbertables. A build for
+# another processor runs under EMULATOR (e.g. qemu-aarch64 -L /usr/aarch64-linux-gnu).
+# Two captures must be equal file for file: diff -r OUT1 OUT2.
+set -u
+build=$(cd "$1" && pwd)
+out=$2
+shift 2
+run=("$@")
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+scripts=("Esc"
+         "F1 F2 F3 F4 Esc"
+         "Alt-F5 Alt-F5 PgUp Right Down Ctrl-F3 F1 Esc"
+         "PgUp PgUp PgUp PgUp PgUp PgUp Right Right Alt-F1 Alt-F9 Ctrl-F7 F2 F3 F3 Esc"
+         "Left Up PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn h i j ^ _ ; < = > Esc"
+         "Right Right Right Right Right Down Down Down Down Alt-F5 Alt-F5 Alt-F5 Alt-F5 Alt-F5 Alt-F5 Alt-F5 Alt-F5 Alt-F5 Alt-F5 Esc"
+         "x y z")
+for adapter in vga ega ega64; do
+    i=0
+    for keys in "${scripts[@]}"; do
+        i=$((i + 1))
+        d="$out/view-$adapter-$i"
+        mkdir -p "$d/frames"
+        "${run[@]}" "$build/bezierview" --device headless --adapter "$adapter" --keys "$keys" \
+            --trace "$d/trace" --frames "$d/frames" </dev/null >"$d/stdout" 2>"$d/stderr"
+        echo $? >"$d/status"
+    done
+    for renderer in mesh dots shade cells; do
+        d="$out/plot-$adapter-$renderer"
+        mkdir -p "$d"
+        (cd "$d" && "${run[@]}" "$build/bezierplot" --adapter "$adapter" --renderer "$renderer" \
+            --keys "Alt-F5 PgUp Right" --trace trace --png out.png --img out \
+            >stdout 2>stderr; echo $? >status)
+    done
+done
+
+# The cell mesh and the dots with other spacings and steps, where the loop ends are closest.
+for options in "--ulines 7 --vlines 3" "--ulines 3 --vlines 1000" "--ulines 1000 --vlines 2" "--curvestep 0.001" \
+               "--curvestep 0.3 --ulines 10 --vlines 10"; do
+    for renderer in dots cells; do
+        d="$out/plot-options-$renderer-${options// /_}"
+        mkdir -p "$d"
+        # shellcheck disable=SC2086
+        (cd "$d" && "${run[@]}" "$build/bezierplot" --renderer "$renderer" $options \
+            --trace trace --png out.png >stdout 2>stderr; echo $? >status)
+    done
+done
+
+d="$out/view-stdin"
+mkdir -p "$d"
+printf 'a\0;\0\x6c;\x1b' | "${run[@]}" "$build/bezierview" --device headless --trace "$d/trace" \
+    >"$d/stdout" 2>"$d/stderr"
+echo $? >"$d/status"
+
+d="$out/view-cp437"
+mkdir -p "$d"
+"${run[@]}" "$build/bezierview" --device headless --console cp437 --keys "Alt-F5 Esc" \
+    </dev/null >"$d/stdout" 2>"$d/stderr"
+echo $? >"$d/status"
+
+d="$out/numbers"
+mkdir -p "$d"
+for table in pow extended; do
+    "${run[@]}" "$build/tests/numbertables" "$table" >"$d/$table" 2>"$d/$table.stderr"
+    echo $? >"$d/$table.status"
+done
