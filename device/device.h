@@ -49,6 +49,10 @@ void resetdevice();
 // word in *badword.
 int16_t parsekeyscript(const char* script, std::vector<uint8_t>* codes, std::string* badword);
 
+// The key-script word for a key (its first code, and the second when the first is 0), which
+// parsekeyscript reads back as the same codes; empty for a key no word names.
+std::string keyscriptword(int16_t first, int16_t second);
+
 // Sends the trace lines to an already open file (null stops tracing). For tests.
 void devicetrace(FILE* file);
 

@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "device/backend.h"
 #include "device/console.h"
+#include "device/device.h"
 #include "device/internal.h"
 #include "device/keys/pckeys.h"
 #include "device/posix/posix.h"
@@ -68,7 +70,28 @@ static int readinputkey() {
     return readpckey(readinputbyte);
 }
 
+// The backend that reads the console's keys: the one named in the settings, or for auto the
+// first row that may serve here, of those that read them at all; null for standard input.
+static const backend* consolekeybackend() {
+    const char* name = currentdevicesettings().device;
+    if (std::strcmp(name, "auto") != 0) {
+        const backend* named = backendnamed(name);
+        return named != nullptr && named->consolekey != nullptr ? named : nullptr;
+    }
+    for (int i = 0; i < backendcount; i++) {
+        const backend* candidate = backends[i];
+        if (candidate->consolekey != nullptr && candidate->probe != nullptr && candidate->probe()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 int readconsolekey() {
+    const backend* console = consolekeybackend();
+    if (console != nullptr) {
+        return console->consolekey();
+    }
     if (!isatty(0)) {
         return readinputkey();
     }

@@ -440,5 +440,5 @@ const backend terminalbackend = {
     terminalopen,       terminalpresent,
     terminalreadkey,    terminalclose,
     terminalprobe,      terminaltext,
-    terminalcleartexts,
+    terminalcleartexts, nullptr,
 };

@@ -448,5 +448,5 @@ const backend windowbackend = {
     windowopen,    windowpresent,
     windowreadkey, windowclose,
     windowprobe,   nullptr,
-    nullptr,
+    nullptr,       nullptr,
 };
