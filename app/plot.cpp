@@ -104,3 +104,9 @@ int runplot(const plotoptions& options) {
     stopdevice();
     return status;
 }
+
+int bezierplotprogram(int argc, char** argv) {
+    plotoptions options;
+    int status = parseplotoptions(argc, argv, &options);
+    return status != -1 ? status : runplot(options);
+}

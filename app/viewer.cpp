@@ -1,6 +1,7 @@
 #include "app/viewer.h"
 
 #include "app/frame.h"
+#include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/keyboard.h"
 #include "device/keys/pckeys.h"
@@ -156,4 +157,21 @@ void viewermain() {
     } while (code != keyesc);
     closegraph();
     printcontrolnet(controlnet(), degreeu(), degreev());
+}
+
+// The device options come first; the viewer itself reads no argument. After Esc and the
+// closing report the program ends with status 0, which is what scripts expect.
+int bezierviewprogram(int argc, char** argv) {
+    devicesettings settings;
+    int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
+    if (status != -1) {
+        return status;
+    }
+    status = startdevice(settings);
+    if (status != -1) {
+        return status;
+    }
+    viewermain();
+    stopdevice();
+    return 0;
 }
