@@ -40,7 +40,8 @@ static const char usage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none.\n";
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none;\n"
+    "SIGINT, SIGTERM and SIGHUP end a run by that signal, its files removed.\n";
 
 // "vga (640 x 480, default), ega (640 x 350) or ega64 (640 x 200)"
 static std::string adapterhelp() {

@@ -1,6 +1,7 @@
 #include "app/viewer.h"
 
 #include "app/frame.h"
+#include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/keyboard.h"
@@ -160,12 +161,13 @@ void viewermain() {
 }
 
 // The device options come first; the viewer itself reads no argument. After Esc and the
-// closing report the program ends with status 0, which is what scripts expect.
+// closing report the program ends with status 0, which is what scripts expect; 1 when the
+// report (or the help) could not be written to standard output.
 int bezierviewprogram(int argc, char** argv) {
     devicesettings settings;
     int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
     if (status != -1) {
-        return status;
+        return status == 0 ? closeconsole("bezierview") : status;
     }
     status = startdevice(settings);
     if (status != -1) {
@@ -173,5 +175,5 @@ int bezierviewprogram(int argc, char** argv) {
     }
     viewermain();
     stopdevice();
-    return 0;
+    return closeconsole("bezierview");
 }

@@ -28,7 +28,8 @@ int16_t writescreenpng(const char*, const uint8_t*, int16_t, int16_t, std::strin
     return 0;
 }
 
-int16_t readscreenpng(const char*, std::vector<uint8_t>*, int16_t*, int16_t*, std::string* error) {
+int16_t readscreenpng(const char*, std::vector<uint8_t>*, int16_t*, int16_t*, std::string* error,
+                      int16_t, int16_t) {
     *error = "no PNG in the start-up reference";
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "device/keys/keyboard.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@ static bool usescript = false;
 static size_t scriptposition = 0;
 static int pendingcode = -1;
 static bool ended = false;  // Esc from now on: end of input, the window closed, a signal
+static bool fromuser = false;
 
 void resetkeyboard(const std::vector<uint8_t>* script) {
     usescript = script != nullptr;
@@ -32,6 +32,11 @@ void resetkeyboard(const std::vector<uint8_t>* script) {
     scriptposition = 0;
     pendingcode = -1;
     ended = false;
+    fromuser = false;
+}
+
+bool userkeysread() {
+    return fromuser;
 }
 
 // A byte of standard input that is not a terminal; keyquit at its end or on a quit request.
@@ -67,9 +72,9 @@ int readconsolekey() {
     if (!isatty(0)) {
         return readinputkey();
     }
-    rawconsole();
+    enterrawmode(rawconsole);
     int key = readterminalkey(0);
-    restoreconsole();
+    leaverawmode();
     return key;
 }
 
@@ -86,6 +91,7 @@ static int readsourcekey() {
     if (usescript) {
         return readscriptkey();
     }
+    fromuser = true;
     const backend* shown = currentbackend();
     if (shown == nullptr && consolewindowopen()) {
         return consolewindowkey();  // no terminal to read: the window shows the console

@@ -52,7 +52,7 @@ void stopwaker();
 // when it answers, *connection is the connection that asked, for the caller to close.
 enum displaycheck { displayanswers, displaysilent, displayquit, displayunreachable };
 displaycheck checkxdisplay(const char* name, int milliseconds, int* connection);
-// From now on a lost connection to the window's X display pushes an event of that type
-// (the one the waker pushes) instead of ending the process, and is said on standard error.
-void watchxconnection(SDL_Window* window, Uint32 eventtype);
+// From now on a lost connection to the window's X display sets xconnectionlost() instead
+// of ending the process, and is said on standard error.
+void watchxconnection(SDL_Window* window);
 bool xconnectionlost();

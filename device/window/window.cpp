@@ -380,7 +380,7 @@ static int windowopen(int16_t width, int16_t height) {
     win.quitting = false;
     win.textsuppressed = false;
     win.wakeeventtype = startwaker();
-    watchxconnection(win.window, win.wakeeventtype);
+    watchxconnection(win.window);
     return 1;
 }
 
@@ -391,9 +391,11 @@ static void windowpresent(const uint8_t* pixels) {
     showframe(pixels);
 }
 
+static const int lostdisplaycheckms = 100;
+
 static int windowreadkey() {
     for (;;) {
-        if (win.quitting || devicequitrequested()) {
+        if (win.quitting || devicequitrequested() || xconnectionlost()) {
             return keyquit;
         }
         if (!win.pendingkeys.empty()) {
@@ -401,11 +403,11 @@ static int windowreadkey() {
             win.pendingkeys.pop_front();
             return code;
         }
+        // A lost display shows only in the flag above, so the wait looks up now and then.
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
-            return keyquit;
+        if (SDL_WaitEventTimeout(&event, lostdisplaycheckms)) {
+            handleevent(event);
         }
-        handleevent(event);
     }
 }
 
