@@ -3,6 +3,7 @@
 
 #include "app/plot.h"
 #include "app/viewer.h"
+#include "device/console.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "draw/draw.h"
@@ -115,4 +116,15 @@ int runplot(const plotoptions& options) {
     closegraph();
     int stopped = stopdevice();
     return status != plotdone ? status : stopped != 0 ? plotfailed : plotdone;
+}
+
+// A run that went well fails all the same when what it wrote to standard output was lost.
+int bezierplotprogram(int argc, char** argv) {
+    plotoptions options;
+    int status = parseplotoptions(argc, argv, &options);
+    if (status == -1) {
+        status = runplot(options);
+    }
+    int closed = closeconsole("bezierplot");
+    return status == plotdone && closed != 0 ? plotfailed : status;
 }

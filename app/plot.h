@@ -44,6 +44,10 @@ int parseplotoptions(int argc, char** argv, plotoptions* options);
 // Opens the headless device, sets up the viewer's start state and draws or converts.
 int runplot(const plotoptions& options);
 
+// The whole bezierplot program, as its main runs it: the options read, then runplot; the
+// status to exit with.
+int bezierplotprogram(int argc, char** argv);
+
 // File output without half-written files: the data go to a temporary file in the same folder,
 // which takes the final name only when it was written whole.
 // 0, or 2 with a message when an output would write over an input, or two outputs name one

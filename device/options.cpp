@@ -119,8 +119,14 @@ static void printusage(const char* program) {
         "\n"
         "Without --keys, keys come from the window or terminal that shows the graphics, and\n"
         "from standard input while no graphics are shown (and always when headless). When\n"
-        "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
-        "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
+        "standard input is not a terminal its bytes are the key codes, and its end is Esc;\n"
+        "with the window, keys then come from the window only, which shows the help screen\n"
+        "and the closing report itself. The signals SIGINT, SIGTERM and SIGHUP act as Esc;\n"
+        "in the terminal device Ctrl-Z suspends the program.\n"
+        "\n"
+        "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad option,\n"
+        "or a trace file or frames folder that cannot be opened, 255 the graphics could not\n"
+        "be opened.\n",
         program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
         adaptersizes().c_str());
 }

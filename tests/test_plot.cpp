@@ -314,12 +314,17 @@ TEST_F(Bezierplot, HelpAndVersion) {
     EXPECT_EQ(output, "bezierplot " BEZIER_VERSION "\n");
 }
 
-// Run bare it would save nothing, so it says how to use it, on standard error, and fails.
+// Run bare it would save nothing, so it says how to use it, on standard error, and fails;
+// a "--" that ends no options is no argument either.
 TEST_F(Bezierplot, NoArgumentsShowsTheUsageAndFails) {
-    EXPECT_EQ(run({}), 2);
-    EXPECT_EQ(errors.rfind("Usage: bezierplot [OPTION]...\n", 0), 0u) << errors;
-    EXPECT_NE(errors.find("--png FILE"), std::string::npos) << errors;
-    EXPECT_EQ(output, "");
+    const std::vector<std::string> bare[] = {{}, {"--"}};
+    for (const std::vector<std::string>& arguments : bare) {
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : "only --");
+        EXPECT_EQ(run(arguments), 2);
+        EXPECT_EQ(errors.rfind("Usage: bezierplot [OPTION]...\n", 0), 0u) << errors;
+        EXPECT_NE(errors.find("--png FILE"), std::string::npos) << errors;
+        EXPECT_EQ(output, "");
+    }
 }
 
 // Failures give status 1 with a message naming the file, and never leave a half-written

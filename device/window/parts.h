@@ -10,8 +10,10 @@
 
 // How the files of the window backend reach one another; nothing outside this folder.
 
-// Layout (layout.cpp): the 4:3 height of a picture of this width.
-int fourthirdsheight(int width);
+// Layout (layout.cpp): the height on the display of a picture of this width that shows a
+// screen of width x height, in the shape its adapter's row gives (square pixels for a screen
+// of no adapter's size).
+int displayheight(int picturewidth, int16_t width, int16_t height);
 
 // Scaler (scaler.cpp). A rectangle of the screen: columns left to right - 1, rows top to
 // bottom - 1.
