@@ -14,6 +14,7 @@ int16_t writescreenpng(const char*, const uint8_t*, int16_t, int16_t, std::strin
     return nopng(error);
 }
 
-int16_t readscreenpng(const char*, std::vector<uint8_t>*, int16_t*, int16_t*, std::string* error) {
+int16_t readscreenpng(const char*, std::vector<uint8_t>*, int16_t*, int16_t*, std::string* error,
+                      int16_t, int16_t) {
     return nopng(error);
 }
