@@ -1,11 +1,13 @@
 # The two ways in: `make run` builds and starts the viewer, `make test` builds and runs
-# every test and a short run of every benchmark, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every fuzz target,
-# then the suite with the software extended real, on x86-64 and for ARM64 under qemu.
+# every test and a short run of every benchmark, then the web build's tests, then the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
+# every fuzz target, then the suite with the software extended real, on x86-64 and for
+# ARM64 under qemu.
 # Both install missing Debian packages first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD ?= build-web
 SOFT_BUILD ?= build-soft
 ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
@@ -22,8 +24,8 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: run test test-normal test-asan fuzz-smoke fuzz soak build deps-run deps-test bench clean \
-	reference-programs test-soft test-arm64
+.PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
+	deps-web bench clean reference-programs test-soft test-arm64
 .PHONY: install package deps-package
 
 run: deps-run
@@ -48,6 +50,7 @@ package: deps-package
 
 test: deps-test
 	$(MAKE) test-normal
+	$(MAKE) test-web
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke
 	$(MAKE) test-soft
@@ -109,14 +112,40 @@ soak: deps-test
 	cmake --build $(BUILD) -j $(JOBS) --target bench_soak bezierview
 	./$(BUILD)/bench/bench_soak --soak_keys=$(SOAK_KEYS)
 
+# The site for a web browser (page, .js, .wasm) in $(WEB_BUILD), and beside it in node/ the
+# same programs for node. Emscripten's tools need node's modules; the font comes from a
+# native build of the font generator.
+web: deps-web
+	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF \
+		-DBEZIER_WINDOW=OFF
+	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
+		-DBEZIER_EXTENDED=soft -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
+		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/tools/fontgen
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
+
+# The WebAssembly programs against the native ones: traces under node, pow of the two C
+# libraries, and the page in headless Chromium.
+test-web: web
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot
+	bash tests/web/traces.sh $(BUILD) $(WEB_BUILD)
+	bash tests/web/pow/compare.sh $(BUILD)
+	[ tests/web/node_modules -nt tests/web/package-lock.json ] || \
+		(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+	NATIVE_BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) node --test tests/web/page.test.js
+
 deps-run:
 	scripts/install-deps run
 
 deps-test:
 	scripts/install-deps test
 
+deps-web:
+	scripts/install-deps web
+
 deps-package:
 	scripts/install-deps package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOFT_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOFT_BUILD) $(ARM64_BUILD) $(WEB_BUILD)

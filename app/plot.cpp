@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <new>
 
 #include "app/plot.h"
 #include "app/viewer.h"
+#include "device/console.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "draw/draw.h"
@@ -82,11 +84,15 @@ static int plotongraphics(const plotoptions& options) {
 }
 
 int runplot(const plotoptions& options) {
+    if (checkfilenames(options) != plotdone) {
+        return plotbadoption;
+    }
     devicesettings settings;
     settings.device = "headless";
     settings.adapter = options.adapter;
     settings.tracepath = options.tracepath;
     settings.program = "bezierplot";
+    settings.quitends = true;  // no closing report to give: a quit signal ends the run
     // Only the trace file can be refused here; that is a path that cannot be written.
     if (startdevice(settings) != -1) {
         return plotfailed;
@@ -99,8 +105,26 @@ int runplot(const plotoptions& options) {
         return plotfailed;
     }
     setstartstate();
-    int status = plotongraphics(options);
+    // Memory that cannot be had (a huge picture under a memory limit) is a clear message and
+    // status 1, like any other input the program cannot take.
+    int status = plotfailed;
+    try {
+        status = plotongraphics(options);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "bezierplot: out of memory\n");
+    }
     closegraph();
-    stopdevice();
-    return status;
+    int stopped = stopdevice();
+    return status != plotdone ? status : stopped != 0 ? plotfailed : plotdone;
+}
+
+// A run that went well fails all the same when what it wrote to standard output was lost.
+int bezierplotprogram(int argc, char** argv) {
+    plotoptions options;
+    int status = parseplotoptions(argc, argv, &options);
+    if (status == -1) {
+        status = runplot(options);
+    }
+    int closed = closeconsole("bezierplot");
+    return status == plotdone && closed != 0 ? plotfailed : status;
 }

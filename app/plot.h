@@ -31,7 +31,8 @@ struct plotoptions {
     const char* output = nullptr;
 };
 
-// Exit statuses: 0 done, 1 bad input or a file that cannot be read or written, 2 bad option.
+// Exit statuses: 0 done, 1 bad input or a file that cannot be read or written, 2 bad option;
+// a quit signal ends the program by that signal.
 const int plotdone = 0;
 const int plotfailed = 1;
 const int plotbadoption = 2;
@@ -43,12 +44,16 @@ int parseplotoptions(int argc, char** argv, plotoptions* options);
 // Opens the headless device, sets up the viewer's start state and draws or converts.
 int runplot(const plotoptions& options);
 
+// The whole bezierplot program, as its main runs it: the options read, then runplot; the
+// status to exit with.
+int bezierplotprogram(int argc, char** argv);
+
 // File output without half-written files: the data go to a temporary file in the same folder,
 // which takes the final name only when it was written whole.
+// 0, or 2 with a message when an output would write over an input, or two outputs name one
+// file.
+int checkfilenames(const plotoptions& options);
 int savepngfile(const char* path);
 int saveimgfile(const char* path);
 int converttopng(const char* input, const char* output);
 int converttoimg(const char* input, const char* output);
-
-// The name saveimage and loadimage use for `name`: ".IMG" added when it holds no dot.
-std::string completedimagename(const char* name);

@@ -13,9 +13,9 @@
 #include "device/png.h"
 #include "image/image.h"
 
-// Files of bezierplot. A write goes to a temporary file beside the final one and is renamed
-// over it only when complete, so a full disk or a bad path never leaves a half-written file
-// and an older file of that name survives a failed write.
+// Files of bezierplot. Every output goes through the device's safe writing: a temporary file
+// beside the final one, renamed over it only when complete, so a full disk or a bad path
+// never leaves a half-written file and an older file of that name survives a failed write.
 
 static int fail(const std::string& message) {
     fprintf(stderr, "bezierplot: %s\n", message.c_str());
@@ -26,99 +26,79 @@ static int failwith(const std::string& message, int error) {
     return fail(message + ": " + strerror(error));
 }
 
-std::string completedimagename(const char* name) {
-    std::string completed = name;
-    if (completed.find('.') == std::string::npos) {
-        completed += ".IMG";
-    }
-    return completed;
+int savepngfile(const char* path) {
+    std::string error;
+    return writescreenpng(path, screenpixels(), static_cast<int16_t>(getmaxx() + 1),
+                          static_cast<int16_t>(getmaxy() + 1), &error) != 0
+               ? plotdone
+               : fail(error);
 }
 
-static bool createtemporary(const std::string& path, std::string* temporary) {
-    std::vector<char> pattern(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
-    int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) {
-        return false;
-    }
-    close(descriptor);
-    temporary->assign(pattern.data());
-    return true;
-}
-
-// mkstemp makes the file private; the finished file gets the permissions any new file would.
-static void ordinarypermissions(const std::string& path) {
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(path.c_str(), 0666 & ~mask);
-}
-
-static int settle(const std::string& temporary, const std::string& path) {
-    ordinarypermissions(temporary);
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        unlink(temporary.c_str());
-        return failwith("cannot write " + path, error);
+int saveimgfile(const char* path) {
+    std::string name = completedimagename(path);
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    errno = 0;
+    if (saveimage(buffer.data(), buffer.size()) == 0) {
+        return errno != 0 ? failwith("cannot write " + name, errno) : fail("cannot write " + name);
     }
     return plotdone;
 }
 
-// A device or a pipe (/dev/stdout, /dev/full) is written where it stands: a file renamed
-// over it would put a plain file in the place of the device.
-static bool specialfile(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+// Two names of one file: the same words, or one regular file reached by two paths. Devices
+// and pipes may take several outputs (/dev/null twice is no loss).
+static bool samefile(const std::string& one, const std::string& other) {
+    struct stat first, second;
+    bool onefound = stat(one.c_str(), &first) == 0;
+    bool otherfound = stat(other.c_str(), &second) == 0;
+    if (onefound && otherfound) {
+        return S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
+               first.st_ino == second.st_ino;
+    }
+    return !onefound && !otherfound && one == other;
 }
 
-int savepngfile(const char* path) {
-    if (specialfile(path)) {
-        std::string error;
-        return writescreenpng(path, screenpixels(), static_cast<int16_t>(getmaxx() + 1),
-                              static_cast<int16_t>(getmaxy() + 1), &error) != 0
-                   ? plotdone
-                   : fail(error);
+struct namedfile {
+    const char* option;
+    std::string path;
+};
+
+static void addfile(std::vector<namedfile>* files, const char* option, const char* path,
+                    bool image) {
+    if (path != nullptr) {
+        files->push_back({option, image ? completedimagename(path) : std::string(path)});
     }
-    std::string temporary;
-    if (!createtemporary(path, &temporary)) {
-        return failwith(std::string("cannot write ") + path, errno);
-    }
-    std::string error;
-    if (writescreenpng(temporary.c_str(), screenpixels(), static_cast<int16_t>(getmaxx() + 1),
-                       static_cast<int16_t>(getmaxy() + 1), &error) == 0) {
-        unlink(temporary.c_str());
-        return fail(std::string("cannot write ") + path + ": " + error);
-    }
-    return settle(temporary, path);
 }
 
-// The temporary name holds a dot, so saveimage takes it as it stands; the completion has
-// been applied to the final name already.
-int saveimgfile(const char* path) {
-    std::string name = completedimagename(path);
-    if (specialfile(name)) {
-        std::vector<char> buffer(name.begin(), name.end());
-        buffer.push_back('\0');
-        errno = 0;
-        if (saveimage(buffer.data(), buffer.size()) == 0) {
-            return errno != 0 ? failwith("cannot write " + name, errno)
-                              : fail("cannot write " + name);
+int checkfilenames(const plotoptions& options) {
+    std::vector<namedfile> inputs, outputs;
+    bool imgtopng = options.conversion == conversionimgtopng;
+    bool pngtoimg = options.conversion == conversionpngtoimg;
+    const char* conversion = imgtopng ? "--img-to-png" : "--png-to-img";
+    if (options.conversion != conversionnone) {
+        addfile(&inputs, conversion, options.input, imgtopng);
+        addfile(&outputs, conversion, options.output, pngtoimg);
+    }
+    addfile(&outputs, "--img", options.imgpath, true);
+    addfile(&outputs, "--png", options.pngpath, false);
+    addfile(&outputs, "--trace", options.tracepath, false);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        for (const namedfile& input : inputs) {
+            if (samefile(outputs[k].path, input.path)) {
+                fprintf(stderr, "bezierplot: %s would write over the input file %s\n",
+                        outputs[k].option, input.path.c_str());
+                return plotbadoption;
+            }
         }
-        return plotdone;
+        for (size_t j = 0; j < k; ++j) {
+            if (samefile(outputs[k].path, outputs[j].path)) {
+                fprintf(stderr, "bezierplot: %s and %s name the same file %s\n", outputs[j].option,
+                        outputs[k].option, outputs[k].path.c_str());
+                return plotbadoption;
+            }
+        }
     }
-    std::string temporary;
-    if (!createtemporary(name, &temporary)) {
-        return failwith("cannot write " + name, errno);
-    }
-    std::vector<char> buffer(temporary.begin(), temporary.end());
-    buffer.push_back('\0');
-    errno = 0;
-    if (saveimage(buffer.data(), buffer.size()) == 0) {
-        int error = errno;
-        unlink(temporary.c_str());
-        return error != 0 ? failwith("cannot write " + name, error) : fail("cannot write " + name);
-    }
-    return settle(temporary, name);
+    return plotdone;
 }
 
 // Only a regular file is read: fopen accepts a folder on this system and getc would then
@@ -205,13 +185,10 @@ int converttoimg(const char* input, const char* output) {
     int16_t width = 0;
     int16_t height = 0;
     std::string error;
-    if (readscreenpng(input, &pixels, &width, &height, &error) == 0) {
-        return fail(std::string("cannot read ") + input + ": " + error);
-    }
-    if (width != getmaxx() + 1 || height != getmaxy() + 1) {
-        return fail(std::string(input) + " is " + std::to_string(width) + " x " +
-                    std::to_string(height) + ", not the " + screensize() +
-                    " of the screen (--adapter)");
+    // The size is checked from the header, before a pixel is decoded.
+    if (readscreenpng(input, &pixels, &width, &height, &error, static_cast<int16_t>(getmaxx() + 1),
+                      static_cast<int16_t>(getmaxy() + 1)) == 0) {
+        return fail(error);
     }
     paintscreen(pixels, width, height);
     return saveimgfile(output);

@@ -40,7 +40,8 @@ static const char usage[] =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none.\n";
+    "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none;\n"
+    "SIGINT, SIGTERM and SIGHUP end a run by that signal, its files removed.\n";
 
 // "vga (640 x 480, default), ega (640 x 350) or ega64 (640 x 200)"
 static std::string adapterhelp() {
@@ -235,18 +236,21 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
 }
 
 int parseplotoptions(int argc, char** argv, plotoptions* options) {
-    // Run bare, the program would draw a picture and save it nowhere: show how to use it.
-    if (argc < 2) {
-        printusage(stderr);
-        return plotbadoption;
-    }
     argumentcursor cursor = startarguments(argc, argv);
     std::string drawing;  // the last drawing or output option seen
+    bool anyargument = false;
     while (nextargument(&cursor)) {
+        anyargument = true;
         int status = oneoption(&cursor, options, &drawing);
         if (status != -1) {
             return status;
         }
+    }
+    // Run bare (or with only the "--" that ends the options), the program would draw a
+    // picture and save it nowhere: show how to use it.
+    if (!anyargument) {
+        printusage(stderr);
+        return plotbadoption;
     }
     if (options->conversion != conversionnone && !drawing.empty()) {
         return badoption(drawing + " cannot be used with a conversion, which draws nothing");

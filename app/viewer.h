@@ -9,6 +9,10 @@
 // The system's own main: help screen, graphics, key loop until Esc, closing report.
 void viewermain();
 
+// The whole bezierview program, as its main runs it: the device options, the device started,
+// viewermain, the device stopped; the status to exit with.
+int bezierviewprogram(int argc, char** argv);
+
 int16_t opengraphics();
 void showhelp();
 void printcontrolnet(const controlnettype& net, int16_t m, int16_t n);

@@ -13,7 +13,6 @@
 #include "app/plot.h"
 #include "app/viewer.h"
 #include "device/backend.h"
-#include "device/device.h"
 #include "device/headless/headless.h"
 #include "device/png.h"
 
@@ -29,38 +28,18 @@ int16_t writescreenpng(const char*, const uint8_t*, int16_t, int16_t, std::strin
     return 0;
 }
 
-int16_t readscreenpng(const char*, std::vector<uint8_t>*, int16_t*, int16_t*, std::string* error) {
+int16_t readscreenpng(const char*, std::vector<uint8_t>*, int16_t*, int16_t*, std::string* error,
+                      int16_t, int16_t) {
     *error = "no PNG in the start-up reference";
     return 0;
 }
 
-static int viewer(int argc, char** argv) {
-    devicesettings settings;
-    int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
-    if (status != -1) {
-        return status;
-    }
-    status = startdevice(settings);
-    if (status != -1) {
-        return status;
-    }
-    viewermain();
-    stopdevice();
-    return 0;
-}
-
-static int plot(int argc, char** argv) {
-    plotoptions options;
-    int status = parseplotoptions(argc, argv, &options);
-    return status != -1 ? status : runplot(options);
-}
-
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "view") == 0) {
-        return viewer(argc - 1, argv + 1);
+        return bezierviewprogram(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::strcmp(argv[1], "plot") == 0) {
-        return plot(argc - 1, argv + 1);
+        return bezierplotprogram(argc - 1, argv + 1);
     }
     return 2;
 }

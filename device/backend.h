@@ -31,6 +31,10 @@ struct backend {
     // backend that shows texts as characters of its own keeps them.
     void (*text)(int16_t x, int16_t y, const char* text, int16_t color);
     void (*cleartexts)();
+    // Optional: the keys while no graphics are shown (the help screen), for a backend whose
+    // display is the console too (a web page); null: the console's keys come from standard
+    // input.
+    int (*consolekey)();
 };
 
 // The backends, in the order auto tries them and --help lists them.

@@ -1,7 +1,9 @@
 #include "device/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,14 @@
 #include "device/internal.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
+
+static int consoleerror = 0;  // why the first write to standard output failed
+
+static void notefailure() {
+    if (consoleerror == 0) {
+        consoleerror = errno != 0 ? errno : EIO;
+    }
+}
 
 void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out) {
     for (size_t k = 0; k < length; k++) {
@@ -44,10 +54,32 @@ int consoleprintf(const char* format, ...) {
     consolewindowwrite(text, static_cast<size_t>(length));
     std::string shown;
     consoletranslate(text, static_cast<size_t>(length), currentdevicesettings().console, &shown);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size()) {
+        notefailure();
+    }
     return length;
 }
 
 void consoleflush() {
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) {
+        notefailure();
+    }
+}
+
+int closeconsole(const char* program) {
+    errno = 0;
+    consoleflush();
+    if (std::ferror(stdout)) {
+        notefailure();
+    }
+    errno = 0;
+    if (std::fclose(stdout) != 0) {
+        notefailure();
+    }
+    if (consoleerror == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                 std::strerror(consoleerror));
+    return 1;
 }

@@ -9,6 +9,10 @@
 // raw code-page-437 bytes with --console cp437). Output is flushed before any key is read.
 int consoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleflush();
+// The last of standard output: flushed and closed. Returns 0, or 1 after a message on
+// standard error when anything written there was lost (a full disk, a closed stream); the
+// report that could not be written is the program's data lost.
+int closeconsole(const char* program);
 
 // The bytes of a code-page-437 text as the console is given them: UTF-8 (consoleutf8) or
 // unchanged (consolecp437); bytes below 128 are always unchanged. Appends to *out.

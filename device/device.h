@@ -18,6 +18,9 @@ struct devicesettings {
     const char* tracepath = nullptr;     // trace file, or null
     const char* framesdir = nullptr;     // folder for frame PNGs, or null
     const char* program = "bezierview";  // name for messages, set by parsedeviceoptions
+    // SIGINT, SIGTERM and SIGHUP end the program at once (by that signal, the files being
+    // written removed) instead of ending its key input as Esc does.
+    bool quitends = false;
 };
 
 // Parses the device options (--device, --adapter, --keys, --trace, --frames, --console,
@@ -29,8 +32,10 @@ int parsedeviceoptions(int argc, char** argv, const char* program, devicesetting
 // folder. Returns -1 to go on, or 2 with a message on standard error when any is bad.
 int startdevice(const devicesettings& settings);
 
-// Flushes and closes what startdevice opened and gives back the terminal.
-void stopdevice();
+// Flushes and closes what startdevice opened and gives back the terminal. Returns 0, or 1
+// when the trace could not be written whole (said on standard error; no partial trace is
+// left).
+int stopdevice();
 
 // The device layer back to its state at program load: stopped, default settings, no key
 // script, trace, frames folder or test backend. For tests and fuzzers that run many starts
@@ -43,6 +48,10 @@ void resetdevice();
 // give (0 then the second code for a key of two codes). Returns 1, or 0 with the first bad
 // word in *badword.
 int16_t parsekeyscript(const char* script, std::vector<uint8_t>* codes, std::string* badword);
+
+// The key-script word for a key (its first code, and the second when the first is 0), which
+// parsekeyscript reads back as the same codes; empty for a key no word names.
+std::string keyscriptword(int16_t first, int16_t second);
 
 // Sends the trace lines to an already open file (null stops tracing). For tests.
 void devicetrace(FILE* file);

@@ -12,6 +12,7 @@
 void traceline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void tracetextline(int16_t x, int16_t y, const char* text);  // outtextxy X Y "TEXT"
 void reporttraceerror(int error);  // once per trace file, on standard error
+bool tracefailedsofar();           // a write to the trace file failed
 
 // Screen (graphics.cpp).
 const backend* currentbackend();
@@ -28,6 +29,7 @@ void adaptercodes(adapterkind adapter, int16_t* driver, int16_t* mode);
 // Keys (keyboard.cpp).
 void resetkeyboard(const std::vector<uint8_t>* script);  // null: no key script
 int readconsolekey();  // standard input, in the readkey() encoding
+bool userkeysread();   // a key came from the user (a terminal, a window), not a key script
 
 // Signals (posix/signals.cpp).
 void installsignalhandlers();

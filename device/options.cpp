@@ -23,7 +23,8 @@
 #endif
 
 static devicesettings activesettings;
-static FILE* ownedtrace = nullptr;
+static safefile ownedtrace;
+static bool started = false;
 
 const devicesettings& currentdevicesettings() {
     return activesettings;
@@ -118,8 +119,14 @@ static void printusage(const char* program) {
         "\n"
         "Without --keys, keys come from the window or terminal that shows the graphics, and\n"
         "from standard input while no graphics are shown (and always when headless). When\n"
-        "standard input is not a terminal its bytes are the key codes, and its end is Esc.\n"
-        "The signals SIGINT, SIGTERM and SIGHUP act as Esc.\n",
+        "standard input is not a terminal its bytes are the key codes, and its end is Esc;\n"
+        "with the window, keys then come from the window only, which shows the help screen\n"
+        "and the closing report itself. The signals SIGINT, SIGTERM and SIGHUP act as Esc;\n"
+        "in the terminal device Ctrl-Z suspends the program.\n"
+        "\n"
+        "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad option,\n"
+        "or a trace file or frames folder that cannot be opened, 255 the graphics could not\n"
+        "be opened.\n",
         program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
         adaptersizes().c_str());
 }
@@ -239,8 +246,8 @@ static bool writablefolder(const char* folder, std::string* reason) {
         *reason = "not a folder";
         return false;
     }
-    std::string probe = std::string(folder) + "/.frame-probe-" + std::to_string(getpid());
-    int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    std::string probe = std::string(folder) + "/.frame-probe-XXXXXX";
+    int descriptor = mkostemp(&probe[0], O_CLOEXEC);  // a fresh name: nothing planted counts
     if (descriptor < 0) {
         *reason = std::strerror(errno);
         return false;
@@ -248,17 +255,6 @@ static bool writablefolder(const char* folder, std::string* reason) {
     close(descriptor);
     unlink(probe.c_str());
     return true;
-}
-
-// A standard stream that the caller closed (">&-") would hand its number to the next file
-// opened, and the help screen would land in the trace file, or keys be read from it. The
-// closed ones are opened on /dev/null instead, lowest first, so each gets its own number.
-static void keepstandardstreams() {
-    for (int descriptor = 0; descriptor <= 2; descriptor++) {
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-            open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-        }
-    }
 }
 
 int startdevice(const devicesettings& settings) {
@@ -279,40 +275,50 @@ int startdevice(const devicesettings& settings) {
                 "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
         }
     }
-    FILE* trace = nullptr;
-    if (settings.tracepath != nullptr) {
-        trace = std::fopen(settings.tracepath, "w");
-        if (trace == nullptr) {
-            return starterror(settings.program, "cannot write the trace file '" +
-                                                    std::string(settings.tracepath) +
-                                                    "': " + std::strerror(errno));
-        }
-    }
     stopdevice();
+    catchsignals(settings.quitends);  // before any temporary file exists to be removed
+    // The trace is written under a temporary name until the device stops, so that even a
+    // trace named like an input file leaves that file whole until the run is over.
+    safefile trace;
+    if (settings.tracepath != nullptr && !opensafefile(settings.tracepath, &trace)) {
+        return starterror(settings.program, "cannot write the trace file '" +
+                                                std::string(settings.tracepath) +
+                                                "': " + std::strerror(errno));
+    }
     activesettings = settings;
     ownedtrace = trace;
-    if (trace != nullptr) {
-        devicetrace(trace);
+    if (trace.file != nullptr) {
+        devicetrace(trace.file);
     }
     setframesfolder(settings.framesdir);
     resetkeyboard(settings.keys != nullptr ? &script : nullptr);
-    installsignalhandlers();
+    started = true;
     return -1;
 }
 
-void stopdevice() {
+// Keys typed on the terminal for the program and never read are thrown away when a program
+// that takes its keys from the user ends; a key script or bezierplot leaves the shell's
+// type-ahead alone.
+int stopdevice() {
     closegraph();
     closeconsolewindow();
     consoleflush();
-    restoreconsole();
-    if (ownedtrace != nullptr) {
-        bool failed = std::ferror(ownedtrace) != 0;
-        if (std::fclose(ownedtrace) != 0 && !failed) {
+    leaverawmode();
+    if (started && userkeysread()) {
+        discardtypeahead();
+    }
+    started = false;
+    int status = 0;
+    if (ownedtrace.file != nullptr) {
+        bool whole = !tracefailedsofar();
+        if (!closesafefile(&ownedtrace, whole) && whole) {
             reporttraceerror(errno);
         }
+        status = whole && !tracefailedsofar() ? 0 : 1;
         devicetrace(nullptr);
-        ownedtrace = nullptr;
+        ownedtrace = safefile();
     }
+    return status;
 }
 
 void resetdevice() {

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,6 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
                  (encoded         ? std::strerror(errno)
                   : pngerrno != 0 ? std::strerror(pngerrno)
                                   : pngmessage);
-        discardsafefile(out);
         return 0;
     }
     return 1;
@@ -108,6 +108,7 @@ struct decodedpng {
     std::vector<png_bytep> rows;
     png_uint_32 width = 0, height = 0;
     int entries = 0;
+    png_uint_32 fitwidth = 0, fitheight = 0;  // the size it must have, or 0 for any
 };
 
 // Whether the image is one of 16 colour numbers: palette type, at most 16 entries.
@@ -127,11 +128,30 @@ static bool checkheader(png_structp png, png_infop info, decodedpng* image) {
         return false;
     }
     image->entries = entries;
+    if (image->fitwidth != 0 &&
+        (image->width != image->fitwidth || image->height != image->fitheight)) {
+        std::snprintf(pngmessage, sizeof pngmessage, "it is %u x %u, not the %u x %u of the screen",
+                      image->width, image->height, image->fitwidth, image->fitheight);
+        return false;
+    }
     if (image->width > 32767 || image->height > 32767 ||
         image->width * static_cast<uint64_t>(image->height) > 64u * 1024 * 1024) {
         std::snprintf(pngmessage, sizeof pngmessage, "image of %ux%u pixels is too large",
                       image->width, image->height);
         return false;
+    }
+    return true;
+}
+
+static bool makerows(decodedpng* image) {
+    try {
+        image->pixels->assign(static_cast<size_t>(image->width) * image->height, 0);
+        image->rows.resize(image->height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (png_uint_32 y = 0; y < image->height; y++) {
+        image->rows[y] = image->pixels->data() + static_cast<size_t>(y) * image->width;
     }
     return true;
 }
@@ -157,10 +177,10 @@ static bool decodepng(FILE* file, decodedpng* image) {
     png_set_packing(png);  // one byte per pixel, whatever the bit depth
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    image->pixels->assign(static_cast<size_t>(image->width) * image->height, 0);
-    image->rows.resize(image->height);
-    for (png_uint_32 y = 0; y < image->height; y++) {
-        image->rows[y] = image->pixels->data() + static_cast<size_t>(y) * image->width;
+    if (!makerows(image)) {
+        std::snprintf(pngmessage, sizeof pngmessage, "out of memory");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
     }
     png_read_image(png, image->rows.data());
     png_read_end(png, nullptr);
@@ -169,7 +189,7 @@ static bool decodepng(FILE* file, decodedpng* image) {
 }
 
 int16_t readscreenpng(const char* path, std::vector<uint8_t>* pixels, int16_t* width,
-                      int16_t* height, std::string* error) {
+                      int16_t* height, std::string* error, int16_t fitwidth, int16_t fitheight) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
@@ -177,16 +197,19 @@ int16_t readscreenpng(const char* path, std::vector<uint8_t>* pixels, int16_t* w
     }
     decodedpng image;
     image.pixels = pixels;
+    image.fitwidth = fitwidth > 0 ? static_cast<png_uint_32>(fitwidth) : 0;
+    image.fitheight = fitheight > 0 ? static_cast<png_uint_32>(fitheight) : 0;
     bool decoded = decodepng(file, &image);
     std::fclose(file);
     if (!decoded) {
-        *error = std::string(path) + ": " + pngmessage;
+        *error = std::string("cannot read ") + path + ": " + pngmessage;
         return 0;
     }
     for (uint8_t value : *pixels) {
         if (value >= image.entries) {
-            *error = std::string(path) + ": pixel of colour number " + std::to_string(value) +
-                     " outside its palette of " + std::to_string(image.entries);
+            *error = std::string("cannot read ") + path + ": pixel of colour number " +
+                     std::to_string(value) + " outside its palette of " +
+                     std::to_string(image.entries);
             return 0;
         }
     }

@@ -27,6 +27,10 @@ void reporttraceerror(int error) {
                  settings.program, path, std::strerror(error));
 }
 
+bool tracefailedsofar() {
+    return tracefailed;
+}
+
 static void checktracewrite() {
     if (std::ferror(tracefile)) {
         reporttraceerror(errno);

@@ -120,5 +120,5 @@ const backend windowloaderbackend = {
     loaderopen,    loaderpresent,
     loaderreadkey, loaderclose,
     loaderprobe,   nullptr,
-    nullptr,
+    nullptr,       nullptr,
 };

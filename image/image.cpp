@@ -4,6 +4,22 @@
 #include <cstring>
 
 #include "device/graphics.h"
+#include "device/posix/posix.h"
+
+// A device or a pipe (/dev/stdout, even while standard output is a file) is the place the
+// caller means, whatever its name.
+static bool needsextension(const char* name) {
+    return strchr(name, '.') == nullptr && strcmp(name, "-") != 0 &&
+           strncmp(name, "/dev/", 5) != 0 && !deviceorpipe(name);
+}
+
+std::string completedimagename(const char* name) {
+    std::string completed = name;
+    if (needsextension(name)) {
+        completed += ".IMG";
+    }
+    return completed;
+}
 
 // A name without a dot gets ".IMG". The caller's buffer must hold the completed name and its
 // terminator; when it cannot (or holds no terminator at all) the name is left alone and 0
@@ -16,7 +32,7 @@ static int16_t completename(char* name, size_t size) {
     if (length == size) {
         return 0;
     }
-    if (strchr(name, '.') != nullptr) {
+    if (!needsextension(name)) {
         return 1;
     }
     const char extension[] = ".IMG";
@@ -27,7 +43,7 @@ static int16_t completename(char* name, size_t size) {
     return 1;
 }
 
-static int16_t writescreen(FILE* file) {
+static int16_t writeimage(FILE* file) {
     int32_t width = getmaxx();
     int32_t height = getmaxy();
     for (int32_t y = 0; y <= height; ++y) {
@@ -41,24 +57,18 @@ static int16_t writescreen(FILE* file) {
     return 1;
 }
 
-// A full disk or a failing close reports 0. What reached the file stays there: the caller
-// decides what to do with a short file (bezierplot writes to a temporary name and removes it).
+// A full disk or a failing close reports 0 (errno set) and leaves no half file: the file is
+// written safely, under a temporary name renamed over it once whole (device/posix/posix.h).
 int16_t saveimage(char* name, size_t size) {
     if (completename(name, size) == 0) {
         return 0;
     }
-    FILE* file = fopen(name, "wb");
-    if (file == nullptr) {
+    safefile out;
+    if (!opensafefile(name, &out)) {
         return 0;
     }
-    int16_t written = writescreen(file);
-    if (ferror(file) != 0) {
-        written = 0;
-    }
-    if (fclose(file) != 0) {
-        written = 0;
-    }
-    return written;
+    bool written = writeimage(out.file) != 0;
+    return closesafefile(&out, written) ? 1 : 0;
 }
 
 // The byte read is taken as a signed character, so the end of the file and a data byte 255

@@ -18,8 +18,8 @@
 //   surface -> nothing of ours
 //   device (the core and the shared rooms keys, text, posix) -> the core and the shared
 //           rooms only, never app, draw, view, surface or image
-//   a backend (device/headless, device/terminal, device/window) -> itself, the core and the
-//           shared rooms
+//   a backend (device/headless, device/terminal, device/window, device/canvas) -> itself,
+//           the core and the shared rooms
 //   only the registry, device/backends.cpp, includes a backend.
 // "device" for the programs' folders is the core and the shared rooms, never a backend.
 // tools/ holds build tools: they may use what the programs use, and app itself (the icon
@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::set<std::string> sharedrooms = {"device", "keys", "text", "posix"};
-const std::set<std::string> backendrooms = {"headless", "terminal", "window"};
+const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas"};
 
 // The room of a file or an included path, relative to the root: "app", "device" (the core),
 // "keys", "terminal", "tests", ...; "" for what is none of ours (a generated file).

@@ -74,6 +74,37 @@ TEST(keyscript, AWordThatIsNoKeyIsNamed) {
     EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
 }
 
+// A session written down as words (the web page's shared link) must replay the same codes:
+// every key a word names, and every code of one byte, back to a word and through the parser.
+TEST(keyscript, EveryKeyWrittenAsAWordParsesBackToItsCodes) {
+    int named = 0;
+    for (int first = 0; first < 256; first++) {
+        for (int second = 0; second < (first == 0 ? 256 : 1); second++) {
+            std::string word = keyscriptword(static_cast<int16_t>(first),
+                                             static_cast<int16_t>(first == 0 ? second : -1));
+            if (word.empty()) {
+                continue;
+            }
+            named++;
+            std::vector<uint8_t> codes;
+            std::string bad;
+            ASSERT_EQ(parsekeyscript(word.c_str(), &codes, &bad), 1) << word;
+            std::vector<uint8_t> expected = {static_cast<uint8_t>(first)};
+            if (first == 0) {
+                expected.push_back(static_cast<uint8_t>(second));
+            }
+            EXPECT_EQ(codes, expected) << word;
+        }
+    }
+    // The printable characters, Esc, Enter, Tab, Backspace, Space, the 40 function keys and
+    // the ten cursor and page keys.
+    EXPECT_EQ(named, 94 + 5 + 40 + 10);
+    EXPECT_EQ(keyscriptword(0, 73), "PgUp");
+    EXPECT_EQ(keyscriptword(0, 108), "Alt-F5");
+    EXPECT_EQ(keyscriptword(200, -1), "");
+    EXPECT_EQ(keyscriptword(0, 1), "");
+}
+
 TEST(keyboard, ScriptThenEscForever) {
     ASSERT_EQ(startdevice(headlesssettings(adaptervga, "a Alt-F9")), -1);
     EXPECT_EQ(getch(), 'a');

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,21 +17,29 @@
 
 #include "app/plot.h"
 #include "device/png.h"
+#include "image/image.h"
 #include "tests/testfiles.h"
 
 // bezierplot run as a user runs it: one picture per run, saved as PNG and as a screen image.
 
 namespace {
 
+// A PNG begun in *file, its header set; the caller writes the rest.
+png_structp startpng(FILE* file, png_infop* info, int width, int height, int depth, int type) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    *info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, *info, width, height, depth, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    return png;
+}
+
 // A true-colour PNG of the VGA screen's size: the right size, but not 16 colour numbers.
 void writergbpng(const std::string& path) {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_infop info = nullptr;
+    png_structp png = startpng(file, &info, 640, 480, 8, PNG_COLOR_TYPE_RGB);
     png_write_info(png, info);
     std::vector<png_byte> row(640 * 3, 0x80);
     for (int y = 0; y < 480; ++y) {
@@ -305,12 +314,17 @@ TEST_F(Bezierplot, HelpAndVersion) {
     EXPECT_EQ(output, "bezierplot " BEZIER_VERSION "\n");
 }
 
-// Run bare it would save nothing, so it says how to use it, on standard error, and fails.
+// Run bare it would save nothing, so it says how to use it, on standard error, and fails;
+// a "--" that ends no options is no argument either.
 TEST_F(Bezierplot, NoArgumentsShowsTheUsageAndFails) {
-    EXPECT_EQ(run({}), 2);
-    EXPECT_EQ(errors.rfind("Usage: bezierplot [OPTION]...\n", 0), 0u) << errors;
-    EXPECT_NE(errors.find("--png FILE"), std::string::npos) << errors;
-    EXPECT_EQ(output, "");
+    const std::vector<std::string> bare[] = {{}, {"--"}};
+    for (const std::vector<std::string>& arguments : bare) {
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : "only --");
+        EXPECT_EQ(run(arguments), 2);
+        EXPECT_EQ(errors.rfind("Usage: bezierplot [OPTION]...\n", 0), 0u) << errors;
+        EXPECT_NE(errors.find("--png FILE"), std::string::npos) << errors;
+        EXPECT_EQ(output, "");
+    }
 }
 
 // Failures give status 1 with a message naming the file, and never leave a half-written
@@ -401,6 +415,163 @@ TEST_F(Bezierplot, PipesAndDevicesAreWrittenWhereTheyStand) {
         EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced by a file";
         EXPECT_EQ(received, readfile(path(option == "--png" ? "plain.png" : "plain.img")));
     }
+}
+
+// A long run stopped by a quit signal ends soon, by that signal (a shell shows 130 for
+// SIGINT), and leaves neither its outputs nor a temporary file.
+TEST_F(Bezierplot, QuitSignalsEndALongRunAndLeaveNoFiles) {
+    for (int signalnumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalnumber));
+        std::string picture = path("long.png"), trace = path("long.trace");
+        pid_t child = fork();
+        if (child == 0) {
+            execl(BEZIER_BINARY_DIR "/bezierplot", "bezierplot", "--ulines", "1000", "--vlines",
+                  "1000", "--curvestep", "0.001", "--renderer", "shade", "--png", picture.c_str(),
+                  "--trace", trace.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The run has begun once its trace is being written.
+        for (int waited = 0; folderentries(folder).size() == 2 && waited < 10000; waited += 5) {
+            usleep(5000);
+        }
+        ASSERT_GT(folderentries(folder).size(), 2u) << "the run never began";
+        kill(child, signalnumber);
+        int status = 0;
+        for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+            if (waited > 30000) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the run went on after the signal";
+                break;
+            }
+            usleep(10000);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalnumber) << status;
+        EXPECT_EQ(folderentries(folder).size(), 2u) << "a file was left behind";
+        std::string command = "rm -f " + shellword(folder) + "/* " + shellword(folder) + "/.p*";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+}
+
+// A PNG that declares a huge picture is refused from its header, before 64 MB are decoded:
+// its picture data are a few bytes of nonsense, so decoding would fail with another message.
+TEST_F(Bezierplot, HugePngIsRefusedFromItsHeader) {
+    FILE* file = fopen(path("huge.png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_infop info = nullptr;
+    png_structp png = startpng(file, &info, 8192, 8192, 4, PNG_COLOR_TYPE_PALETTE);
+    png_color colours[16] = {};
+    png_set_PLTE(png, info, colours, 16);
+    png_write_info(png, info);
+    std::vector<png_byte> row(4096, 0);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), row.data(), 16);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    EXPECT_EQ(run({"--png-to-img", path("huge.png"), path("huge")}), 1);
+    EXPECT_EQ(errors, "bezierplot: cannot read " + path("huge.png") +
+                          ": it is 8192 x 8192, not the 640 x 480 of the screen\n");
+    EXPECT_FALSE(exists(path("huge.IMG")));
+}
+
+size_t occurrences(const std::string& text, const std::string& word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        count = count + 1;
+    }
+    return count;
+}
+
+// Messages name the file the user named, once, and never a temporary name.
+TEST_F(Bezierplot, MessagesNameTheFileOnce) {
+    ASSERT_EQ(run({"--png", path("good.png")}), 0);
+    std::string bytes = readfile(path("good.png"));
+    bytes[20] = static_cast<char>(bytes[20] ^ 1);  // inside the header, so its CRC fails
+    writefile(path("crc.png"), bytes);
+    EXPECT_EQ(run({"--png-to-img", path("crc.png"), path("crc.IMG")}), 1);
+    EXPECT_EQ(errors, "bezierplot: cannot read " + path("crc.png") + ": IHDR: CRC error\n");
+    // A disk that fills up: a tiny file system of its own where one can be mounted, else a
+    // file size limit (its signal ignored, as a full disk sends none).
+    std::string small = path("small");
+    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+    bool mountable = system(("unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs " +
+                             shellword(small) + "' 2>/dev/null")
+                                .c_str()) == 0;
+    for (const char* option : {"--img", "--png"}) {
+        SCOPED_TRACE(option);
+        std::string name = small + (std::string(option) == "--img" ? "/o.IMG" : "/o.png");
+        std::vector<std::string> arguments = {"--renderer", "shade", option, name};
+        int status = 0;
+        if (mountable) {
+            std::string command = "unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs " +
+                                  shellword(small) + " && head -c 1M /dev/zero >" +
+                                  shellword(small) + "/fill 2>/dev/null; exec \"$0\" \"$@\"' ";
+            status = run(arguments, command);
+            EXPECT_NE(errors.find(name + ": No space left on device"), std::string::npos) << errors;
+        } else {
+            status = run(arguments, "trap '' XFSZ; ulimit -f 1; ");
+            EXPECT_NE(errors.find(name + ": File too large"), std::string::npos) << errors;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(occurrences(errors, "o."), 1u) << errors;
+        EXPECT_EQ(errors.find(".part"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("tmp-"), std::string::npos) << errors;
+    }
+}
+
+// The trace is one of bezierplot's outputs: written whole or not at all (status 1), and
+// never over an input or another output.
+TEST_F(Bezierplot, TraceThatCannotBeWrittenFailsTheRunAndTouchesNoInput) {
+    EXPECT_EQ(run({"--trace", "/dev/full", "--png", path("t.png")}), 1);
+    EXPECT_NE(errors.find("cannot write the trace file '/dev/full'"), std::string::npos);
+    EXPECT_EQ(
+        run({"--renderer", "dots", "--trace", path("cut.trace")}, "trap '' XFSZ; ulimit -f 8; "),
+        1);
+    EXPECT_FALSE(exists(path("cut.trace"))) << "a partial trace was left behind";
+    ASSERT_EQ(run({"--img", path("in")}), 0);
+    ASSERT_EQ(run({"--png", path("in.png")}), 0);
+    std::string image = readfile(path("in.IMG"));
+    std::set<std::string> before = folderentries(folder);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"trace over the image",
+         {"--img-to-png", path("in.IMG"), path("o.png"), "--trace", path("in.IMG")}},
+        {"trace over the image without .IMG",
+         {"--img-to-png", path("in"), path("o.png"), "--trace", path("in.IMG")}},
+        {"output over the input", {"--png-to-img", path("in.png"), path("in.png")}},
+
+        {"two outputs in one file", {"--png", path("same"), "--trace", path("same")}},
+        {"the input by another path", {"--img-to-png", path("in"), folder + "/./in.IMG"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.arguments), 2);
+        EXPECT_NE(errors.find("bezierplot: "), std::string::npos);
+        EXPECT_EQ(readfile(path("in.IMG")), image);
+        EXPECT_EQ(folderentries(folder), before);
+    }
+}
+
+// "-" and a name of a device or a pipe are written where they stand, without ".IMG".
+TEST_F(Bezierplot, ImageToStandardOutputIsWrittenThere) {
+    ASSERT_EQ(run({"--img", path("plain.img")}), 0);
+    std::set<std::string> before = folderentries(folder);
+    for (const char* name : {"/dev/stdout", "-"}) {
+        for (const char* sink : {" | cat >piped", " >piped"}) {  // a pipe, a file
+            SCOPED_TRACE(std::string(name) + sink);
+            std::string command = "cd " + shellword(folder) + " && " +
+                                  shellword(std::string(BEZIER_BINARY_DIR) + "/bezierplot") +
+                                  " --img " + name + sink;
+            ASSERT_EQ(system(command.c_str()), 0);
+            EXPECT_EQ(readfile(path("piped")), readfile(path("plain.img")));
+            unlink(path("piped").c_str());
+            EXPECT_EQ(folderentries(folder), before);
+            EXPECT_FALSE(exists("/dev/stdout.IMG"));
+        }
+    }
+    EXPECT_EQ(completedimagename("/dev/null"), "/dev/null");
+    EXPECT_EQ(completedimagename("-"), "-");
 }
 
 TEST(BezierplotOptions, CompletedImageNameFollowsSaveimage) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/adapters.h"
 #include "device/backend.h"
 #include "device/internal.h"
 #include "device/palette.h"
@@ -359,11 +360,33 @@ TEST(windowplace, integerscalesand43pictures) {
     }
 }
 
+// The picture takes each adapter's display shape from its row: a window of the shape's own
+// size at scales 1 to 3 is filled (within the whole rows an EGA screen row takes), and a
+// window twice as wide as that shape gets the picture centred at the shape's height.
+TEST(windowplace, shapecomesfromtheadapterstable) {
+    for (const adapter& a : adapters) {
+        SCOPED_TRACE(a.name);
+        for (int factor = 1; factor <= 3; factor++) {
+            int shapeheight = factor * a.width * a.displayheight / a.displaywidth;
+            pictureplace got = placepicture(factor * a.width, shapeheight, a.width, a.height);
+            EXPECT_EQ(got.width, factor * a.width);
+            EXPECT_LE(got.height, shapeheight);
+            EXPECT_GE(got.height * 20, shapeheight * 19);
+            EXPECT_EQ(startscale(factor * a.width, shapeheight, a.width, a.height), factor);
+        }
+        int shapeheight = a.width / 2 * a.displayheight / a.displaywidth;
+        pictureplace small = placepicture(2 * a.width, shapeheight, a.width, a.height);
+        EXPECT_EQ(small.height, shapeheight);
+        EXPECT_EQ(small.width * a.displayheight, shapeheight * a.displaywidth);
+        EXPECT_EQ(small.x, (2 * a.width - small.width) / 2);
+    }
+}
+
 TEST(windowplace, startscalefitsthedesktop) {
-    EXPECT_EQ(startscale(1904, 1016, 640), 2);  // 1080p less a frame
-    EXPECT_EQ(startscale(1264, 960, 640), 1);   // 1280 x 1024 less a frame: too narrow for 2x
-    EXPECT_EQ(startscale(2560, 1440, 640), 3);
-    EXPECT_EQ(startscale(300, 200, 640), 1);
+    EXPECT_EQ(startscale(1904, 1016, 640, 480), 2);  // 1080p less a frame
+    EXPECT_EQ(startscale(1264, 960, 640, 480), 1);   // 1280 x 1024 less a frame: too narrow for 2x
+    EXPECT_EQ(startscale(2560, 1440, 640, 480), 3);
+    EXPECT_EQ(startscale(300, 200, 640, 480), 1);
 }
 
 TEST(windownodisplay, dummyandmissingdisplaysarerefused) {
@@ -862,7 +885,12 @@ TEST_F(windowtest, thewindowdevicemapssdlthroughitsmodule) {
 TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
     openwindow(640, 480);
     ASSERT_EQ(shell("xdotool windowsize " + id + " 320 240"), 0);
-    ASSERT_EQ(shell("sleep 0.5; xdotool key Escape"), 0);
+    // The window manager answers the request in its own time, on a busy machine late: the
+    // key that ends the wait goes only once the window has its settled size again.
+    ASSERT_EQ(shell("sleep 0.5; for i in $(seq 100); do xwininfo -id " + id +
+                    " | grep -q 'Width: 640' && break; sleep 0.05; done; sleep 0.2; "
+                    "xdotool key Escape"),
+              0);
     ASSERT_EQ(readkeys(1), std::vector<int>{27});
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 640);

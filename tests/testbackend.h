@@ -49,6 +49,7 @@ inline const backend testbackend = {"test",
                                     testbackendclose,
                                     nullptr,
                                     nullptr,
+                                    nullptr,
                                     nullptr};
 inline const backend testtextbackend = {"testtexts",
                                         "a backend of the tests' own that keeps the texts",
@@ -58,4 +59,5 @@ inline const backend testtextbackend = {"testtexts",
                                         testbackendclose,
                                         nullptr,
                                         testbackendtext,
-                                        testbackendcleartexts};
+                                        testbackendcleartexts,
+                                        nullptr};

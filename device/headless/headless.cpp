@@ -21,5 +21,5 @@ const backend headlessbackend = {
     headlessopen,    headlesspresent,
     headlessreadkey, headlessclose,
     nullptr,         nullptr,
-    nullptr,
+    nullptr,         nullptr,
 };

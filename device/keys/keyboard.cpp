@@ -1,15 +1,16 @@
 #include "device/keys/keyboard.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "device/backend.h"
 #include "device/console.h"
+#include "device/device.h"
 #include "device/internal.h"
 #include "device/keys/pckeys.h"
 #include "device/posix/posix.h"
@@ -25,6 +26,7 @@ static bool usescript = false;
 static size_t scriptposition = 0;
 static int pendingcode = -1;
 static bool ended = false;  // Esc from now on: end of input, the window closed, a signal
+static bool fromuser = false;
 
 void resetkeyboard(const std::vector<uint8_t>* script) {
     usescript = script != nullptr;
@@ -32,6 +34,11 @@ void resetkeyboard(const std::vector<uint8_t>* script) {
     scriptposition = 0;
     pendingcode = -1;
     ended = false;
+    fromuser = false;
+}
+
+bool userkeysread() {
+    return fromuser;
 }
 
 // A byte of standard input that is not a terminal; keyquit at its end or on a quit request.
@@ -63,13 +70,34 @@ static int readinputkey() {
     return readpckey(readinputbyte);
 }
 
+// The backend that reads the console's keys: the one named in the settings, or for auto the
+// first row that may serve here, of those that read them at all; null for standard input.
+static const backend* consolekeybackend() {
+    const char* name = currentdevicesettings().device;
+    if (std::strcmp(name, "auto") != 0) {
+        const backend* named = backendnamed(name);
+        return named != nullptr && named->consolekey != nullptr ? named : nullptr;
+    }
+    for (int i = 0; i < backendcount; i++) {
+        const backend* candidate = backends[i];
+        if (candidate->consolekey != nullptr && candidate->probe != nullptr && candidate->probe()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 int readconsolekey() {
+    const backend* console = consolekeybackend();
+    if (console != nullptr) {
+        return console->consolekey();
+    }
     if (!isatty(0)) {
         return readinputkey();
     }
-    rawconsole();
+    enterrawmode(rawconsole);
     int key = readterminalkey(0);
-    restoreconsole();
+    leaverawmode();
     return key;
 }
 
@@ -86,6 +114,7 @@ static int readsourcekey() {
     if (usescript) {
         return readscriptkey();
     }
+    fromuser = true;
     const backend* shown = currentbackend();
     if (shown == nullptr && consolewindowopen()) {
         return consolewindowkey();  // no terminal to read: the window shows the console

@@ -54,3 +54,17 @@ int16_t parsekeyscript(const char* script, std::vector<uint8_t>* codes, std::str
     }
     return 1;
 }
+
+// The way back, for writing down a session: the key-script word of a key, from the same
+// table, so that parsing the word gives the key again.
+std::string keyscriptword(int16_t first, int16_t second) {
+    for (const pckey& key : pckeys) {
+        if (key.scriptword && key.first == first && (first != 0 || key.second == second)) {
+            return key.name;
+        }
+    }
+    if (first > 32 && first < 127) {
+        return std::string(1, static_cast<char>(first));
+    }
+    return "";
+}

@@ -1,37 +1,117 @@
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "device/posix/posix.h"
 
-// Standard input as a terminal: raw only while a key is awaited, so that the terminal is
-// never left raw behind the program's back. Signals still arrive (ISIG stays), as Esc.
-static struct termios savedterminal;
-static bool terminalsaved = false;
-static bool terminalraw = false;
+// The one saved copy of the terminal's settings, taken each time the terminal goes raw from
+// the state it was found in. What the handlers read is plain data set before the terminal is
+// made raw.
 
-void restoreconsole() {
-    if (terminalraw) {
-        tcsetattr(0, TCSANOW, &savedterminal);
-        terminalraw = false;
+static struct termios savedterminal;
+static volatile sig_atomic_t raw = 0;
+static rawkind currentkind = rawconsole;
+static void (*leavehook)() = nullptr;
+static void (*enterhook)() = nullptr;
+
+static struct termios rawsettings(rawkind kind) {
+    struct termios settings = savedterminal;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    if (kind == rawgraphics) {
+        // Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ become plain keys,
+        // so the program is neither stopped nor dumped with the terminal taken over.
+        settings.c_iflag &= ~static_cast<tcflag_t>(BRKINT);
+        settings.c_cc[VQUIT] = _POSIX_VDISABLE;
+        settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    }
+    return settings;
+}
+
+static void leaveatexit() {
+    leaverawmode();
+}
+
+bool enterrawmode(rawkind kind) {
+    if (!raw && tcgetattr(0, &savedterminal) != 0) {
+        return false;
+    }
+    static bool atexitset = false;
+    if (!atexitset) {
+        std::atexit(leaveatexit);
+        atexitset = true;
+    }
+    currentkind = kind;
+    struct termios settings = rawsettings(kind);
+    raw = 1;  // before the change, so that a signal arriving meanwhile gives it back
+    if (tcsetattr(0, TCSANOW, &settings) != 0) {
+        raw = 0;
+        return false;
+    }
+    return true;
+}
+
+void leaverawmode(bool atonce) {
+    if (raw) {
+        raw = 0;
+        tcsetattr(0, atonce ? TCSANOW : TCSADRAIN, &savedterminal);
     }
 }
 
-void rawconsole() {
-    if (!terminalsaved) {
-        if (tcgetattr(0, &savedterminal) != 0) {
-            return;
-        }
-        terminalsaved = true;
-        std::atexit(restoreconsole);
+bool terminalisraw() {
+    return raw != 0;
+}
+
+void setterminalhooks(void (*leave)(), void (*enter)()) {
+    leavehook = leave;
+    enterhook = enter;
+}
+
+// Only from the foreground: a program in the background would be stopped by the attempt.
+void discardtypeahead() {
+    if (isatty(0) && tcgetpgrp(0) == getpgrp()) {
+        tcflush(0, TCIFLUSH);
     }
-    struct termios raw = savedterminal;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(0, TCSANOW, &raw) == 0) {
-        terminalraw = true;
+}
+
+// For the fatal-signal handler: the screen restored, then the settings.
+void givebackterminalnow() {
+    if (raw) {
+        if (leavehook != nullptr) {
+            leavehook();
+        }
+        leaverawmode(true);
+    }
+}
+
+// For the stop handler: the terminal as it was found while the program sleeps (the shell
+// gets it back in that state), raw again when it goes on.
+void stopwithterminalgivenback() {
+    bool wasraw = raw != 0;
+    givebackterminalnow();
+    struct sigaction stop = {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction mine;
+    sigaction(SIGTSTP, &stop, &mine);
+    raise(SIGTSTP);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // stopped here until SIGCONT
+    sigprocmask(SIG_BLOCK, &unblock, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (wasraw) {
+        struct termios settings = rawsettings(currentkind);
+        raw = 1;
+        tcsetattr(0, TCSANOW, &settings);
+        if (enterhook != nullptr) {
+            enterhook();
+        }
     }
 }

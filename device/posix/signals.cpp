@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -6,37 +5,78 @@
 
 #include "device/backend.h"
 #include "device/internal.h"
+#include "device/posix/posix.h"
 
-// A signal asks the program to end as Esc would, so that it still closes graphics and prints
-// its closing report. The request is a flag plus a byte in a pipe that nobody drains: once
-// asked, the wake descriptor stays readable, and every wait that polls it ends at once.
+// A quit signal asks the viewer to end as Esc would, so that it still closes graphics and
+// prints its closing report: a flag plus a byte in a pipe that nobody drains, so that once
+// asked, the wake descriptor stays readable and every wait that polls it ends at once. Where
+// the quit signals end the program (bezierplot, which has no report to give), they are
+// handled as every other signal that ends a process: the terminal is given back, the files
+// being written are removed, and the process ends by the same signal, as its parent expects
+// (a shell shows 130 for SIGINT).
 
 static volatile sig_atomic_t quitrequested = 0;
-static int wakepipe[2] = {-1, -1};
+static volatile sig_atomic_t quitendsprogram = 0;
+static selfpipe quitpipe;
 
-static void makewakepipe() {
-    if (wakepipe[0] >= 0) {
-        return;
-    }
-    if (pipe(wakepipe) != 0) {
-        wakepipe[0] = wakepipe[1] = -1;
-        return;
-    }
-    for (int end : wakepipe) {
-        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-        fcntl(end, F_SETFD, FD_CLOEXEC);
+// Synchronous faults come back by themselves once the handler returns; these are also the
+// signals a crash report (a core dump, a sanitizer) wants to see with their own context.
+static const int crashsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// The others whose default action ends the process (SIGPIPE is ignored: a closed pipe on
+// standard output must end neither the program nor its closing report).
+static const int endsignals[] = {SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                 SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+static const int quitsignals[] = {SIGINT, SIGTERM, SIGHUP};
+static struct sigaction previous[NSIG];
+
+static void endbysignal(int signalnumber, siginfo_t* info) {
+    givebackterminalnow();
+    removetemporaryfiles();
+    sigaction(signalnumber, &previous[signalnumber], nullptr);
+    bool fault = info != nullptr && info->si_code > 0 &&
+                 (signalnumber == SIGSEGV || signalnumber == SIGBUS || signalnumber == SIGFPE ||
+                  signalnumber == SIGILL || signalnumber == SIGTRAP || signalnumber == SIGSYS);
+    if (!fault) {
+        raise(signalnumber);  // delivered, to the action it had, once this handler returns
     }
 }
 
-static void onquitsignal(int) {
+static void onendsignal(int signalnumber, siginfo_t* info, void*) {
     int saved = errno;
-    quitrequested = 1;
-    if (wakepipe[1] >= 0) {
-        char byte = 'q';
-        ssize_t ignored = write(wakepipe[1], &byte, 1);
-        (void)ignored;
+    endbysignal(signalnumber, info);
+    errno = saved;
+}
+
+static void onquitsignal(int signalnumber, siginfo_t* info, void*) {
+    int saved = errno;
+    if (quitendsprogram) {
+        endbysignal(signalnumber, info);
+    } else {
+        quitrequested = 1;
+        wakeselfpipe(quitpipe);
     }
     errno = saved;
+}
+
+static void onstopsignal(int) {
+    int saved = errno;
+    stopwithterminalgivenback();
+    errno = saved;
+}
+
+// A signal ignored when the program started (nohup, a trap '' in the shell) stays ignored.
+static void catchone(int signalnumber, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action = {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a read blocked on a key returns (EINTR)
+    sigemptyset(&action.sa_mask);
+    struct sigaction found;
+    sigaction(signalnumber, nullptr, &found);
+    if (found.sa_handler == SIG_IGN && !(found.sa_flags & SA_SIGINFO)) {
+        return;
+    }
+    previous[signalnumber] = found;
+    sigaction(signalnumber, &action, nullptr);
 }
 
 bool devicequitrequested() {
@@ -44,19 +84,43 @@ bool devicequitrequested() {
 }
 
 int devicewakefd() {
-    makewakepipe();
-    return wakepipe[0];
+    if (quitpipe.ends[0] < 0) {
+        openselfpipe(&quitpipe);
+    }
+    return quitpipe.ends[0];
 }
 
-// No SA_RESTART: a read blocked on a key returns with EINTR and looks at the request.
-void installsignalhandlers() {
-    makewakepipe();
-    struct sigaction action = {};
-    action.sa_handler = onquitsignal;
-    sigemptyset(&action.sa_mask);
-    for (int signalnumber : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signalnumber, &action, nullptr);
+void catchsignals(bool quitends) {
+    quitendsprogram = quitends ? 1 : 0;
+    static bool caught = false;
+    if (caught) {
+        return;
     }
-    // A closed pipe on standard output must end neither the program nor its closing report.
+    caught = true;
+    devicewakefd();
+    for (int signalnumber : crashsignals) {
+        catchone(signalnumber, onendsignal);
+    }
+    for (int signalnumber : endsignals) {
+        catchone(signalnumber, onendsignal);
+    }
+    for (int signalnumber = SIGRTMIN; signalnumber <= SIGRTMAX; signalnumber++) {
+        catchone(signalnumber, onendsignal);
+    }
+    for (int signalnumber : quitsignals) {
+        catchone(signalnumber, onquitsignal);
+    }
+    struct sigaction stop = {};
+    stop.sa_handler = onstopsignal;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction found;
+    sigaction(SIGTSTP, nullptr, &found);
+    if (found.sa_handler != SIG_IGN) {
+        sigaction(SIGTSTP, &stop, nullptr);
+    }
     signal(SIGPIPE, SIG_IGN);
+}
+
+void installsignalhandlers() {
+    catchsignals(false);
 }

@@ -8,11 +8,9 @@
 
 #include "device/terminal/terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/keys/termkeys.h"
+#include "device/posix/posix.h"
 #include "device/terminal/cells.h"
 #include "device/terminal/terminalframe.h"
 
@@ -54,13 +53,9 @@ static const char kittydeleteall[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 static const char keyboardpush[] = "\x1b[>1u";
 static const char keyboardpop[] = "\x1b\\\x1b[<u";
 
-static const int crashsignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                   SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
-static const int crashsignalcount = sizeof crashsignals / sizeof crashsignals[0];
 // Everything the terminal device keeps, in one place; the signal handlers read it too.
 struct terminalstate {
     bool isopen = false;
-    struct termios savedtermios;
     int16_t screenwidth = 0, screenheight = 0;
     std::vector<uint8_t> lastframe;
     std::vector<uint8_t> shownframe;  // the frame the terminal shows as an image
@@ -80,12 +75,11 @@ struct terminalstate {
     std::vector<reducedcell> cells;
     std::string output;
 
-    int wakepipe[2] = {-1, -1};
+    selfpipe wakepipe;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
 
-    struct sigaction savedcrash[crashsignalcount];
-    struct sigaction savedwinch, savedtstp;
+    struct sigaction savedwinch;
 };
 
 static terminalstate term;
@@ -110,37 +104,9 @@ static void writetext(const char* text) {
     writeall(text, std::strlen(text));
 }
 
-static void wake() {
-    if (term.wakepipe[1] >= 0) {
-        char byte = 'w';
-        ssize_t ignored = write(term.wakepipe[1], &byte, 1);
-        (void)ignored;
-    }
-}
-
-static void drainwake() {
-    char bytes[64];
-    while (read(term.wakepipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
-// Raw keys, but Ctrl-C still interrupts (and acts as Esc); Ctrl-Z and Ctrl-\ come as plain
-// keys, so the program is never stopped or dumped with the terminal taken over: Ctrl-Z
-// stops it only after the terminal is given back.
-static int makeraw() {
-    struct termios raw = term.savedtermios;
-    raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    return tcsetattr(0, TCSANOW, &raw);
-}
-
-// Only async-signal-safe calls: this also runs from the crash and stop handlers, which do
-// not wait for the output to drain (the terminal may not be reading).
-static void giveback(int when = TCSADRAIN) {
+// The screen's part of giving the terminal back; only async-signal-safe calls, since a stop
+// or a fatal signal runs it too, without waiting for the output to drain.
+static void leavescreen() {
     if (term.kittykeys) {
         writeall(keyboardpop, sizeof keyboardpop - 1);
     }
@@ -149,100 +115,43 @@ static void giveback(int when = TCSADRAIN) {
     } else {
         writeall(leavesequence, sizeof leavesequence - 1);
     }
-    tcsetattr(0, when, &term.savedtermios);
 }
 
-static void oncrash(int signalnumber) {
-    if (term.isopen) {
-        term.isopen = false;
-        giveback(TCSANOW);
-    }
-    for (int i = 0; i < crashsignalcount; i++) {
-        if (crashsignals[i] == signalnumber) {
-            sigaction(signalnumber, &term.savedcrash[i], nullptr);
-        }
-    }
-    raise(signalnumber);
+static void giveback() {
+    leavescreen();
+    leaverawmode();
 }
 
 static void onwinch(int) {
     int saved = errno;
     term.resized = 1;
-    wake();
+    wakeselfpipe(term.wakepipe);
     errno = saved;
 }
 
-// Stopped from outside (kill -TSTP): the terminal is given back while the program sleeps
-// and taken again when it goes on.
-static void onstop(int) {
-    int saved = errno;
-    if (term.isopen) {
-        giveback(TCSANOW);
+// Back from a stop (kill -TSTP): the raw settings are in force again; the screen is taken
+// again and the frame drawn anew, since the size may have changed meanwhile.
+static void enterscreen() {
+    writeall(entersequence, sizeof entersequence - 1);
+    if (term.kittykeys) {
+        writeall(keyboardpush, sizeof keyboardpush - 1);
     }
-    struct sigaction stop = {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction mine;
-    sigaction(SIGTSTP, &stop, &mine);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    raise(SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    sigaction(SIGTSTP, &mine, nullptr);
-    if (term.isopen) {
-        makeraw();
-        writeall(entersequence, sizeof entersequence - 1);
-        if (term.kittykeys) {
-            writeall(keyboardpush, sizeof keyboardpush - 1);
-        }
-        term.continued = 1;
-        term.resized = 1;  // the size may have changed meanwhile
-        wake();
-    }
-    errno = saved;
+    term.continued = 1;
+    term.resized = 1;
+    wakeselfpipe(term.wakepipe);
 }
 
 static void installhandlers() {
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
-    action.sa_handler = oncrash;
-    for (int i = 0; i < crashsignalcount; i++) {
-        sigaction(crashsignals[i], &action, &term.savedcrash[i]);
-    }
     action.sa_handler = onwinch;
     sigaction(SIGWINCH, &action, &term.savedwinch);
-    action.sa_handler = onstop;
-    sigaction(SIGTSTP, &action, &term.savedtstp);
+    setterminalhooks(leavescreen, enterscreen);
 }
 
 static void restorehandlers() {
-    for (int i = 0; i < crashsignalcount; i++) {
-        sigaction(crashsignals[i], &term.savedcrash[i], nullptr);
-    }
+    setterminalhooks(nullptr, nullptr);
     sigaction(SIGWINCH, &term.savedwinch, nullptr);
-    sigaction(SIGTSTP, &term.savedtstp, nullptr);
-}
-
-static bool makewakepipe() {
-    if (pipe(term.wakepipe) != 0) {
-        term.wakepipe[0] = term.wakepipe[1] = -1;
-        return false;
-    }
-    for (int end : term.wakepipe) {
-        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-        fcntl(end, F_SETFD, FD_CLOEXEC);
-    }
-    return true;
-}
-
-static void closewakepipe() {
-    for (int& end : term.wakepipe) {
-        if (end >= 0) {
-            close(end);
-            end = -1;
-        }
-    }
 }
 
 static long millisecondsnow() {
@@ -414,14 +323,15 @@ static void restoreatexit() {
 }
 
 static int terminalopen(int16_t width, int16_t height) {
-    if (term.isopen || !terminalusable() || tcgetattr(0, &term.savedtermios) != 0) {
+    if (term.isopen || !terminalusable()) {
         return 0;
     }
-    if (!makewakepipe()) {
+    if (!openselfpipe(&term.wakepipe)) {
         return 0;
     }
-    if (makeraw() != 0) {
-        closewakepipe();
+    catchsignals(currentdevicesettings().quitends);
+    if (!enterrawmode(rawgraphics)) {
+        closeselfpipe(&term.wakepipe);
         return 0;
     }
     static bool atexitset = false;
@@ -478,7 +388,7 @@ static void suspend() {
 static int terminalreadkey() {
     const int ctrlz = 26;
     for (;;) {
-        int key = readterminalkeyorwake(0, term.wakepipe[0]);
+        int key = readterminalkeyorwake(0, term.wakepipe.ends[0]);
         if (key == ctrlz) {
             suspend();
             continue;
@@ -486,7 +396,7 @@ static int terminalreadkey() {
         if (key != keywake) {
             return key;
         }
-        drainwake();
+        drainselfpipe(term.wakepipe);
         if (term.continued) {
             term.continued = 0;
             term.painter.valid = false;
@@ -506,7 +416,7 @@ static void terminalclose() {
     setescunambiguous(false);
     writetext("\x1b[H\x1b[2J");
     restorehandlers();
-    closewakepipe();
+    closeselfpipe(&term.wakepipe);
     term.texts.clear();
 }
 
@@ -530,5 +440,5 @@ const backend terminalbackend = {
     terminalopen,       terminalpresent,
     terminalreadkey,    terminalclose,
     terminalprobe,      terminaltext,
-    terminalcleartexts,
+    terminalcleartexts, nullptr,
 };

@@ -174,7 +174,6 @@ displaycheck checkxdisplay(const char* name, int milliseconds, int* connection) 
 
 // The lost connection.
 
-static Uint32 lostevent = 0;
 static bool connectionlost = false;
 static bool lostsaid = false;
 
@@ -196,19 +195,12 @@ static int ioerror(Display* display) {
 }
 
 // Called in place of exit(): every later call of the X library on this display returns at
-// once, and the key wait finds the event that reads as the window closed. Putting it in
-// SDL's queue wakes SDL's other connection, which may meet the error in turn: once is enough.
+// once, and the key wait, which looks at this flag at least every tenth of a second, reads
+// it as the window closed. Nothing is put in SDL's queue from here: that would wake SDL's
+// wait through its second connection to the same dead server, whose own error would then
+// end the process through the X library's exit() after all.
 static void ioerrorexit(Display*, void*) {
-    if (connectionlost) {
-        return;
-    }
     connectionlost = true;
-    if (lostevent != 0 && lostevent != static_cast<Uint32>(-1)) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = lostevent;
-        SDL_PushEvent(&event);
-    }
 }
 
 // SDL wakes its key wait by sending an event to the window; one such wake-up still on its
@@ -224,10 +216,9 @@ static int protocolerror(Display* display, XErrorEvent* error) {
     return previouserrorhandler != nullptr ? previouserrorhandler(display, error) : 0;
 }
 
-void watchxconnection(SDL_Window* window, Uint32 eventtype) {
+void watchxconnection(SDL_Window* window) {
     connectionlost = false;
     lostsaid = false;
-    lostevent = eventtype;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {

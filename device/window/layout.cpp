@@ -1,16 +1,31 @@
-// The layout: where the picture stands in a window of any size, 4:3 for every adapter.
+// The layout: where the picture stands in a window of any size, in the display shape the
+// adapters table gives the screen.
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "device/adapters.h"
 #include "device/window/parts.h"
 
-int fourthirdsheight(int width) {
-    return width * 3 / 4;
+int displayheight(int picturewidth, int16_t width, int16_t height) {
+    const adapter* shown = adapterofsize(width, height);
+    if (shown == nullptr) {
+        return picturewidth * height / width;
+    }
+    return picturewidth * shown->displayheight / shown->displaywidth;
 }
 
-static int verticalrows(int picturewidth, int16_t height, int limit) {
-    int ideal = fourthirdsheight(picturewidth);
+// The width on the display of a picture of this height: the inverse of displayheight.
+static int displaywidth(int pictureheight, int16_t width, int16_t height) {
+    const adapter* shown = adapterofsize(width, height);
+    if (shown == nullptr) {
+        return pictureheight * width / height;
+    }
+    return pictureheight * shown->displaywidth / shown->displayheight;
+}
+
+static int verticalrows(int picturewidth, int16_t width, int16_t height, int limit) {
+    int ideal = displayheight(picturewidth, width, height);
     int factor = (ideal + height / 2) / height;
     int rows = factor * height;
     if (factor >= 1 && rows <= limit && std::abs(rows - ideal) * 20 <= ideal) {
@@ -21,30 +36,31 @@ static int verticalrows(int picturewidth, int16_t height, int limit) {
 
 pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int16_t height) {
     int widthscale = windowwidth / width;
-    int heightscale = windowheight / fourthirdsheight(width);
+    int heightscale = windowheight / displayheight(width, width, height);
     int factor = widthscale < heightscale ? widthscale : heightscale;
     pictureplace place;
     if (factor >= 1) {
         place.width = factor * width;
-        place.height = verticalrows(place.width, height, windowheight);
+        place.height = verticalrows(place.width, width, height, windowheight);
     } else {
         place.width = windowwidth;
-        if (fourthirdsheight(windowwidth) > windowheight) {
-            place.width = windowheight * 4 / 3;
+        if (displayheight(windowwidth, width, height) > windowheight) {
+            place.width = displaywidth(windowheight, width, height);
         }
         if (place.width < 1) {
             place.width = 1;
         }
-        place.height = fourthirdsheight(place.width) < 1 ? 1 : fourthirdsheight(place.width);
+        int shownheight = displayheight(place.width, width, height);
+        place.height = shownheight < 1 ? 1 : shownheight;
     }
     place.x = (windowwidth - place.width) / 2;
     place.y = (windowheight - place.height) / 2;
     return place;
 }
 
-int startscale(int desktopwidth, int desktopheight, int16_t width) {
+int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t height) {
     int widthscale = desktopwidth / width;
-    int heightscale = desktopheight / fourthirdsheight(width);
+    int heightscale = desktopheight / displayheight(width, width, height);
     int factor = widthscale < heightscale ? widthscale : heightscale;
     return factor < 1 ? 1 : factor;
 }

@@ -10,8 +10,10 @@
 
 // How the files of the window backend reach one another; nothing outside this folder.
 
-// Layout (layout.cpp): the 4:3 height of a picture of this width.
-int fourthirdsheight(int width);
+// Layout (layout.cpp): the height on the display of a picture of this width that shows a
+// screen of width x height, in the shape its adapter's row gives (square pixels for a screen
+// of no adapter's size).
+int displayheight(int picturewidth, int16_t width, int16_t height);
 
 // Scaler (scaler.cpp). A rectangle of the screen: columns left to right - 1, rows top to
 // bottom - 1.
@@ -50,7 +52,7 @@ void stopwaker();
 // when it answers, *connection is the connection that asked, for the caller to close.
 enum displaycheck { displayanswers, displaysilent, displayquit, displayunreachable };
 displaycheck checkxdisplay(const char* name, int milliseconds, int* connection);
-// From now on a lost connection to the window's X display pushes an event of that type
-// (the one the waker pushes) instead of ending the process, and is said on standard error.
-void watchxconnection(SDL_Window* window, Uint32 eventtype);
+// From now on a lost connection to the window's X display sets xconnectionlost() instead
+// of ending the process, and is said on standard error.
+void watchxconnection(SDL_Window* window);
 bool xconnectionlost();

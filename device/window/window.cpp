@@ -1,10 +1,11 @@
 // The window backend, on SDL2. Supplies: a desktop window that shows every adapter's screen
-// as a 4:3 picture, scaled in software into the window's own surface, so that every window
-// pixel is a copy of one screen pixel and the picture is the same on every machine, with or
-// without a graphics card; keys by their position (function and cursor keys) and as typed
-// (characters); F11 or Alt-Enter for full screen, Print Screen for a screenshot. Lacks:
-// nothing of the screen. Needs: SDL2 and a real video driver (a display). The scaler, the
-// layout, the key map and the waker thread each have a file of their own in this folder.
+// in the display shape of its row in the adapters table, scaled in software into the
+// window's own surface, so that every window pixel is a copy of one screen pixel and the
+// picture is the same on every machine, with or without a graphics card; keys by their position
+// (function and cursor keys) and as typed (characters); F11 or Alt-Enter for full screen, Print
+// Screen for a screenshot. Lacks: nothing of the screen. Needs: SDL2 and a real video driver (a
+// display). The scaler, the layout, the key map and the waker thread each have a file of their own
+// in this folder.
 
 #include "device/window/window.h"
 
@@ -243,14 +244,14 @@ static bool realdisplay(const char* driver) {
 }
 
 static void startsize(int16_t width, int16_t height, int* windowwidth, int* windowheight) {
-    SDL_Rect desktop = {0, 0, width, fourthirdsheight(width)};
+    int pictureheight = displayheight(width, width, height);
+    SDL_Rect desktop = {0, 0, width, pictureheight};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
         SDL_GetDisplayBounds(0, &desktop);
     }
     // Leave room for the window's frame and title bar.
-    int factor = startscale(desktop.w - 16, desktop.h - 64, width);
-    pictureplace place =
-        placepicture(factor * width, factor * fourthirdsheight(width), width, height);
+    int factor = startscale(desktop.w - 16, desktop.h - 64, width, height);
+    pictureplace place = placepicture(factor * width, factor * pictureheight, width, height);
     *windowwidth = place.width;
     *windowheight = place.height;
 }
@@ -364,7 +365,7 @@ static int windowopen(int16_t width, int16_t height) {
         return 0;
     }
     // Smaller than the screen's own size, the text would lose rows of its pixels.
-    SDL_SetWindowMinimumSize(win.window, width, fourthirdsheight(width));
+    SDL_SetWindowMinimumSize(win.window, width, displayheight(width, width, height));
     // Desktops keep Alt-Fn and Ctrl-Fn for themselves unless the window holds the keyboard;
     // SDL holds it only while the window has the focus.
     SDL_SetWindowKeyboardGrab(win.window, SDL_TRUE);
@@ -379,7 +380,7 @@ static int windowopen(int16_t width, int16_t height) {
     win.quitting = false;
     win.textsuppressed = false;
     win.wakeeventtype = startwaker();
-    watchxconnection(win.window, win.wakeeventtype);
+    watchxconnection(win.window);
     return 1;
 }
 
@@ -390,9 +391,11 @@ static void windowpresent(const uint8_t* pixels) {
     showframe(pixels);
 }
 
+static const int lostdisplaycheckms = 100;
+
 static int windowreadkey() {
     for (;;) {
-        if (win.quitting || devicequitrequested()) {
+        if (win.quitting || devicequitrequested() || xconnectionlost()) {
             return keyquit;
         }
         if (!win.pendingkeys.empty()) {
@@ -400,11 +403,11 @@ static int windowreadkey() {
             win.pendingkeys.pop_front();
             return code;
         }
+        // A lost display shows only in the flag above, so the wait looks up now and then.
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
-            return keyquit;
+        if (SDL_WaitEventTimeout(&event, lostdisplaycheckms)) {
+            handleevent(event);
         }
-        handleevent(event);
     }
 }
 
@@ -446,5 +449,5 @@ const backend windowbackend = {
     windowopen,    windowpresent,
     windowreadkey, windowclose,
     windowprobe,   nullptr,
-    nullptr,
+    nullptr,       nullptr,
 };

@@ -4,23 +4,24 @@
 
 #include "device/backend.h"
 
-// Where the desktop window puts the screen. Every adapter's screen is shown as a 4:3
-// picture: VGA's square pixels at an integer scale, the EGA modes' tall pixels stretched to
-// 4:3 (with an integer number of window rows per screen row where that comes within 5 % of
-// the 4:3 height). Pixels are repeated, never blended.
+// Where the desktop window puts the screen. Every adapter's screen is shown in the display
+// shape of its row in the adapters table (4:3 for all of them): VGA's square pixels at an
+// integer scale, the EGA modes' tall pixels stretched to that shape (with an integer number
+// of window rows per screen row where that comes within 5 % of the shape's height). Pixels
+// are repeated, never blended.
 
 struct pictureplace {
     int x, y, width, height;  // the picture's rectangle inside the window, in window pixels
 };
 
 // The rectangle for a window of windowwidth x windowheight pixels: the largest integer
-// horizontal scale whose 4:3 picture fits, centred; a window too small for scale 1 gets the
-// largest 4:3 rectangle that fits.
+// horizontal scale whose picture fits, centred; a window too small for scale 1 gets the
+// largest rectangle of the display shape that fits.
 pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int16_t height);
 
-// The integer scale of the window's first size: the largest whose 4:3 picture fits in the
-// desktop area given (at least 1).
-int startscale(int desktopwidth, int desktopheight, int16_t width);
+// The integer scale of the window's first size for a screen of width x height: the largest
+// whose picture fits in the desktop area given (at least 1).
+int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t height);
 
 extern const backend windowbackend;
 

@@ -55,6 +55,19 @@ for key in 'F1 or ;' 'F2 or <' 'F3 or =' 'F4 or >' 'PgUp or I' 'PgDn or Q' 'Righ
     grep -qxF "       $key" <<<"${viewerpage:-}" || fail "bezierview.1 lacks the key line '$key'"
 done
 
+# Every environment variable the programs' code reads is told in the viewer's ENVIRONMENT
+# section (bezierplot's page says none of them matters there).
+environmentsection=$(awk '/^\.SH / { inside = ($2 == "ENVIRONMENT") } inside' \
+    "$source/dist/bezierview.1")
+variables=$(grep -rhoE '(getenv|environment)\("[A-Z_]+"\)' "$source"/app "$source"/device \
+    "$source"/draw "$source"/view "$source"/surface "$source"/image |
+    sed -E 's/.*\("([A-Z_]+)"\)/\1/' | sort -u)
+[ "$(wc -w <<<"$variables")" -ge 6 ] || fail "too few environment variables found: $variables"
+for variable in $variables; do
+    grep -qE "^\.B[R]? (.* )?${variable}( |,|$)" <<<"$environmentsection" ||
+        fail "bezierview.1's ENVIRONMENT does not tell $variable, which the code reads"
+done
+
 entry="$source/dist/bezierview.desktop"
 validation=$(desktop-file-validate "$entry" 2>&1)
 status=$?

@@ -88,11 +88,13 @@ status=${PIPESTATUS[0]}
 [ "$(wc -c <"$scratch/pipe.out")" -eq 10 ] || fail "broken pipe: not the first ten bytes"
 
 # Standard output closed: nothing of the console text lands in the trace file, which would
-# otherwise be given standard output's number.
+# otherwise be given standard output's number; the closing report is lost, and that is said.
 timeout 60 "$program" --device headless --keys "x Alt-F5" --trace "$scratch/closed.trace" \
     2>"$scratch/closed.err" >&-
 status=$?
-[ "$status" -eq 0 ] || fail "closed output: status $status"
+[ "$status" -eq 1 ] || fail "closed output: status $status"
+expectonce "closed output" "$scratch/closed.err" \
+    "bezierview: cannot write to standard output: Bad file descriptor"
 [ "$(head -n 1 "$scratch/closed.trace")" = "getch 120" ] ||
     fail "closed output: the trace does not begin with the help screen's key: $(head -c 80 "$scratch/closed.trace")"
 grep -q "ESBO" "$scratch/closed.trace" && fail "closed output: the help screen went into the trace"
@@ -104,6 +106,29 @@ status=$?
 [ "$status" -eq 0 ] || fail "closed input: status $status"
 grep -qF 'P[1][1] = (  0.0,   0.0,  11.0)' "$scratch/noinput.out" ||
     fail "closed input: no closing report"
+
+# Output that cannot reach standard output (a full disk, a closed stream): one message on
+# standard error and status 1, for the closing report, the help and a picture alike.
+plotter="$1/bezierplot"
+lost=(
+    "report on a full disk|/dev/full|$program --device headless --keys=F1|No space left on device"
+    "help on a full disk|/dev/full|$program --help|No space left on device"
+    "help to a closed stream|-|$program --help|Bad file descriptor"
+    "plot help on a full disk|/dev/full|$plotter --help|No space left on device"
+    "picture to a closed stream|-|$plotter --png /dev/stdout|cannot write /dev/stdout: Bad file descriptor"
+    "picture as - to a closed stream|-|$plotter --png -|cannot write -: Bad file descriptor"
+)
+for row in "${lost[@]}"; do
+    IFS='|' read -r what target command reason <<<"$row"
+    if [ "$target" = "-" ]; then
+        timeout 60 $command >&- 2>"$scratch/lost.err"
+    else
+        timeout 60 $command >"$target" 2>"$scratch/lost.err"
+    fi
+    status=$?
+    [ "$status" -eq 1 ] || fail "$what: status $status"
+    expectonce "$what" "$scratch/lost.err" "$reason"
+done
 
 [ "$failures" -eq 0 ] && echo "faults: all passed"
 exit $((failures > 0))

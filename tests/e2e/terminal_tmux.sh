@@ -240,7 +240,8 @@ waitfor remote "Pressione Ctrl-Fn"
 splitup remote
 sleep 1
 [ -f "$work/remote.status" ] && fail "remote: the split arrow ended the session"
-[ "$(loopkeys remote)" = "0 72 " ] || fail "remote: the loop read '$(loopkeys remote)', not Up"
+# The trace is written whole when the program ends (under a temporary name until then), so
+# the keys the loop read are checked after Esc.
 tm send-keys -t remote Escape
 expectgivenback remote " 11.0"
 [ "$(loopkeys remote)" = "0 72 27 " ] || fail "remote: the loop read '$(loopkeys remote)'"

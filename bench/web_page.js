@@ -1,0 +1,121 @@
+// The web page's speed, measured in headless Chromium against the native headless viewer in
+// the same run (a benchmark, not a test: it prints figures and judges nothing).
+//   key to frame: from the page's key handler to the frame on the canvas (performance.now()
+//                 inside the page), against the native headless program's time per frame;
+//   load:         from the start of navigation to the first frame, on a local server;
+//   size:         the page, its style and script, bezierview.js and .wasm, gzip-compressed.
+// Usage: node bench/web_page.js [NATIVE_BUILD [WEB_BUILD]]   (after make web and a native build)
+'use strict';
+
+const childprocess = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const harness = require('../tests/web/harness.js');
+
+const root = path.resolve(__dirname, '..');
+const nativebuild = path.resolve(root, process.argv[2] || 'build');
+const webbuild = path.resolve(root, process.argv[3] || 'build-web');
+const keycount = 400;    // keys of one native run
+const pagekeys = 100;    // keys in the page per round
+const rounds = 7;        // native and page measured in turns, so that both meet the same load
+const loads = 15;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// The keys of the measurement: the picture moves right and back, so every frame draws the
+// whole surface, as a person's keys do.
+function keyat(k) {
+  return k % 2 === 0 ? 'ArrowRight' : 'ArrowLeft';
+}
+
+function wordat(k) {
+  return k % 2 === 0 ? 'Right' : 'Left';
+}
+
+// Milliseconds per frame of the native headless viewer: a run of many keys less a run of one,
+// so that starting the process does not count.
+function nativeframetime() {
+  const run = (keys) => {
+    const started = process.hrtime.bigint();
+    childprocess.execFileSync(path.join(nativebuild, 'bezierview'),
+                              ['--device', 'headless', '--keys', keys], {stdio: 'ignore'});
+    return Number(process.hrtime.bigint() - started) / 1e6;
+  };
+  const many = ['Space', ...Array.from({length: keycount}, (_, k) => wordat(k)), 'Esc'].join(' ');
+  return (run(many) - run('Space Esc')) / keycount;
+}
+
+// The median key-to-frame time of the next keys pressed in an open page.
+async function pageframetime(page) {
+  const latencies = [];
+  for (let k = 0; k < pagekeys; k++) {
+    const shown = await page.evaluate(() => window.bezierpage.frames);
+    await page.keyboard.press(keyat(k));
+    await page.waitForFunction((n) => window.bezierpage.frames > n, {}, shown);
+    latencies.push(await page.evaluate(() => window.bezierpage.lastlatency));
+  }
+  return median(latencies);
+}
+
+async function loadtime(browser, origin) {
+  const times = [];
+  for (let k = 0; k < loads; k++) {
+    const page = await browser.newPage();
+    await page.goto(origin + '/?keys=Space', {waitUntil: 'load'});
+    await page.waitForFunction(() => window.bezierpage.firstframeat >= 0);
+    times.push(await page.evaluate(() => window.bezierpage.firstframeat));
+    await page.close();
+  }
+  return median(times);
+}
+
+function transferredsize() {
+  const files = ['index.html', 'page.css', 'page.js', 'bezierview.js', 'bezierview.wasm'];
+  let raw = 0, compressed = 0;
+  for (const name of files) {
+    const data = fs.readFileSync(path.join(webbuild, name));
+    raw += data.length;
+    compressed += zlib.gzipSync(data, {level: 9}).length;
+  }
+  return {raw, compressed};
+}
+
+async function main() {
+  const site = await harness.servesite(webbuild);
+  const browser = await harness.startbrowser();
+  try {
+    const page = await browser.newPage();
+    await page.goto(site.origin + '/?keys=Space', {waitUntil: 'load'});
+    await page.waitForFunction(() => window.bezierpage.frames >= 1 && window.bezierpage.waiting);
+    const natives = [], inpages = [], ratios = [];
+    for (let r = 0; r < rounds; r++) {
+      natives.push(nativeframetime());
+      inpages.push(await pageframetime(page));
+      ratios.push(inpages[r] / natives[r]);
+    }
+    await page.close();
+    const load = await loadtime(browser, site.origin);
+    const size = transferredsize();
+    console.log(`${rounds} rounds, each ${pagekeys} keys in the page and ${keycount} keys native:`);
+    console.log(`key to frame in the page: median ${median(inpages).toFixed(2)} ms`);
+    console.log(`native headless frame:    median ${median(natives).toFixed(2)} ms`);
+    console.log(`ratio page / native: median ${median(ratios).toFixed(2)}, rounds ` +
+                `${ratios.map((x) => x.toFixed(2)).join(' ')} (target at most 4)`);
+    console.log(`page load to first frame (median of ${loads}): ${load.toFixed(0)} ms (target at most 500)`);
+    console.log(`page, style, script, .js and .wasm: ${(size.raw / 1024).toFixed(0)} KB, ` +
+                `gzip-compressed ${(size.compressed / 1024).toFixed(0)} KB (target at most 400)`);
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
