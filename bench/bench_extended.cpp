@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/benchshared.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -189,30 +191,9 @@ int32_t buildframe() {
     return checksum;
 }
 
-void startstate() {
-    for (int i = 0; i < netsize; i++) {
-        for (int j = 0; j < netsize; j++) {
-            controlnet()[i][j] = controlpoint{0, 0, 0};
-        }
-    }
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-        }
-    }
-    controlnet()[1][1].z = 11;
-    degreeu() = 2;
-    degreev() = 2;
-    resetview();
-    setupview();
-    scale() = 40;
-    centerx() = 319;
-    centery() = 239;
-}
-
 template <typename real>
 void BM_FrameSamplesWith(benchmark::State& state) {
-    startstate();
+    benchstartstate();
     geometry<real> frame;
     frame.load();
     const int32_t expected = buildframe();

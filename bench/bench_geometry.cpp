@@ -1,30 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/benchshared.h"
+
 #include <cstdint>
 
 #include "surface/surface.h"
 #include "view/view.h"
 
 namespace {
-
-// The viewer's start state: the raised-centre 3 x 3 net and the fixed view at scale 40 on a
-// 640 x 480 screen.
-void startstate() {
-    resetsurface();
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-        }
-    }
-    controlnet()[1][1].z = 11;
-    degreeu() = 2;
-    degreev() = 2;
-    resetview();
-    setupview();
-    scale() = 40;
-    centerx() = 319;
-    centery() = 239;
-}
 
 // One sample as the wireframe takes it: three surface functions, the projection and the
 // pixel mapping.
@@ -63,7 +46,7 @@ int32_t framesamples(int64_t* count) {
 }
 
 void BM_FrameSamples(benchmark::State& state) {
-    startstate();
+    benchstartstate();
     int64_t samples = 0;
     for (auto _ : state) {
         int64_t count = 0;
@@ -75,7 +58,7 @@ void BM_FrameSamples(benchmark::State& state) {
 BENCHMARK(BM_FrameSamples)->Unit(benchmark::kMillisecond);
 
 void BM_Project(benchmark::State& state) {
-    startstate();
+    benchstartstate();
     extended x = -5, y = -5, z = 1;
     for (auto _ : state) {
         extended h, v;

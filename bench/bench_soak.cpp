@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/benchshared.h"
 
 #include <algorithm>
 #include <chrono>
@@ -222,17 +224,6 @@ BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int k = 0; k < argc; k++) {
-        if (std::strncmp(argv[k], "--soak_keys=", 12) == 0) {
-            soakkeys = std::atol(argv[k] + 12);
-        } else {
-            rest.push_back(argv[k]);
-        }
-    }
-    int restcount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restcount, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runbenchmarks(argc, argv,
+                         "--soak_keys=", [](const char* value) { soakkeys = std::atol(value); });
 }

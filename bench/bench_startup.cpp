@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "bench/benchshared.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,17 +174,6 @@ BENCHMARK(BM_PlotDefaults)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int k = 0; k < argc; k++) {
-        if (std::strncmp(argv[k], "--startup_runs=", 15) == 0) {
-            runs = std::atoi(argv[k] + 15);
-        } else {
-            rest.push_back(argv[k]);
-        }
-    }
-    int restcount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restcount, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runbenchmarks(argc, argv,
+                         "--startup_runs=", [](const char* value) { runs = std::atoi(value); });
 }
