@@ -125,6 +125,14 @@ std::string windowid() {
     return id;
 }
 
+// A shell command that presses Esc once the window is width pixels wide: the window manager
+// settles a size in its own time, on a busy machine late (at most 5 s is waited).
+std::string escapeoncewide(const std::string& window, int width) {
+    return "for i in $(seq 100); do xwininfo -id " + window +
+           " | grep -q 'Width: " + std::to_string(width) +
+           "' && break; sleep 0.05; done; sleep 0.2; xdotool key Escape";
+}
+
 // A test pattern that uses every colour and changes at every pixel in both directions.
 std::vector<uint8_t> pattern(int16_t width, int16_t height) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
@@ -784,10 +792,7 @@ TEST_F(windowtest, fullscreenkeepsthepicture) {
     openwindow(640, 480);
     // The window turns full screen while the program waits for a key; Esc comes once the
     // window has the screen's size.
-    ASSERT_EQ(shell("(xdotool key F11; for i in $(seq 100); do xwininfo -id " + id +
-                    " | grep -q 'Width: 1920' && break; sleep 0.05; done; sleep 0.2; "
-                    "xdotool key Escape) &"),
-              0);
+    ASSERT_EQ(shell("(xdotool key F11; " + escapeoncewide(id, 1920) + ") &"), 0);
     ASSERT_EQ(readkeys(1), std::vector<int>{27});
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 1920);
@@ -887,10 +892,7 @@ TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
     ASSERT_EQ(shell("xdotool windowsize " + id + " 320 240"), 0);
     // The window manager answers the request in its own time, on a busy machine late: the
     // key that ends the wait goes only once the window has its settled size again.
-    ASSERT_EQ(shell("sleep 0.5; for i in $(seq 100); do xwininfo -id " + id +
-                    " | grep -q 'Width: 640' && break; sleep 0.05; done; sleep 0.2; "
-                    "xdotool key Escape"),
-              0);
+    ASSERT_EQ(shell("sleep 0.5; " + escapeoncewide(id, 640)), 0);
     ASSERT_EQ(readkeys(1), std::vector<int>{27});
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 640);
@@ -906,10 +908,7 @@ TEST_F(windowtest, thewindowisnevermadesmallerthanthescreen) {
 // fits (2, 1280 x 960), centred, the tall pixels stretched to 4:3 as in a window.
 TEST_F(windowtest, fullscreenegakeeps43atawholescale) {
     openwindow(640, 350);
-    ASSERT_EQ(shell("(xdotool key F11; for i in $(seq 100); do xwininfo -id " + id +
-                    " | grep -q 'Width: 1920' && break; sleep 0.05; done; sleep 0.2; "
-                    "xdotool key Escape) &"),
-              0);
+    ASSERT_EQ(shell("(xdotool key F11; " + escapeoncewide(id, 1920) + ") &"), 0);
     ASSERT_EQ(readkeys(1), std::vector<int>{27});
     screenshot shot = takescreenshot(id);
     ASSERT_EQ(shot.width, 1920);
