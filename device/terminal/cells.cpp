@@ -75,15 +75,24 @@ static uint32_t sextantglyph(unsigned dots) {
 }
 
 // Braille numbers its dots down the left column (1, 2, 3), down the right (4, 5, 6), then
-// the bottom row (7, 8).
-static uint32_t brailleglyph(unsigned dots) {
-    static const unsigned dotbits[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
-    unsigned bits = 0;
-    for (int i = 0; i < 8; i++) {
-        if (dots & (1u << i)) {
-            bits |= dotbits[i];
+// the bottom row (7, 8); the table holds each cell's bits in that order, made once.
+struct braillebits {
+    uint8_t ofdots[256];
+    braillebits() {
+        static const unsigned dotbits[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+        for (unsigned dots = 0; dots < 256; dots++) {
+            unsigned bits = 0;
+            for (int i = 0; i < 8; i++) {
+                bits |= (dots & (1u << i)) ? dotbits[i] : 0;
+            }
+            ofdots[dots] = uint8_t(bits);
         }
     }
+};
+
+static uint32_t brailleglyph(unsigned dots) {
+    static const braillebits table;
+    unsigned bits = table.ofdots[dots & 255];
     return bits == 0 ? ' ' : 0x2800 + bits;
 }
 
@@ -132,20 +141,21 @@ static bool charactershown(const screentext& text, size_t index, int width, int 
     return text.x >= 0 && x + 8 <= width && text.y >= 0 && text.y + 8 <= height;
 }
 
-// The pixels the texts' characters drew, left out so that they do not show as a blot
-// beside the real characters.
-static void removetextpixels(const std::vector<screentext>& texts, int width, int height,
-                             std::vector<uint8_t>* picture) {
+// The pixels the texts' characters drew in the rows of pixels from y0 to y1, left out so
+// that they do not show as a blot beside the real characters.
+static void removetextpixels(const std::vector<screentext>& texts, int width, int height, int y0,
+                             int y1, uint8_t* picture) {
     for (const screentext& text : texts) {
         uint8_t color = text.color & 15;
-        for (size_t k = 0; k < text.text.size(); k++) {
+        int top = std::max(y0, int(text.y)), bottom = std::min(y1, text.y + 8);
+        for (size_t k = 0; k < text.text.size() && top < bottom; k++) {
             if (color == 0 || !charactershown(text, k, width, height)) {
                 continue;
             }
             int x0 = text.x + 8 * static_cast<int>(k);
-            for (int y = text.y; y < text.y + 8; y++) {
+            for (int y = top; y < bottom; y++) {
                 for (int x = x0; x < x0 + 8; x++) {
-                    uint8_t& pixel = (*picture)[size_t(y) * width + x];
+                    uint8_t& pixel = picture[size_t(y) * width + x];
                     if ((pixel & 15) == color) {
                         pixel = 0;
                     }
@@ -163,24 +173,36 @@ static void dotspan(int i, int n, int size, int* first, int* end) {
     *end = next > *first ? next : *first + 1;
 }
 
-// Calls visit(index, pixel) for every pixel that is not black, and for some black ones
-// beside them: a frame is mostly black, so eight black pixels at a time are passed over,
-// and the eight of a group with any lit pixel all visited, without a test for each. The
-// callers count black for nothing.
+// Where in memory the byte of a group of eight pixels lies that starts at bit shift of the
+// group read as one number.
+static size_t byteofshift(int shift) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return size_t(7 - shift / 8);
+#else
+    return size_t(shift / 8);
+#endif
+}
+
+// Calls visit(index, pixel) for every pixel that is not black: a frame is mostly black, so
+// eight pixels are read at a time, a group of black ones passed over, and in the others
+// only the lit pixels visited.
 template <typename visitor>
 static void forlitpixels(const uint8_t* pixels, size_t count, visitor visit) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t eight;
         std::memcpy(&eight, pixels + i, sizeof eight);
-        if (eight != 0) {
-            for (size_t k = i; k < i + 8; k++) {
-                visit(k, pixels[k]);
-            }
+        while (eight != 0) {
+            int shift = __builtin_ctzll(eight) & ~7;
+            size_t k = i + byteofshift(shift);
+            visit(k, pixels[k]);
+            eight &= ~(uint64_t(0xff) << shift);
         }
     }
     for (; i < count; i++) {
-        visit(i, pixels[i]);
+        if (pixels[i] != 0) {
+            visit(i, pixels[i]);
+        }
     }
 }
 
@@ -233,20 +255,26 @@ static bool coarsecells(cellmode mode) {
     return mode == cellhalf || mode == cellquadrant;
 }
 
-// How many pixels each dot of a row of cells covers, and its count of lit pixels cleared.
+// How many columns of pixels lie under each column of dots: with the height of its row of
+// dots, the pixels a dot covers. Counted once for the grid, not for every row of cells.
+static void countdotwidths(cellreducer* reducer) {
+    int dotcolumns = reducer->columns * cellmodewidth(reducer->mode);
+    reducer->dotwidths.assign(size_t(dotcolumns), 0);
+    for (int x = 0; x < reducer->width; x++) {
+        reducer->dotwidths[size_t(reducer->dotcolumn[size_t(x)])]++;
+    }
+}
+
+// The lit pixels under each dot of a row of cells, cleared, and the pixel rows under each of
+// its rows of dots.
 static void startlitcounts(cellreducer* reducer, int row) {
     int across = cellmodewidth(reducer->mode), down = cellmodeheight(reducer->mode);
-    int dotcolumns = reducer->columns * across;
-    reducer->dotcounts.assign(size_t(dotcolumns) * down, 0);
-    reducer->dotareas.assign(size_t(dotcolumns) * down, 0);
-    const int* dotcolumn = reducer->dotcolumn.data();
+    reducer->dotcounts.resize(size_t(reducer->columns) * across * down);
+    std::memset(reducer->dotcounts.data(), 0, reducer->dotcounts.size() * sizeof(int));
     for (int dy = 0; dy < down; dy++) {
         int y0, y1;
         dotspan(row * down + dy, reducer->rows * down, reducer->height, &y0, &y1);
-        int* areas = reducer->dotareas.data() + size_t(dy) * dotcolumns;
-        for (int x = 0; x < reducer->width; x++) {
-            areas[dotcolumn[x]] += y1 - y0;
-        }
+        reducer->dotheights[dy] = y1 - y0;
     }
 }
 
@@ -274,18 +302,20 @@ static unsigned coveredots(const cellreducer& reducer, int column, unsigned dots
     const int sharenumerator = 1, sharedenominator = 2;
     int across = cellmodewidth(reducer.mode), down = cellmodeheight(reducer.mode);
     size_t dotcolumns = size_t(reducer.columns) * across;
+    const int* counts = reducer.dotcounts.data() + size_t(column) * across;
+    const int* widths = reducer.dotwidths.data() + size_t(column) * across;
     int best = 0;
     for (int dy = 0; dy < down; dy++) {
         for (int dx = 0; dx < across; dx++) {
-            best = std::max(best, reducer.dotcounts[dy * dotcolumns + column * across + dx]);
+            best = std::max(best, counts[dy * dotcolumns + dx]);
         }
     }
     unsigned kept = 0;
     for (int dy = 0; dy < down; dy++) {
         for (int dx = 0; dx < across; dx++) {
-            size_t at = dy * dotcolumns + column * across + dx;
-            int count = reducer.dotcounts[at];
-            bool covered = count * sharedenominator >= reducer.dotareas[at] * sharenumerator;
+            int count = counts[dy * dotcolumns + dx];
+            int area = widths[dx] * reducer.dotheights[dy];
+            bool covered = count * sharedenominator >= area * sharenumerator;
             if (count > 0 && (count == best || covered)) {
                 kept |= 1u << (dy * across + dx);
             }
@@ -340,7 +370,7 @@ static void reducecellrow(cellreducer* reducer, int row) {
                 colors |= under;
             }
         }
-        if (coarsecells(reducer->mode)) {
+        if (coarse && dots != 0) {
             dots = coveredots(*reducer, column, dots);
         }
         size_t index = size_t(row) * reducer->columns + column;
@@ -384,14 +414,26 @@ static void placetexts(const std::vector<screentext>& texts, int width, int heig
     }
 }
 
-// Whether the rows of pixels under a row of cells are as the last frame had them.
-static bool rowunchanged(const cellreducer& reducer, const std::vector<uint8_t>& before, int row) {
+// The rows of pixels under a row of cells.
+static void rowband(const cellreducer& reducer, int row, int* y0, int* y1) {
     int down = cellmodeheight(reducer.mode);
-    int y0, y1, last, end;
-    dotspan(row * down, reducer.rows * down, reducer.height, &y0, &y1);
-    dotspan(row * down + down - 1, reducer.rows * down, reducer.height, &last, &end);
-    size_t from = size_t(y0) * reducer.width, to = size_t(end) * reducer.width;
-    return std::memcmp(before.data() + from, reducer.picture.data() + from, to - from) == 0;
+    int end, last;
+    dotspan(row * down, reducer.rows * down, reducer.height, y0, &end);
+    dotspan(row * down + down - 1, reducer.rows * down, reducer.height, &last, y1);
+}
+
+// Takes the pixels under a row of cells into the picture, the texts' left out, and tells
+// whether they are as the last frame (of the same grid) had them. Band by band, so that the
+// pixels are still at hand when the row is reduced.
+static bool takeband(cellreducer* reducer, const uint8_t* pixels,
+                     const std::vector<screentext>& texts, int row, bool samegrid) {
+    int y0, y1;
+    rowband(*reducer, row, &y0, &y1);
+    size_t from = size_t(y0) * reducer->width, to = size_t(y1) * reducer->width;
+    std::memcpy(reducer->picture.data() + from, pixels + from, to - from);
+    removetextpixels(texts, reducer->width, reducer->height, y0, y1, reducer->picture.data());
+    return samegrid && std::memcmp(reducer->before.data() + from, reducer->picture.data() + from,
+                                   to - from) == 0;
 }
 
 void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int height,
@@ -401,8 +443,7 @@ void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int 
                     reducer->mode == mode && reducer->columns == area.columns &&
                     reducer->rows == area.rows;
     std::swap(reducer->picture, reducer->before);
-    reducer->picture.assign(pixels, pixels + size_t(width) * height);
-    removetextpixels(texts, width, height, &reducer->picture);
+    reducer->picture.resize(size_t(width) * height);
     reducer->width = width, reducer->height = height, reducer->mode = mode;
     reducer->columns = area.columns, reducer->rows = area.rows;
     reducer->cells.resize(size_t(area.columns) * area.rows);
@@ -411,9 +452,10 @@ void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int 
     reducer->reduced.assign(size_t(area.rows), false);
     if (!samegrid) {
         dotsof(area.columns * cellmodewidth(mode), width, &reducer->dotcolumn);
+        countdotwidths(reducer);
     }
     for (int row = 0; row < area.rows; row++) {
-        if (!samegrid || !rowunchanged(*reducer, reducer->before, row)) {
+        if (!takeband(reducer, pixels, texts, row, samegrid)) {
             reducecellrow(reducer, row);
             reducer->reduced[size_t(row)] = true;
         }

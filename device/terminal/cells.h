@@ -56,7 +56,9 @@ struct cellreducer {
     std::vector<reducedcell> cells;        // the picture's cells, without the texts
     std::vector<int> dotcolumn;            // the column of dots over each column of pixels
     std::vector<uint16_t> dotcolors;       // the colours under each dot of a row of cells
-    std::vector<int> dotcounts, dotareas;  // lit pixels and all pixels under each dot
+    std::vector<int> dotcounts;            // lit pixels under each dot of a row of cells
+    std::vector<int> dotwidths;            // the columns of pixels under each column of dots
+    int dotheights[4] = {0};               // the rows of pixels under each row of dots
     std::vector<uint16_t> cellcolors;      // the colours lit in each cell, as a set of bits
     std::vector<uint32_t> rowcounts;       // lit pixels of each colour in each row of cells
     std::vector<bool> reduced;             // the rows reduced again for this frame
