@@ -17,6 +17,8 @@ struct backend {
     // here, 0 when it cannot (no display, no terminal), leaving nothing changed.
     int (*open)(int16_t width, int16_t height);
     // Shows a complete frame: width x height colour numbers 0 to 15, rows top to bottom.
+    // The pixels stay as they are until the program draws again, which it never does while
+    // a key is awaited: readkey may show them again from there.
     void (*present)(const uint8_t* pixels);
     // Waits for the next key: 0..255 for an ordinary key, keyextended + second code for a
     // key of two codes, keyquit when the program is to end.

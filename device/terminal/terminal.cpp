@@ -57,9 +57,10 @@ static const char keyboardpop[] = "\x1b\\\x1b[<u";
 struct terminalstate {
     bool isopen = false;
     int16_t screenwidth = 0, screenheight = 0;
-    std::vector<uint8_t> lastframe;
+    // The frame last presented: the core's screen, which stays as it is while a key is
+    // awaited, so a new size or a return from a stop shows it again from there, uncopied.
+    const uint8_t* lastframe = nullptr;
     std::vector<uint8_t> shownframe;  // the frame the terminal shows as an image
-    bool haveframe = false;
     std::vector<screentext> texts;
 
     cellmode mode = cellbraille;
@@ -280,7 +281,7 @@ static void fitpicture() {
 }
 
 static void drawframe() {
-    if (!term.haveframe) {
+    if (term.lastframe == nullptr) {
         return;
     }
     if (term.resized) {
@@ -289,25 +290,27 @@ static void drawframe() {
     }
     term.output.clear();
     const cellarea& area = term.painter.area;
-    if (term.pixels != pixelsnone && term.painter.valid && term.shownframe == term.lastframe) {
+    size_t framesize = size_t(term.screenwidth) * term.screenheight;
+    if (term.pixels != pixelsnone && term.painter.valid && term.shownframe.size() == framesize &&
+        std::memcmp(term.shownframe.data(), term.lastframe, framesize) == 0) {
         return;  // an image is sent whole, so only when the frame differs
     }
     if (term.pixels != pixelsnone) {
-        term.shownframe = term.lastframe;
+        term.shownframe.assign(term.lastframe, term.lastframe + framesize);
     }
     if (term.pixels == pixelskitty) {
-        paintkitty(term.lastframe.data(), term.screenwidth, term.screenheight, term.place,
+        paintkitty(term.lastframe, term.screenwidth, term.screenheight, term.place,
                    !term.painter.valid, &term.output);
         term.painter.valid = true;
     } else if (term.pixels == pixelssixel) {
-        paintsixel(term.lastframe.data(), term.screenwidth, term.screenheight, area,
-                   term.place.width, term.place.height, !term.painter.valid, &term.output);
+        paintsixel(term.lastframe, term.screenwidth, term.screenheight, area, term.place.width,
+                   term.place.height, !term.painter.valid, &term.output);
         term.painter.valid = true;
     } else {
         if (term.canshow == pixelskitty && !term.painter.valid) {
             term.output += kittydeleteall;  // the images of a larger size
         }
-        reduceterminal(&term.reducer, term.lastframe.data(), term.screenwidth, term.screenheight,
+        reduceterminal(&term.reducer, term.lastframe, term.screenwidth, term.screenheight,
                        term.mode, term.picturearea, area.columns, term.texts, &term.cells);
         paintcells(&term.painter, term.cells, &term.output);
     }
@@ -341,8 +344,7 @@ static int terminalopen(int16_t width, int16_t height) {
     }
     term.screenwidth = width;
     term.screenheight = height;
-    term.lastframe.assign(size_t(width) * height, 0);
-    term.haveframe = false;
+    term.lastframe = nullptr;
     term.texts.clear();
     term.depth = colordepthofenv(std::getenv("COLORTERM"));
     term.mode = choosecellmode();
@@ -372,8 +374,7 @@ static void terminalpresent(const uint8_t* screen) {
     if (!term.isopen) {
         return;
     }
-    std::memcpy(term.lastframe.data(), screen, term.lastframe.size());
-    term.haveframe = true;
+    term.lastframe = screen;
     drawframe();
 }
 
