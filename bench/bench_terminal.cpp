@@ -429,23 +429,40 @@ runtime timed(run program) {
     return {wall, childcpuseconds() - cpu};
 }
 
+// The fastest of several runs: the other work on a shared machine only ever adds time.
+// False for a failed run.
+bool keepfastest(const runtime& run, runtime* fastest) {
+    if (run.wall <= 0) {
+        return false;
+    }
+    fastest->wall = fastest->wall <= 0 ? run.wall : std::min(fastest->wall, run.wall);
+    fastest->cpu = fastest->cpu <= 0 ? run.cpu : std::min(fastest->cpu, run.cpu);
+    return true;
+}
+
 // The time per frame of each device: a long run and a short one of each, their difference
 // over the frames between, so that starting and ending (the start-up query, the lone Esc's
-// wait) count in neither; headless and terminal in turn in the same iteration. Wall time,
-// and the processor time the program took, which the other work on a shared machine
-// disturbs less.
+// wait) count in neither; headless and terminal in turn, three turns in an iteration, the
+// fastest of each kept. Wall time, and the processor time the program took.
 void terminalagainstheadless(benchmark::State& state) {
     const char* cells = modenames[state.range(0)];
-    const int shortcycles = 5;
+    const int shortcycles = 5, turns = 3;
     const double frames = 10.0 * (timedcycles - shortcycles);
     runtime headless = {0, 0}, terminal = {0, 0};
     for (auto _ : state) {
-        runtime headlesslong = timed([] { return headlessseconds(timedcycles); });
-        runtime terminallong = timed([&] { return terminalseconds(cells, timedcycles); });
-        runtime headlessshort = timed([&] { return headlessseconds(shortcycles); });
-        runtime terminalshort = timed([&] { return terminalseconds(cells, shortcycles); });
-        if (headlesslong.wall <= 0 || terminallong.wall <= 0 || headlessshort.wall <= 0 ||
-            terminalshort.wall <= 0) {
+        runtime headlesslong = {0, 0}, terminallong = {0, 0};
+        runtime headlessshort = {0, 0}, terminalshort = {0, 0};
+        bool ran = true;
+        for (int turn = 0; turn < turns && ran; turn++) {
+            ran =
+                keepfastest(timed([] { return headlessseconds(timedcycles); }), &headlesslong) &&
+                keepfastest(timed([&] { return terminalseconds(cells, timedcycles); }),
+                            &terminallong) &&
+                keepfastest(timed([&] { return headlessseconds(shortcycles); }), &headlessshort) &&
+                keepfastest(timed([&] { return terminalseconds(cells, shortcycles); }),
+                            &terminalshort);
+        }
+        if (!ran) {
             state.SkipWithError("bezierview has not been built, or a run failed");
             return;
         }
