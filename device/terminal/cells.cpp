@@ -225,15 +225,14 @@ static void rankcolors(const std::vector<uint32_t>& rowcounts, uint8_t rank[16])
     }
 }
 
-// The lit colour of a cell that is rarest in the whole frame.
-static uint8_t rarestcolor(unsigned colors, const uint8_t rank[16]) {
-    uint8_t best = 0;
-    for (int color = 1; color < 16; color++) {
-        if ((colors & (1u << color)) && (best == 0 || rank[color] < rank[best])) {
-            best = static_cast<uint8_t>(color);
-        }
+// The lit colour of a cell that is rarest in the whole frame: the ranks are all different,
+// so the cell's colours as a set of ranks has the rarest one as its lowest bit.
+static uint8_t rarestcolor(unsigned colors, const uint8_t rank[16], const uint8_t colorofrank[16]) {
+    unsigned ranks = 0;
+    for (colors &= 0xfffeu; colors != 0; colors &= colors - 1) {
+        ranks |= 1u << rank[__builtin_ctz(colors)];
     }
-    return best;
+    return ranks == 0 ? 0 : colorofrank[__builtin_ctz(ranks)];
 }
 
 // Which dot along a side of n dots lies over each of its size pixels (dotspan's inverse).
@@ -462,8 +461,11 @@ void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int 
     }
     // A cell's colour hangs on the whole frame's: where the ranking changed, every cell
     // takes its colour again, else only those of the rows reduced again.
-    uint8_t rank[16];
+    uint8_t rank[16], colorofrank[16];
     rankcolors(reducer->rowcounts, rank);
+    for (int color = 0; color < 16; color++) {
+        colorofrank[rank[color]] = uint8_t(color);
+    }
     bool samerank = samegrid && std::memcmp(rank, reducer->rank, sizeof rank) == 0;
     std::memcpy(reducer->rank, rank, sizeof rank);
     for (int row = 0; row < area.rows; row++) {
@@ -472,7 +474,8 @@ void reduceterminal(cellreducer* reducer, const uint8_t* pixels, int width, int 
         }
         for (size_t i = size_t(row) * area.columns; i < size_t(row + 1) * area.columns; i++) {
             reducedcell& cell = reducer->cells[i];
-            cell.color = cell.glyph == ' ' ? 0 : rarestcolor(reducer->cellcolors[i], rank);
+            cell.color =
+                cell.glyph == ' ' ? 0 : rarestcolor(reducer->cellcolors[i], rank, colorofrank);
         }
     }
     reducer->valid = true;
