@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -324,12 +325,32 @@ struct runtime {
     double wall, cpu;
 };
 
-// The keys of the timed runs: every frame drawn in full, 500 of them after the help screen.
+// The keys of the timed runs: every frame drawn in full, 200 of them after the help screen.
 const char* const timedkeys[] = {"Right", "Right", "Up",   "Up",   "Left",
                                  "Left",  "Down",  "Down", "PgUp", "PgDn"};
 const char* const timedbytes[] = {"\x1b[C", "\x1b[C", "\x1b[A", "\x1b[A",  "\x1b[D",
                                   "\x1b[D", "\x1b[B", "\x1b[B", "\x1b[5~", "\x1b[6~"};
-const int timedcycles = 50;
+const int timedcycles = 20;
+
+// Both devices' runs keep to one processor, the last this benchmark may use: a shared
+// machine's processors differ in speed from moment to moment, so runs on different ones
+// would compare the processors.
+void keeptoonecpu() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; cpu--) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    }
+}
 
 double headlessseconds(int cycles) {
     std::string keys = "Space";
@@ -338,11 +359,22 @@ double headlessseconds(int cycles) {
             keys += std::string(" ") + key;
         }
     }
-    std::string command = std::string(BEZIER_BINARY_DIR) +
-                          "/bezierview --device headless --keys '" + keys +
-                          " Esc' </dev/null >/dev/null";
+    keys += " Esc";
     long long start = nanosecondsnow();
-    if (std::system(command.c_str()) != 0) {
+    pid_t child = fork();
+    if (child == 0) {
+        keeptoonecpu();
+        int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        std::string viewer = std::string(BEZIER_BINARY_DIR) + "/bezierview";
+        execl(viewer.c_str(), viewer.c_str(), "--device", "headless", "--keys", keys.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         return -1;
     }
     return double(nanosecondsnow() - start) * 1e-9;
@@ -359,6 +391,7 @@ double terminalseconds(const char* cells, int cycles) {
     long long start = nanosecondsnow();
     pid_t child = fork();
     if (child == 0) {
+        keeptoonecpu();
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         close(master);
@@ -429,54 +462,55 @@ runtime timed(run program) {
     return {wall, childcpuseconds() - cpu};
 }
 
-// The fastest of several runs: the other work on a shared machine only ever adds time.
-// False for a failed run.
-bool keepfastest(const runtime& run, runtime* fastest) {
-    if (run.wall <= 0) {
-        return false;
-    }
-    fastest->wall = fastest->wall <= 0 ? run.wall : std::min(fastest->wall, run.wall);
-    fastest->cpu = fastest->cpu <= 0 ? run.cpu : std::min(fastest->cpu, run.cpu);
-    return true;
+// The middle of the values (the mean of the two middle ones for an even count).
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The time per frame of each device: a long run and a short one of each, their difference
-// over the frames between, so that starting and ending (the start-up query, the lone Esc's
-// wait) count in neither; headless and terminal in turn, three turns in an iteration, the
-// fastest of each kept. Wall time, and the processor time the program took.
+// A device's time per frame from a long run and a short one: their difference over the
+// frames between, so that starting and ending (the start-up query, the lone Esc's wait)
+// count in neither.
+runtime perframe(const runtime& longrun, const runtime& shortrun, double frames) {
+    return {(longrun.wall - shortrun.wall) / frames, (longrun.cpu - shortrun.cpu) / frames};
+}
+
+// The time per frame of each device, headless and terminal in turn, nine turns in an
+// iteration. A shared machine's speed wanders over seconds, so each turn gives a ratio of
+// its own, of runs made moments apart, and the median of the turns' ratios is kept, with
+// the median time per frame of each device. Wall time, and the processor time the program
+// took.
 void terminalagainstheadless(benchmark::State& state) {
     const char* cells = modenames[state.range(0)];
-    const int shortcycles = 5, turns = 3;
+    const int shortcycles = 2, turns = 9;
     const double frames = 10.0 * (timedcycles - shortcycles);
-    runtime headless = {0, 0}, terminal = {0, 0};
+    std::vector<double> headlessms, terminalms, ratios, cpuratios;
     for (auto _ : state) {
-        runtime headlesslong = {0, 0}, terminallong = {0, 0};
-        runtime headlessshort = {0, 0}, terminalshort = {0, 0};
-        bool ran = true;
-        for (int turn = 0; turn < turns && ran; turn++) {
-            ran =
-                keepfastest(timed([] { return headlessseconds(timedcycles); }), &headlesslong) &&
-                keepfastest(timed([&] { return terminalseconds(cells, timedcycles); }),
-                            &terminallong) &&
-                keepfastest(timed([&] { return headlessseconds(shortcycles); }), &headlessshort) &&
-                keepfastest(timed([&] { return terminalseconds(cells, shortcycles); }),
-                            &terminalshort);
+        for (int turn = 0; turn < turns; turn++) {
+            runtime headlesslong = timed([] { return headlessseconds(timedcycles); });
+            runtime terminallong = timed([&] { return terminalseconds(cells, timedcycles); });
+            runtime headlessshort = timed([&] { return headlessseconds(shortcycles); });
+            runtime terminalshort = timed([&] { return terminalseconds(cells, shortcycles); });
+            if (headlesslong.wall <= 0 || terminallong.wall <= 0 || headlessshort.wall <= 0 ||
+                terminalshort.wall <= 0) {
+                state.SkipWithError("bezierview has not been built, or a run failed");
+                return;
+            }
+            runtime headless = perframe(headlesslong, headlessshort, frames);
+            runtime terminal = perframe(terminallong, terminalshort, frames);
+            headlessms.push_back(headless.wall * 1000);
+            terminalms.push_back(terminal.wall * 1000);
+            ratios.push_back(terminal.wall / headless.wall);
+            cpuratios.push_back(terminal.cpu / headless.cpu);
         }
-        if (!ran) {
-            state.SkipWithError("bezierview has not been built, or a run failed");
-            return;
-        }
-        headless = {(headlesslong.wall - headlessshort.wall) / frames,
-                    (headlesslong.cpu - headlessshort.cpu) / frames};
-        terminal = {(terminallong.wall - terminalshort.wall) / frames,
-                    (terminallong.cpu - terminalshort.cpu) / frames};
     }
-    state.counters["headlessmsperframe"] = headless.wall * 1000;
-    state.counters["terminalmsperframe"] = terminal.wall * 1000;
-    state.counters["ratio"] = terminal.wall / headless.wall;
-    state.counters["headlesscpumsperframe"] = headless.cpu * 1000;
-    state.counters["terminalcpumsperframe"] = terminal.cpu * 1000;
-    state.counters["cpuratio"] = terminal.cpu / headless.cpu;
+    state.counters["headlessmsperframe"] = median(headlessms);
+    state.counters["terminalmsperframe"] = median(terminalms);
+    state.counters["ratio"] = median(ratios);
+    state.counters["lowestratio"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["highestratio"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpuratio"] = median(cpuratios);
     state.SetLabel(cells);
 }
 
