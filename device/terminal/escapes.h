@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 // The escape sequences that every way of painting a frame on a terminal uses.
@@ -14,8 +14,8 @@ inline constexpr char blackscreen[] = "\x1b[0;40m\x1b[2J";
 
 inline void appendnumber(int value, std::string* out) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", value);
-    *out += digits;
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out->append(digits, end.ptr);
 }
 
 inline void appendcursorto(int row, int column, std::string* out) {
