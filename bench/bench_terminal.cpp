@@ -477,13 +477,14 @@ runtime perframe(const runtime& longrun, const runtime& shortrun, double frames)
 }
 
 // The time per frame of each device, headless and terminal in turn, nine turns in an
-// iteration. A shared machine's speed wanders over seconds, so each turn gives a ratio of
-// its own, of runs made moments apart, and the median of the turns' ratios is kept, with
-// the median time per frame of each device. Wall time, and the processor time the program
-// took.
+// iteration (one in the test suite's short run). A shared machine's speed wanders over seconds, so
+// each turn gives a ratio of its own, of runs made moments apart, and the median of the turns'
+// ratios is kept, with the median time per frame of each device. Wall time, and the processor time
+// the program took.
 void terminalagainstheadless(benchmark::State& state) {
     const char* cells = modenames[state.range(0)];
-    const int shortcycles = 2, turns = 9;
+    const int shortcycles = 2;
+    const int turns = std::getenv("BEZIER_BENCH_SMOKE") != nullptr ? 1 : 9;
     const double frames = 10.0 * (timedcycles - shortcycles);
     std::vector<double> headlessms, terminalms, ratios, cpuratios;
     for (auto _ : state) {
