@@ -975,6 +975,33 @@ TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
     }
 }
 
+// A marker's colour at the start of every row of the surface's: in 16 colours each change
+// is cheaper than a cursor move, in 24 bits the frame goes colour by colour, each colour set
+// once.
+TEST(CellPainter, TwentyFourBitColoursSetOnceWhereThatIsShorter) {
+    const int columns = 20, rows = 10;
+    std::vector<reducedcell> cells(size_t(columns) * rows, {0x2588, 1});
+    for (int row = 0; row < rows; row++) {
+        cells[size_t(row) * columns] = {0x2580, 2};
+    }
+    for (colordepth depth : {colors16, colors24bit}) {
+        cellpainter painter;
+        startcellpainter(&painter, depth, columns, {0, 0, columns, rows});
+        std::string out;
+        paintcells(&painter, cells, &out);
+        miniterminal terminal(columns, rows);
+        terminal.feed(out);
+        EXPECT_EQ(terminal.area({0, 0, columns, rows}), cells);
+        size_t colours = 0;
+        for (const char* set : {"\x1b[38;2;", "\x1b[34m", "\x1b[32m"}) {
+            for (size_t at = out.find(set); at != std::string::npos; at = out.find(set, at + 1)) {
+                colours++;
+            }
+        }
+        EXPECT_EQ(colours, depth == colors24bit ? 2u : size_t(2 * rows)) << out.size();
+    }
+}
+
 TEST(CellPainter, ColoursInSixteenAndTwentyFourBits) {
     struct colourcase {
         colordepth depth;

@@ -1,6 +1,7 @@
 // The cell painter: the reduced cells of a frame as the characters and colours that bring
 // the terminal from what it shows to them, only the cells that changed.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -182,6 +183,77 @@ static bool repeatcell(cellpainter* painter, paintstate* state, const reducedcel
     return true;
 }
 
+// Which changed cells a pass over the rows writes: every one, or those of one colour (and,
+// in the first pass, the spaces, which need no colour).
+struct passfilter {
+    int color;  // -1: every changed cell
+    bool spaces;
+    bool takes(const reducedcell& cell) const {
+        return color < 0 || (cell.glyph == ' ' ? spaces : cell.color == color);
+    }
+};
+
+// What a pass wrote: how often it set a colour, and which colours, as a set of bits.
+struct passcount {
+    int colorchanges = 0;
+    unsigned colors = 0;
+    int changed[16] = {0};  // changed cells of each colour
+};
+
+static void paintpass(cellpainter* painter, const std::vector<reducedcell>& cells,
+                      const passfilter& filter, paintstate* state, passcount* count,
+                      std::string* out) {
+    const cellarea& area = painter->area;
+    for (int row = 0; row < area.rows; row++) {
+        for (int column = 0; column < area.columns; column++) {
+            size_t index = size_t(row) * area.columns + column;
+            if (index >= cells.size() || cells[index] == painter->shown[index] ||
+                !filter.takes(cells[index])) {
+                continue;
+            }
+            const reducedcell& cell = cells[index];
+            moveto(*painter, state, row, column, out);
+            int colorbefore = state->color;
+            writecell(painter, state, cell, out);
+            count->colorchanges += state->color != colorbefore;
+            count->colors |= cell.glyph == ' ' ? 0u : 1u << (cell.color & 15);
+            count->changed[cell.color & 15]++;
+            painter->shown[index] = cell;
+            int run = changedrun(*painter, cells, index, column);
+            if (state->column >= 0 && repeatcell(painter, state, cell, run - 1, out)) {
+                for (int k = 1; k < run; k++) {
+                    painter->shown[index + size_t(k)] = cell;
+                }
+                column += run - 1;
+            }
+        }
+    }
+}
+
+// The changed cells colour by colour, the most frequent colour first: each colour is set
+// once, and each run of a colour costs a cursor move instead.
+static void paintbycolour(cellpainter* painter, const std::vector<reducedcell>& cells,
+                          const passcount& inorder, std::string* out) {
+    int order[15];
+    for (int k = 0; k < 15; k++) {
+        order[k] = k + 1;
+    }
+    std::stable_sort(order, order + 15,
+                     [&](int a, int b) { return inorder.changed[a] > inorder.changed[b]; });
+    paintstate state = {-1, -1, -1};
+    passcount count;
+    bool first = true;
+    for (int color : order) {
+        if (inorder.colors & (1u << color)) {
+            paintpass(painter, cells, {color, first}, &state, &count, out);
+            first = false;
+        }
+    }
+    if (first) {
+        paintpass(painter, cells, {0, true}, &state, &count, out);  // spaces only
+    }
+}
+
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out) {
     const cellarea& area = painter->area;
     size_t count = size_t(area.columns) * area.rows;
@@ -191,24 +263,29 @@ void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std
         painter->shown.assign(count, reducedcell{' ', 0});
         painter->valid = true;
     }
+    // A 24-bit colour takes 15 to 19 bytes, more than the cursor moves it may save; where
+    // the cells in order change colour more often than they have colours, the frame is
+    // painted colour by colour too, and the shorter kept.
+    bool trybycolour = painter->depth == colors24bit;
+    std::vector<reducedcell> shownbefore;
+    if (trybycolour) {
+        shownbefore = painter->shown;
+    }
+    size_t start = out->size();
     paintstate state = {-1, -1, -1};
-    for (int row = 0; row < area.rows; row++) {
-        for (int column = 0; column < area.columns; column++) {
-            size_t index = size_t(row) * area.columns + column;
-            if (index >= cells.size() || cells[index] == painter->shown[index]) {
-                continue;
-            }
-            moveto(*painter, &state, row, column, out);
-            writecell(painter, &state, cells[index], out);
-            painter->shown[index] = cells[index];
-            int run = changedrun(*painter, cells, index, column);
-            if (state.column >= 0 && repeatcell(painter, &state, cells[index], run - 1, out)) {
-                for (int k = 1; k < run; k++) {
-                    painter->shown[index + size_t(k)] = cells[index];
-                }
-                column += run - 1;
-            }
+    passcount inorder;
+    paintpass(painter, cells, {-1, true}, &state, &inorder, out);
+    int colorsused = __builtin_popcount(inorder.colors);
+    if (trybycolour && inorder.colorchanges > colorsused) {
+        std::vector<reducedcell> shownafter = std::move(painter->shown);
+        painter->shown = std::move(shownbefore);
+        std::string bycolour;
+        paintbycolour(painter, cells, inorder, &bycolour);
+        if (bycolour.size() < out->size() - start) {
+            out->resize(start);
+            *out += bycolour;
         }
+        painter->shown = std::move(shownafter);
     }
     *out += syncend;
 }
