@@ -939,47 +939,56 @@ bool hasrepeat(const std::string& out) {
     return false;
 }
 
+// Both areas touch the right margin, where the cursor stops; in the larger one most cells
+// change from frame to frame, so that 24-bit frames are tried colour by colour too.
 TEST(CellPainter, ChangedCellsReachTheScreenAndNothingElseIsSent) {
-    for (int kind = 0; kind < 4; kind++) {
-        colordepth depth = kind % 2 ? colors24bit : colors16;
-        std::mt19937 random(7);
-        // The area touches the right margin, where the cursor stops.
-        cellarea area = {3, 1, 37, 10};
-        cellpainter painter;
-        startcellpainter(&painter, depth, 40, area);
-        painter.canrepeat = kind >= 2;
-        miniterminal terminal(40, 12);
-        std::vector<reducedcell> cells = randomcells(&random, 37 * 10);
-        bool repeated = false;
-        for (int frame = 0; frame < 40; frame++) {
-            std::string out;
-            paintcells(&painter, cells, &out);
-            repeated = repeated || hasrepeat(out);
-            terminal.feed(out);
-            ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
-            EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
-            EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
-            std::vector<reducedcell> next = cells;
-            for (int k = 0; k < 12; k++) {
-                std::vector<reducedcell> fresh = randomcells(&random, 1);
-                next[random() % next.size()] = fresh[0];
+    struct sizecase {
+        int termcolumns, termrows;
+        cellarea area;
+        int changes;  // cells changed from one frame to the next
+    } sizes[] = {{40, 12, {3, 1, 37, 10}, 12}, {160, 42, {5, 1, 155, 40}, 4000}};
+    for (const sizecase& size : sizes) {
+        for (int kind = 0; kind < 4; kind++) {
+            colordepth depth = kind % 2 ? colors24bit : colors16;
+            std::mt19937 random(7);
+            const cellarea& area = size.area;
+            size_t count = size_t(area.columns) * area.rows;
+            cellpainter painter;
+            startcellpainter(&painter, depth, size.termcolumns, area);
+            painter.canrepeat = kind >= 2;
+            miniterminal terminal(size.termcolumns, size.termrows);
+            std::vector<reducedcell> cells = randomcells(&random, count);
+            bool repeated = false;
+            for (int frame = 0; frame < 40; frame++) {
+                std::string out;
+                paintcells(&painter, cells, &out);
+                repeated = repeated || hasrepeat(out);
+                terminal.feed(out);
+                ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
+                EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
+                EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+                std::vector<reducedcell> next = cells;
+                for (int k = 0; k < size.changes; k++) {
+                    std::vector<reducedcell> fresh = randomcells(&random, 1);
+                    next[random() % next.size()] = fresh[0];
+                }
+                cells = next;
             }
-            cells = next;
+            std::string again;
+            paintcells(&painter, cells, &again);
+            std::string unchanged;
+            paintcells(&painter, cells, &unchanged);
+            EXPECT_EQ(unchanged, "\x1b[?2026h\x1b[?2026l") << "an unchanged frame sends no cell";
+            EXPECT_EQ(repeated, painter.canrepeat) << "runs repeated where the terminal can";
         }
-        std::string again;
-        paintcells(&painter, cells, &again);
-        std::string unchanged;
-        paintcells(&painter, cells, &unchanged);
-        EXPECT_EQ(unchanged, "\x1b[?2026h\x1b[?2026l") << "an unchanged frame sends no cell";
-        EXPECT_EQ(repeated, painter.canrepeat) << "runs repeated where the terminal can";
     }
 }
 
-// A marker's colour at the start of every row of the surface's: in 16 colours each change
-// is cheaper than a cursor move, in 24 bits the frame goes colour by colour, each colour set
-// once.
+// A marker's colour at the start of every row of the surface's, in a frame of some
+// kilobytes: in 16 colours each change is cheaper than a cursor move, in 24 bits the frame
+// goes colour by colour, each colour set once.
 TEST(CellPainter, TwentyFourBitColoursSetOnceWhereThatIsShorter) {
-    const int columns = 20, rows = 10;
+    const int columns = 80, rows = 40;
     std::vector<reducedcell> cells(size_t(columns) * rows, {0x2588, 1});
     for (int row = 0; row < rows; row++) {
         cells[size_t(row) * columns] = {0x2580, 2};

@@ -183,8 +183,8 @@ static bool repeatcell(cellpainter* painter, paintstate* state, const reducedcel
     return true;
 }
 
-// Which changed cells a pass over the rows writes: every one, or those of one colour (and,
-// in the first pass, the spaces, which need no colour).
+// Which changed cells a pass writes: every one, or those of one colour (and, in the first
+// pass, the spaces, which need no colour).
 struct passfilter {
     int color;  // -1: every changed cell
     bool spaces;
@@ -200,31 +200,41 @@ struct passcount {
     int changed[16] = {0};  // changed cells of each colour
 };
 
+static void findchanged(const cellpainter& painter, const std::vector<reducedcell>& cells,
+                        std::vector<changedcell>* changed) {
+    changed->clear();
+    size_t count = std::min(cells.size(), painter.shown.size());
+    for (size_t index = 0; index < count; index++) {
+        if (cells[index] != painter.shown[index]) {
+            changed->push_back({index, painter.shown[index]});
+        }
+    }
+}
+
+// The changed cells the filter takes, in order; a cell that a repeat already wrote is
+// shown as it should be and passed over.
 static void paintpass(cellpainter* painter, const std::vector<reducedcell>& cells,
-                      const passfilter& filter, paintstate* state, passcount* count,
-                      std::string* out) {
-    const cellarea& area = painter->area;
-    for (int row = 0; row < area.rows; row++) {
-        for (int column = 0; column < area.columns; column++) {
-            size_t index = size_t(row) * area.columns + column;
-            if (index >= cells.size() || cells[index] == painter->shown[index] ||
-                !filter.takes(cells[index])) {
-                continue;
-            }
-            const reducedcell& cell = cells[index];
-            moveto(*painter, state, row, column, out);
-            int colorbefore = state->color;
-            writecell(painter, state, cell, out);
-            count->colorchanges += state->color != colorbefore;
-            count->colors |= cell.glyph == ' ' ? 0u : 1u << (cell.color & 15);
-            count->changed[cell.color & 15]++;
-            painter->shown[index] = cell;
-            int run = changedrun(*painter, cells, index, column);
-            if (state->column >= 0 && repeatcell(painter, state, cell, run - 1, out)) {
-                for (int k = 1; k < run; k++) {
-                    painter->shown[index + size_t(k)] = cell;
-                }
-                column += run - 1;
+                      const std::vector<changedcell>& changed, const passfilter& filter,
+                      paintstate* state, passcount* count, std::string* out) {
+    const int columns = painter->area.columns;
+    for (const changedcell& next : changed) {
+        size_t index = next.index;
+        const reducedcell& cell = cells[index];
+        if (cell == painter->shown[index] || !filter.takes(cell)) {
+            continue;
+        }
+        int row = int(index / size_t(columns)), column = int(index % size_t(columns));
+        moveto(*painter, state, row, column, out);
+        int colorbefore = state->color;
+        writecell(painter, state, cell, out);
+        count->colorchanges += state->color != colorbefore;
+        count->colors |= cell.glyph == ' ' ? 0u : 1u << (cell.color & 15);
+        count->changed[cell.color & 15]++;
+        painter->shown[index] = cell;
+        int run = changedrun(*painter, cells, index, column);
+        if (state->column >= 0 && repeatcell(painter, state, cell, run - 1, out)) {
+            for (int k = 1; k < run; k++) {
+                painter->shown[index + size_t(k)] = cell;
             }
         }
     }
@@ -233,7 +243,8 @@ static void paintpass(cellpainter* painter, const std::vector<reducedcell>& cell
 // The changed cells colour by colour, the most frequent colour first: each colour is set
 // once, and each run of a colour costs a cursor move instead.
 static void paintbycolour(cellpainter* painter, const std::vector<reducedcell>& cells,
-                          const passcount& inorder, std::string* out) {
+                          const std::vector<changedcell>& changed, const passcount& inorder,
+                          std::string* out) {
     int order[15];
     for (int k = 0; k < 15; k++) {
         order[k] = k + 1;
@@ -245,14 +256,20 @@ static void paintbycolour(cellpainter* painter, const std::vector<reducedcell>& 
     bool first = true;
     for (int color : order) {
         if (inorder.colors & (1u << color)) {
-            paintpass(painter, cells, {color, first}, &state, &count, out);
+            paintpass(painter, cells, changed, {color, first}, &state, &count, out);
             first = false;
         }
     }
     if (first) {
-        paintpass(painter, cells, {0, true}, &state, &count, out);  // spaces only
+        paintpass(painter, cells, changed, {0, true}, &state, &count, out);  // spaces only
     }
 }
+
+// A 24-bit colour takes 15 to 19 bytes, more than the cursor moves it may save: where the
+// changed cells in order change colour more often than they have colours, a frame over this
+// many bytes is painted colour by colour too, and the shorter kept. Below it the bytes saved
+// are not worth a second painting.
+static const size_t bycolourtrialbytes = 4096;
 
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out) {
     const cellarea& area = painter->area;
@@ -263,29 +280,24 @@ void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std
         painter->shown.assign(count, reducedcell{' ', 0});
         painter->valid = true;
     }
-    // A 24-bit colour takes 15 to 19 bytes, more than the cursor moves it may save; where
-    // the cells in order change colour more often than they have colours, the frame is
-    // painted colour by colour too, and the shorter kept.
-    bool trybycolour = painter->depth == colors24bit;
-    std::vector<reducedcell> shownbefore;
-    if (trybycolour) {
-        shownbefore = painter->shown;
-    }
+    std::vector<changedcell>& changed = painter->changed;
+    findchanged(*painter, cells, &changed);
     size_t start = out->size();
     paintstate state = {-1, -1, -1};
     passcount inorder;
-    paintpass(painter, cells, {-1, true}, &state, &inorder, out);
-    int colorsused = __builtin_popcount(inorder.colors);
-    if (trybycolour && inorder.colorchanges > colorsused) {
-        std::vector<reducedcell> shownafter = std::move(painter->shown);
-        painter->shown = std::move(shownbefore);
+    paintpass(painter, cells, changed, {-1, true}, &state, &inorder, out);
+    bool trybycolour = painter->depth == colors24bit && out->size() - start > bycolourtrialbytes &&
+                       inorder.colorchanges > __builtin_popcount(inorder.colors);
+    if (trybycolour) {
+        for (const changedcell& cell : changed) {
+            painter->shown[cell.index] = cell.shown;
+        }
         std::string bycolour;
-        paintbycolour(painter, cells, inorder, &bycolour);
+        paintbycolour(painter, cells, changed, inorder, &bycolour);
         if (bycolour.size() < out->size() - start) {
             out->resize(start);
             *out += bycolour;
         }
-        painter->shown = std::move(shownafter);
     }
     *out += syncend;
 }

@@ -23,6 +23,12 @@ rgb vgacolor(int color);
 // red as 4, ANSI the other way round.
 int ansicolor(int color);
 
+// A cell of a frame that differs from what the terminal shows, and what it shows there.
+struct changedcell {
+    size_t index;
+    reducedcell shown;
+};
+
 // What the terminal shows of the picture, so that a frame sends only the cells that
 // changed. An invalid painter repaints everything (first frame, new size).
 struct cellpainter {
@@ -33,6 +39,7 @@ struct cellpainter {
     std::vector<reducedcell> shown;
     bool valid;
     bool canrepeat;  // the terminal repeats the last character (REP), off at the start
+    std::vector<changedcell> changed;  // a frame's changed cells, kept for their room
 };
 
 // Whether the terminal named by TERM repeats the last character, whatever it is, on CSI n b:
