@@ -5,25 +5,20 @@
 #include <cstring>
 #include <vector>
 
+#include "app/viewer.h"
 #include "surface/surface.h"
 #include "view/view.h"
 
 // What several benchmarks share: the viewer's start state without a screen, and a main that
 // takes one flag of the benchmark's own before Google Benchmark sees the rest.
 
-// The raised-centre 3 x 3 net and the fixed view at scale 40 on a 640 x 480 screen.
+// The viewer's start state (the raised-centre 3 x 3 net, the fixed view at scale 40) with
+// the centre of a 640 x 480 screen, which is not opened.
 inline void benchstartstate() {
     resetsurface();
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-        }
-    }
-    controlnet()[1][1].z = 11;
-    degreeu() = 2;
-    degreev() = 2;
     resetview();
-    setupview();
+    setdrawingparameters();
+    setstartstate();
     scale() = 40;
     centerx() = 319;
     centery() = 239;
