@@ -2,6 +2,7 @@
 #include <new>
 
 #include "app/plot.h"
+
 #include "app/viewer.h"
 #include "device/console.h"
 #include "device/graphics.h"

@@ -5,6 +5,7 @@
 #include "app/plot.h"
 #include "device/adapters.h"
 #include "device/arguments.h"
+#include "device/keys/keyscript.h"
 
 // Command line of bezierplot. Every mistake here is a bad option (status 2): an unknown
 // option, a missing value, a number that is not a number or lies outside its range (a zero

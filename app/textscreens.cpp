@@ -1,6 +1,6 @@
 #include "app/viewer.h"
 #include "device/console.h"
-#include "device/keys/keyboard.h"
+#include "device/device.h"
 
 // The two text screens, in Portuguese and code page 437 ("\x80" is the C with cedilla).
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "device/png.h"
+#include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
-#include "device/terminal/terminalframe.h"
 #include "device/text/utf8.h"
 
 // Bytes the terminal device sends per frame at 160 x 50 cells, for the viewer's own frames:

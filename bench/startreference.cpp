@@ -13,6 +13,7 @@
 #include "app/plot.h"
 #include "app/viewer.h"
 #include "device/backend.h"
+#include "device/backends.h"
 #include "device/headless/headless.h"
 #include "device/png.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/device.h"
+#include "device/settings.h"
 
 // The adapters the linked EGA/VGA driver serves, one row each: the word --adapter takes, the
 // screen, the driver and mode numbers initgraph reports, and the shape of a pixel on the
@@ -36,10 +36,27 @@ constexpr int adaptermaxpixels() {
 }
 
 // The row of a kind; an unknown kind is taken as the default.
-const adapter& adapterof(adapterkind kind);
+constexpr const adapter& adapterof(adapterkind kind) {
+    for (const adapter& a : adapters) {
+        if (a.kind == kind) {
+            return a;
+        }
+    }
+    return adapters[0];
+}
+
 // The row of a name as --adapter takes it, or null.
 const adapter* adapternamed(const char* name);
+
 // The row whose screen is width x height, or null.
-const adapter* adapterofsize(int width, int height);
+inline const adapter* adapterofsize(int width, int height) {
+    for (const adapter& a : adapters) {
+        if (a.width == width && a.height == height) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
 // The names joined by a separator and, before the last, another: "vga, ega or ega64".
 std::string adapternames(const char* separator, const char* last);

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "device/keys/keycodes.h"
+#include "device/settings.h"
+
 // What every backend supplies: somewhere to show complete frames and a source of keys.
 // The screen itself (pixels, lines, text, colours) lives in the device core; a backend
 // only shows it. The backends are the rows of one table (backends.cpp); adding one is a
-// folder of its own and a row there.
-
-const int keyextended = 256;  // readkey() result for a key of two codes: keyextended + code
-const int keyquit = -1;       // the user closed the program (window closed, signal): acts as Esc
+// folder of its own and a row there. Only name, description, open, present and close are
+// required; every other hook may be left out (null), and says what that means.
 
 struct backend {
     const char* name;         // the word --device takes
@@ -20,38 +21,30 @@ struct backend {
     // The pixels stay as they are until the program draws again, which it never does while
     // a key is awaited: readkey may show them again from there.
     void (*present)(const uint8_t* pixels);
-    // Waits for the next key: 0..255 for an ordinary key, keyextended + second code for a
-    // key of two codes, keyquit when the program is to end.
-    int (*readkey)();
     // Gives the display back as it was found.
     void (*close)();
-    // For auto: 1 when the backend may serve here, so that auto tries to open it; null for
-    // a backend that auto never chooses.
-    int (*probe)();
-    // Optional (null when the backend has no use for them): every text drawn with
-    // outtextxy while the backend shows the graphics, and every clearing of the screen; a
-    // backend that shows texts as characters of its own keeps them.
-    void (*text)(int16_t x, int16_t y, const char* text, int16_t color);
-    void (*cleartexts)();
-    // Optional: the keys while no graphics are shown (the help screen), for a backend whose
-    // display is the console too (a web page); null: the console's keys come from standard
-    // input.
-    int (*consolekey)();
+    // Waits for the next key: 0..255 for an ordinary key, keyextended + second code for a
+    // key of two codes, keyquit when the program is to end. Null: the keys come from the
+    // console (standard input) while this backend shows the graphics.
+    int (*readkey)() = nullptr;
+    // auto tries the rows that have this set, in the table's order.
+    bool automatic = false;
+    // Why the backend cannot serve here (no display named, standard input no terminal), as
+    // one phrase; null when it may. Asked before opening it and again when opening failed.
+    // Null hook: it may serve anywhere.
+    const char* (*refusal)() = nullptr;
+    // The settings the device was started with, given to every row at start, before any
+    // opening: what a backend needs of them it keeps from here.
+    void (*configure)(const devicesettings& settings) = nullptr;
+    // Every text drawn with outtextxy while the backend shows the graphics, and every
+    // clearing of the screen; for a backend that shows texts as characters of its own.
+    void (*text)(int16_t x, int16_t y, const char* text, int16_t color) = nullptr;
+    void (*cleartexts)() = nullptr;
+    // The keys while no graphics are shown (the help screen), for a backend whose display is
+    // the console too (a web page). Null: the console's keys come from standard input.
+    int (*consolekey)() = nullptr;
+    // The backend can show the console's screens itself (as text drawn on the screen) when
+    // standard input is no terminal and no key script is given: a window started from a
+    // desktop launcher, which nobody's console would show.
+    bool drawsconsole = false;
 };
-
-// The backends, in the order auto tries them and --help lists them.
-extern const backend* const backends[];
-extern const int backendcount;
-// The backend of that name, or null.
-const backend* backendnamed(const char* name);
-
-// SIGINT, SIGTERM and SIGHUP ask the program to end as Esc would. The device core records
-// the request and makes devicewakefd() readable, so that a backend blocked waiting for a key
-// (poll on its own descriptors plus this one) wakes and answers keyquit.
-bool devicequitrequested();
-int devicewakefd();
-
-// Reads one key from a terminal in raw mode (descriptor fd), decoding the escape sequences
-// of function, cursor and page keys: the readkey() encoding, keyquit at end of input or on
-// a quit request. Used for the console key (help screen) and by the terminal backend.
-int readterminalkey(int fd);

@@ -1,6 +1,7 @@
+#include "device/backends.h"
+
 #include <cstring>
 
-#include "device/backend.h"
 #ifdef BEZIER_CANVAS
 #include "device/canvas/canvas.h"
 #endif
@@ -9,13 +10,13 @@
 #include "device/terminal/terminal.h"
 #endif
 #ifdef BEZIER_WINDOW
-#include "device/windowloader.h"
+#include "device/window/loader.h"
 #endif
 
-// The one place that knows every backend by name. auto tries the rows in this order, each
-// whose probe says it may serve here: in a web page its canvas; a window when a display
-// opens, else the terminal when standard input and output are one. Headless has no probe:
-// auto never chooses it.
+// The one place that knows every backend by name. auto tries the automatic rows in this
+// order, each that does not refuse: in a web page its canvas; a window when a display
+// opens, else the terminal when standard input and output are one. Headless is not
+// automatic: auto never chooses it.
 const backend* const backends[] = {
     &headlessbackend,
 #ifdef BEZIER_CANVAS

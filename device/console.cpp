@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "device/device.h"
-#include "device/internal.h"
+#include "device/consolewindow.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
 
 static int consoleerror = 0;  // why the first write to standard output failed
+static consolemode shownmode = consoleutf8;
+
+void setconsolemode(consolemode mode) {
+    shownmode = mode;
+}
 
 static void notefailure() {
     if (consoleerror == 0) {
@@ -53,7 +57,7 @@ int consoleprintf(const char* format, ...) {
     va_end(again);
     consolewindowwrite(text, static_cast<size_t>(length));
     std::string shown;
-    consoletranslate(text, static_cast<size_t>(length), currentdevicesettings().console, &shown);
+    consoletranslate(text, static_cast<size_t>(length), shownmode, &shown);
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size()) {
         notefailure();
     }

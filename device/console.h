@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <string>
 
-#include "device/device.h"
+#include "device/settings.h"
 
 // Console text, written in code page 437 and shown on standard output in UTF-8 (or as the
 // raw code-page-437 bytes with --console cp437). Output is flushed before any key is read.
+void setconsolemode(consolemode mode);
 int consoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleflush();
 // The last of standard output: flushed and closed. Returns 0, or 1 after a message on

@@ -11,12 +11,13 @@
 
 #include "device/adapters.h"
 #include "device/backend.h"
+#include "device/choice.h"
 #include "device/console.h"
-#include "device/device.h"
-#include "device/internal.h"
+#include "device/consolewindow.h"
+#include "device/messages.h"
 #include "device/png.h"
 #include "device/text/font.h"
-#include "device/windowloader.h"
+#include "device/trace.h"
 
 // The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
 
@@ -37,14 +38,12 @@ static bool writeframes = false;
 static long framenumber = 0;
 static bool framesfailing = false;  // the last frame could not be written
 static long frameslost = 0;         // frames not written since the last closegraph()
-static const backend* forcedbackend = nullptr;
+static const char* devicename = "auto";
+static adapterkind shownadapter = adaptervga;
 
-void overridebackend(const backend* chosen) {
-    forcedbackend = chosen;
-}
-
-bool backendoverridden() {
-    return forcedbackend != nullptr;
+void configuregraphics(const char* device, adapterkind adapter) {
+    devicename = device != nullptr ? device : "auto";
+    shownadapter = adapter;
 }
 
 // The graphics library's answer to a drawing call before initgraph: the message, and the end.
@@ -69,88 +68,27 @@ int16_t registerbgidriver(const bgidriver* driver) {
     return driver == &egavgadriver ? 9 : -1;
 }
 
-// The backend named in the settings, or for auto the first row of the table whose probe says
-// it may serve here and that opens; with none there is no adapter to drive.
-static const backend* openchosenbackend(const char* name, int16_t width, int16_t height) {
-    if (forcedbackend != nullptr) {
-        return forcedbackend->open(width, height) ? forcedbackend : nullptr;
-    }
-    // The window already open for the console is the graphics' too; one that would not open
-    // for it is not tried again.
-    if (consolewindow() != nullptr) {
-        return consolewindow();
-    }
-    auto refused = [](const backend* candidate) {
-        return candidate == &windowloaderbackend && consolewindowrefused();
-    };
-    if (name != nullptr && std::strcmp(name, "auto") != 0) {
-        const backend* named = backendnamed(name);
-        return named != nullptr && !refused(named) && named->open(width, height) ? named : nullptr;
-    }
-    for (int i = 0; i < backendcount; i++) {
-        const backend* candidate = backends[i];
-        if (candidate->probe != nullptr && !refused(candidate) && candidate->probe() &&
-            candidate->open(width, height)) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
-// Why the terminal cannot serve: the terminal backend's own conditions, in words.
-static std::string noterminalreason() {
-    const char* termname = std::getenv("TERM");
-    if (!isatty(0)) {
-        return "standard input is not a terminal";
-    }
-    if (!isatty(1)) {
-        return "standard output is not a terminal";
-    }
-    if (termname == nullptr || termname[0] == 0 || std::strcmp(termname, "dumb") == 0) {
-        return "TERM is unset or dumb";
-    }
-    return "the terminal cannot be used";
-}
-
 // One line on standard error at the moment no backend opens: why, and what to do. The
 // graphics library's own message and status follow at the first drawing call.
-static void explainnographics(const char* name) {
-    bool any = name == nullptr || std::strcmp(name, "auto") == 0;
-    std::string reasons;
-    auto add = [&reasons](const std::string& reason) {
-        reasons += (reasons.empty() ? "" : "; ") + reason;
-    };
-    if (forcedbackend != nullptr) {
-        add(std::string("the ") + forcedbackend->name + " device cannot be opened");
-    } else {
-        if (any || std::strcmp(name, "window") == 0) {
-            const char* why = windowfailure();
-            add(std::string("no window (") + (why[0] != 0 ? why : "not built in") + ")");
-        }
-        if (any || std::strcmp(name, "terminal") == 0) {
-            add("no terminal (" + noterminalreason() + ")");
-        }
-        if (reasons.empty()) {
-            add(std::string("the ") + name + " device cannot be opened");
-        }
-    }
-    std::fprintf(stderr,
-                 "%s: nowhere to show the graphics: %s. Use --device headless with --keys, or "
-                 "run it in a terminal\n",
-                 currentdevicesettings().program, reasons.c_str());
+static void explainnographics(const std::string& why) {
+    devicemessage(
+        "nowhere to show the graphics: %s. Use --device headless with --keys, or run it in a "
+        "terminal",
+        why.c_str());
 }
 
 void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
     if (isopen) {
         closegraph();
     }
-    const devicesettings& settings = currentdevicesettings();
-    int16_t width = adapterwidth(settings.adapter);
-    int16_t height = adapterheight(settings.adapter);
+    const adapter& shown = adapterof(shownadapter);
+    int16_t width = shown.width;
+    int16_t height = shown.height;
     consoleflush();
-    openbackend = openchosenbackend(settings.device, width, height);
+    std::string why;
+    openbackend = openbackendfor(devicename, width, height, &why);
     if (openbackend == nullptr) {
-        explainnographics(settings.device);
+        explainnographics(why);
         lastresult = nographicsdetected;
         if (graphdriver != nullptr) {
             *graphdriver = nographicsdetected;
@@ -158,10 +96,8 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
         traceline("initgraph failed");
         return;
     }
-    int16_t driver = 0, mode = 0;
-    adaptercodes(settings.adapter, &driver, &mode);
     if (graphdriver != nullptr && graphmode != nullptr) {
-        *graphdriver = driver, *graphmode = mode;
+        *graphdriver = shown.driver, *graphmode = shown.mode;
     }
     screenwidth = width;
     screenheight = height;
@@ -387,9 +323,8 @@ void closegraph() {
     }
     traceline("closegraph");
     if (frameslost > 0) {
-        std::fprintf(stderr, "%s: %ld frame%s could not be written to %s\n",
-                     currentdevicesettings().program, frameslost, frameslost == 1 ? "" : "s",
-                     framesfolder.c_str());
+        devicemessage("%ld frame%s could not be written to %s", frameslost,
+                      frameslost == 1 ? "" : "s", framesfolder.c_str());
         frameslost = 0;
         framesfailing = false;
     }
@@ -431,8 +366,7 @@ void completeframe() {
     // again, and closegraph() counts the frames lost.
     frameslost++;
     if (!framesfailing) {
-        std::fprintf(stderr, "%s: %s; frames that cannot be written are skipped\n",
-                     currentdevicesettings().program, error.c_str());
+        devicemessage("%s; frames that cannot be written are skipped", error.c_str());
     }
     framesfailing = true;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "device/backend.h"
+#include "device/settings.h"
+
 // The graphics calls the programs draw with, in the manner of the DOS graphics library they
 // were written for. A 16-colour screen of 640 x 480 (VGA), 640 x 350 (EGA) or 640 x 200
 // (EGA with 64 KB). While graphics is not open, every call that reaches the driver prints
@@ -30,3 +33,13 @@ void closegraph();
 // Not part of the library's calls: the screen's pixels (width x height colour numbers,
 // rows top to bottom) while graphics is open, else null. For screenshots and tests.
 const uint8_t* screenpixels();
+
+// For the rest of the device layer: what the session gives graphics at start (the device
+// name that chooses the backend, the adapter, the folder for frame PNGs), the backend showing
+// the graphics, and the end of a frame.
+void configuregraphics(const char* device, adapterkind adapter);
+// Frames are numbered from 1 for the whole run; null: no frame files.
+void setframesfolder(const char* folder);
+const backend* currentbackend();  // null while graphics is not open
+// A frame is complete: show it on the backend and, with a frames folder, write its PNG.
+void completeframe();

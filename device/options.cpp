@@ -1,34 +1,17 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "device/options.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "device/adapters.h"
 #include "device/arguments.h"
 #include "device/backend.h"
-#include "device/console.h"
-#include "device/device.h"
-#include "device/graphics.h"
-#include "device/internal.h"
-#include "device/posix/posix.h"
+#include "device/backends.h"
 
 #ifndef BEZIER_VERSION
 #define BEZIER_VERSION "unknown"
 #endif
-
-static devicesettings activesettings;
-static safefile ownedtrace;
-static bool started = false;
-
-const devicesettings& currentdevicesettings() {
-    return activesettings;
-}
 
 // auto and the backends' names, as --device takes them: "auto|headless|...".
 static std::string devicenames() {
@@ -59,14 +42,14 @@ static std::string helpparagraph(const std::string& text) {
     return line.empty() ? lines : lines + indent + line + "\n";
 }
 
-// What --device does, from the table: auto tries the backends that have a probe, in order;
+// What --device does, from the table: auto tries the automatic backends, in order;
 // the others are told by their own description.
 static std::string devicehelp() {
     std::string automatic, others;
     int tried = 0;
     for (int i = 0; i < backendcount; i++) {
         const backend* b = backends[i];
-        if (b->probe != nullptr) {
+        if (b->automatic) {
             automatic += (tried++ == 0 ? "" : ", else ") + std::string(b->description);
         } else {
             others += std::string(" ") + b->name + " " + b->description + ".";
@@ -228,103 +211,4 @@ int parsedeviceoptions(int argc, char** argv, const char* program, devicesetting
         }
     }
     return -1;
-}
-
-static int starterror(const char* program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-    return 2;
-}
-
-// A folder that frames can be written to: made when missing, then proved by writing a file.
-static bool writablefolder(const char* folder, std::string* reason) {
-    if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    struct stat status;
-    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        *reason = "not a folder";
-        return false;
-    }
-    std::string probe = std::string(folder) + "/.frame-probe-XXXXXX";
-    int descriptor = mkostemp(&probe[0], O_CLOEXEC);  // a fresh name: nothing planted counts
-    if (descriptor < 0) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    close(descriptor);
-    unlink(probe.c_str());
-    return true;
-}
-
-int startdevice(const devicesettings& settings) {
-    keepstandardstreams();
-    std::vector<uint8_t> script;
-    if (settings.keys != nullptr) {
-        std::string badword;
-        if (!parsekeyscript(settings.keys, &script, &badword)) {
-            return starterror(settings.program,
-                              "unknown key '" + escapedtext(badword) + "' in --keys");
-        }
-    }
-    if (settings.framesdir != nullptr) {
-        std::string reason;
-        if (!writablefolder(settings.framesdir, &reason)) {
-            return starterror(
-                settings.program,
-                "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
-        }
-    }
-    stopdevice();
-    catchsignals(settings.quitends);  // before any temporary file exists to be removed
-    // The trace is written under a temporary name until the device stops, so that even a
-    // trace named like an input file leaves that file whole until the run is over.
-    safefile trace;
-    if (settings.tracepath != nullptr && !opensafefile(settings.tracepath, &trace)) {
-        return starterror(settings.program, "cannot write the trace file '" +
-                                                std::string(settings.tracepath) +
-                                                "': " + std::strerror(errno));
-    }
-    activesettings = settings;
-    ownedtrace = trace;
-    if (trace.file != nullptr) {
-        devicetrace(trace.file);
-    }
-    setframesfolder(settings.framesdir);
-    resetkeyboard(settings.keys != nullptr ? &script : nullptr);
-    started = true;
-    return -1;
-}
-
-// Keys typed on the terminal for the program and never read are thrown away when a program
-// that takes its keys from the user ends; a key script or bezierplot leaves the shell's
-// type-ahead alone.
-int stopdevice() {
-    closegraph();
-    closeconsolewindow();
-    consoleflush();
-    leaverawmode();
-    if (started && userkeysread()) {
-        discardtypeahead();
-    }
-    started = false;
-    int status = 0;
-    if (ownedtrace.file != nullptr) {
-        bool whole = !tracefailedsofar();
-        if (!closesafefile(&ownedtrace, whole) && whole) {
-            reporttraceerror(errno);
-        }
-        status = whole && !tracefailedsofar() ? 0 : 1;
-        devicetrace(nullptr);
-        ownedtrace = safefile();
-    }
-    return status;
-}
-
-void resetdevice() {
-    stopdevice();
-    activesettings = devicesettings();
-    setframesfolder(nullptr);
-    resetkeyboard(nullptr);
-    overridebackend(nullptr);
 }

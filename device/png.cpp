@@ -12,7 +12,7 @@
 
 #include "device/adapters.h"
 #include "device/palette.h"
-#include "device/posix/posix.h"
+#include "device/system/safefile.h"
 
 // libpng reports errors by longjmp; the procedures that call it keep only plain values of
 // their own, and everything that must outlive an error belongs to their callers.

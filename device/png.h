@@ -7,7 +7,7 @@
 // 16-colour PNG files: 4-bit indexed in the VGA palette (device/palette.h), with a 4:3
 // display aspect (pHYs) for the EGA screens of 640 x 350 and 640 x 200, whose pixels are not
 // square. A file is written under a temporary name and renamed, so a failed write leaves
-// none (device/posix/posix.h). Reading takes any PNG of palette indices into a palette of at
+// none (device/system/safefile.h). Reading takes any PNG of palette indices into a palette of at
 // most 16 colours, and gives back the indices; with a fit size, a PNG of any other size is
 // refused from its header, before a pixel is decoded. Both return 1 on success, 0 with a
 // message in *error that names the file once.

@@ -1,16 +1,19 @@
+#include "device/trace.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "device/device.h"
-#include "device/internal.h"
+#include "device/messages.h"
 
 static FILE* tracefile = nullptr;
+static const char* tracepath = "(trace)";
 static bool tracefailed = false;
 
-void devicetrace(FILE* file) {
+void devicetrace(FILE* file, const char* path) {
     tracefile = file;
+    tracepath = path != nullptr ? path : "(trace)";
     tracefailed = false;
 }
 
@@ -21,10 +24,8 @@ void reporttraceerror(int error) {
         return;
     }
     tracefailed = true;
-    const devicesettings& settings = currentdevicesettings();
-    const char* path = settings.tracepath != nullptr ? settings.tracepath : "(trace)";
-    std::fprintf(stderr, "%s: cannot write the trace file '%s': %s; tracing stopped\n",
-                 settings.program, path, std::strerror(error));
+    devicemessage("cannot write the trace file '%s': %s; tracing stopped", tracepath,
+                  std::strerror(error));
 }
 
 bool tracefailedsofar() {

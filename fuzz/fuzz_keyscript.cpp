@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/keys/keyscript.h"
 
 // Key scripts of any bytes. Besides surviving them, the parser must agree with itself word by
 // word (a script is the concatenation of its words, and fails at its first bad word), give

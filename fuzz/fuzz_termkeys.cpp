@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
 
 // The terminal key decoder on any bytes, in each terminal family, with UTF-8 or code-page-437
@@ -21,7 +22,7 @@ void fail(const char* what) {
 }
 
 void drain(keydecoder* decoder, std::vector<int>* keys) {
-    for (int key = nextdecodedkey(decoder); key != -1; key = nextdecodedkey(decoder)) {
+    for (int key = nextdecodedkey(decoder); key != keynone; key = nextdecodedkey(decoder)) {
         bool plain = key >= 0 && key <= 255;
         bool extended = key > keyextended && key <= keyextended + 255;
         if (!plain && !extended && key != keyinterrupt) {

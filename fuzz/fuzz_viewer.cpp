@@ -13,7 +13,7 @@
 #include "app/viewer.h"
 #include "device/device.h"
 #include "device/graphics.h"
-#include "device/internal.h"
+#include "device/keyboard.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"
@@ -84,7 +84,7 @@ void startheadless(const std::vector<uint8_t>* keys) {
     if (startdevice(settings) != -1) {
         fail("the headless device does not start");
     }
-    resetkeyboard(keys);
+    resetkeyboard(keys, nullptr);
 }
 
 // The key stream as the viewer's getch gives it: the bytes, then Esc for ever.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "device/graphics.h"
-#include "device/posix/posix.h"
+#include "device/system/safefile.h"
 
 // A device or a pipe (/dev/stdout, even while standard output is a file) is the place the
 // caller means, whatever its name.

@@ -24,15 +24,17 @@
 #include "device/adapters.h"
 #include "device/arguments.h"
 #include "device/backend.h"
+#include "device/backends.h"
+#include "device/choice.h"
 #include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
-#include "device/internal.h"
-#include "device/keys/keyboard.h"
+#include "device/options.h"
 #include "device/palette.h"
 #include "device/png.h"
 #include "device/text/cp437.h"
 #include "device/text/font.h"
+#include "device/trace.h"
 
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
@@ -557,7 +559,7 @@ TEST(options, DeviceNamesAreTheRowsOfTheBackendTable) {
         EXPECT_EQ(backendnamed(one.device), backends[i]);
         listed += std::string("|") + backends[i]->name;
     }
-    EXPECT_EQ(backendnamed("headless")->probe, nullptr);  // auto never chooses headless
+    EXPECT_FALSE(backendnamed("headless")->automatic);  // auto never chooses headless
     for (const char* notabackend : {"Headless", "vga", "", "auto|headless"}) {
         devicesettings one;
         std::string error;

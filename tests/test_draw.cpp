@@ -9,6 +9,7 @@
 
 #include "device/device.h"
 #include "device/graphics.h"
+#include "device/trace.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "tests/headlessscreen.h"

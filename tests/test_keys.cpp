@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/choice.h"
 #include "device/device.h"
 #include "device/graphics.h"
-#include "device/internal.h"
-#include "device/keys/keyboard.h"
+#include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
+#include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
 #include "device/png.h"
 #include "tests/capture.h"
@@ -280,7 +281,7 @@ TEST(pckeys, TheTerminalDecoderGivesTheTablesFunctionKeys) {
             ASSERT_NE(pckeyrow(name.c_str()), nullptr) << name;
             EXPECT_EQ(nextdecodedkey(&decoder), keyextended + pckeyrow(name.c_str())->second)
                 << name;
-            EXPECT_EQ(nextdecodedkey(&decoder), -1) << name;
+            EXPECT_EQ(nextdecodedkey(&decoder), keynone) << name;
         }
     }
 }
@@ -322,7 +323,7 @@ std::vector<int> decodewhole(const std::string& bytes) {
         decodekeybyte(&decoder, static_cast<uint8_t>(byte));
     }
     std::vector<int> keys;
-    for (int key = nextdecodedkey(&decoder); key != -1; key = nextdecodedkey(&decoder)) {
+    for (int key = nextdecodedkey(&decoder); key != keynone; key = nextdecodedkey(&decoder)) {
         keys.push_back(key);
     }
     EXPECT_FALSE(keydecoderwaiting(&decoder)) << "no sequence left open";

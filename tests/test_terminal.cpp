@@ -22,12 +22,17 @@
 #include "device/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
+#include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
 #include "device/palette.h"
 #include "device/png.h"
+#include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
+#include "device/terminal/imagefit.h"
+#include "device/terminal/kitty.h"
+#include "device/terminal/query.h"
+#include "device/terminal/sixel.h"
 #include "device/terminal/terminal.h"
-#include "device/terminal/terminalframe.h"
 #include "device/text/font.h"
 #include "tests/tracereader.h"
 
@@ -254,7 +259,7 @@ TEST(KeyDecoder, EscWaitsForTheTimeoutThenCountsAlone) {
     startkeydecoder(&decoder, keyfamilyxterm);
     decodekeybyte(&decoder, 27);
     EXPECT_TRUE(keydecoderwaiting(&decoder));
-    EXPECT_EQ(nextdecodedkey(&decoder), -1);
+    EXPECT_EQ(nextdecodedkey(&decoder), keynone);
     decodekeytimeout(&decoder);
     EXPECT_FALSE(keydecoderwaiting(&decoder));
     EXPECT_EQ(nextdecodedkey(&decoder), 27);
@@ -273,7 +278,7 @@ TEST(KeyDecoder, HalfASequenceAtTheTimeoutDeliversNothing) {
     }
     EXPECT_TRUE(keydecoderwaiting(&decoder));
     decodekeytimeout(&decoder);
-    EXPECT_EQ(nextdecodedkey(&decoder), -1);
+    EXPECT_EQ(nextdecodedkey(&decoder), keynone);
     decodekeybyte(&decoder, 'A');
     EXPECT_EQ(decodeall(&decoder), std::vector<int>{'A'});
 }

@@ -20,9 +20,10 @@
 
 #include "device/adapters.h"
 #include "device/backend.h"
-#include "device/internal.h"
 #include "device/palette.h"
 #include "device/png.h"
+#include "device/system/signals.h"
+#include "device/window/layout.h"
 #include "device/window/window.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
@@ -482,7 +483,7 @@ TEST(windownodisplay, asilentdisplayisgivenupafteraboundedwait) {
     double seconds = secondssince(start);
     EXPECT_GE(seconds, 1.5);
     EXPECT_LT(seconds, 10.0);  // without the bound: for ever
-    EXPECT_EQ(std::string(bezierviewwindowfailure()),
+    EXPECT_EQ(std::string(windowbackend.refusal()),
               "the display " + server.display + " does not answer");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
@@ -491,7 +492,7 @@ TEST(windownodisplay, aquitsignalendsthewaitforasilentdisplay) {
     silentxserver server;
     ASSERT_FALSE(server.display.empty());
     scopedenv display("DISPLAY", server.display.c_str());
-    installsignalhandlers();
+    catchsignals(false);
     std::thread sender([] {
         usleep(300000);
         kill(getpid(), SIGINT);
@@ -839,7 +840,7 @@ TEST_F(windowtest, closerequestquits) {
 }
 
 TEST_F(windowtest, quitsignalwakesthewait) {
-    installsignalhandlers();
+    catchsignals(false);
     openwindow(640, 480);
     std::thread sender([] {
         usleep(300000);

@@ -41,23 +41,21 @@ inline void testbackendcleartexts() {
 }
 
 // Without the optional hooks, and with them.
-inline const backend testbackend = {"test",
-                                    "a backend of the tests' own",
-                                    testbackendopen,
-                                    testbackendpresent,
-                                    testbackendreadkey,
-                                    testbackendclose,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr};
-inline const backend testtextbackend = {"testtexts",
-                                        "a backend of the tests' own that keeps the texts",
-                                        testbackendopen,
-                                        testbackendpresent,
-                                        testbackendreadkey,
-                                        testbackendclose,
-                                        nullptr,
-                                        testbackendtext,
-                                        testbackendcleartexts,
-                                        nullptr};
+inline const backend testbackend = {
+    .name = "test",
+    .description = "a backend of the tests' own",
+    .open = testbackendopen,
+    .present = testbackendpresent,
+    .close = testbackendclose,
+    .readkey = testbackendreadkey,
+};
+inline const backend testtextbackend = {
+    .name = "testtexts",
+    .description = "a backend of the tests' own that keeps the texts",
+    .open = testbackendopen,
+    .present = testbackendpresent,
+    .close = testbackendclose,
+    .readkey = testbackendreadkey,
+    .text = testbackendtext,
+    .cleartexts = testbackendcleartexts,
+};

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "device/device.h"
+#include "device/keys/keyscript.h"
 #include "device/palette.h"
 
 namespace {
@@ -42,8 +42,8 @@ EM_ASYNC_JS(void, pagewaitkey, (), { await Module.page.keyarrives(); });
 // clang-format on
 
 // Under node (the tests) there is no page, and auto passes the canvas by.
-static int canvasprobe() {
-    return pageshown();
+static const char* canvasrefusal() {
+    return pageshown() ? nullptr : "no web page around the program";
 }
 
 static int canvasopen(int16_t width, int16_t height) {
@@ -86,11 +86,15 @@ static void canvasclose() {
 }
 
 const backend canvasbackend = {
-    "canvas",      "shows the screen in the web page around the program",
-    canvasopen,    canvaspresent,
-    canvasreadkey, canvasclose,
-    canvasprobe,   nullptr,
-    nullptr,       canvasreadkey,
+    .name = "canvas",
+    .description = "shows the screen in the web page around the program",
+    .open = canvasopen,
+    .present = canvaspresent,
+    .close = canvasclose,
+    .readkey = canvasreadkey,
+    .automatic = true,
+    .refusal = canvasrefusal,
+    .consolekey = canvasreadkey,
 };
 
 // Called by the page.

@@ -1,8 +1,9 @@
+#include "device/keys/keyscript.h"
+
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "device/device.h"
 #include "device/keys/pckeys.h"
 
 // Key names of the key script, as getch gives the keys: a single code, or 0 and a second.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/backend.h"
+#include "device/keys/keycodes.h"
 
 // The named keys of the PC keyboard and the codes getch gives for them: an ordinary key its
 // one code, a function, cursor or page key 0 and then its second code. Every other piece of

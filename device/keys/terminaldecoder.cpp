@@ -1,10 +1,11 @@
+#include "device/keys/terminaldecoder.h"
+
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "device/backend.h"
+#include "device/keys/keycodes.h"
 #include "device/keys/pckeys.h"
-#include "device/keys/termkeys.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
 
@@ -169,10 +170,10 @@ static int tildekey(keyfamily family, int number, int modifiers) {
             return gridcode(gridpgdn, modifiers);
     }
     int f = functionofnumber(number);
-    return f == 0 ? -1 : functionkey(family, f, modifiers);
+    return f == 0 ? nokey : functionkey(family, f, modifiers);
 }
 
-// The letter that ends ESC [ ... or ESC O ...; -1 for a letter that names no key here.
+// The letter that ends ESC [ ... or ESC O ...; nokey for a letter that names no key here.
 static int letterkey(uint8_t letter, bool ss3, int modifiers) {
     switch (letter) {
         case 'A':
@@ -200,9 +201,9 @@ static int letterkey(uint8_t letter, bool ss3, int modifiers) {
             return gridcode(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
         }
         case 'Z':  // back tab
-            return ss3 ? -1 : keyextended + keyshifttab;
+            return ss3 ? nokey : keyextended + keyshifttab;
     }
-    return -1;
+    return nokey;
 }
 
 struct sequenceparameters {
@@ -271,14 +272,14 @@ static int controlcharacter(int code) {
     if (upper == 'C') {
         return keyinterrupt;
     }
-    return upper >= 'A' && upper <= '_' ? upper & 0x1F : -1;
+    return upper >= 'A' && upper <= '_' ? upper & 0x1F : nokey;
 }
 
 // An ordinary key: its character (in code page 437), or its control code with Ctrl; Alt with
 // an ordinary key has no code of its own.
 static int characterkey(int code, int modifiers) {
     if (modifiers & (modalt | modmeta)) {
-        return -1;
+        return nokey;
     }
     if (modifiers & modctrl) {
         return controlcharacter(code);
@@ -286,7 +287,8 @@ static int characterkey(int code, int modifiers) {
     if (code >= 32 && code < 127) {
         return code;
     }
-    return code >= 0x80 ? cp437code(uint32_t(code)) : -1;
+    int cp437 = code >= 0x80 ? cp437code(uint32_t(code)) : -1;
+    return cp437 >= 0 ? cp437 : nokey;
 }
 
 // CSI code ; modifiers u, the form the kitty keyboard protocol sends for Esc, for keys with
@@ -320,17 +322,17 @@ static int kittykey(int code, int modifiers) {
 static int finishedkey(const keydecoder* decoder, uint8_t final) {
     sequenceparameters params = parameters(decoder);
     if (decoder->overlong || params.private_ || params.intermediate) {
-        return -1;
+        return nokey;
     }
     int prefix = decoder->escprefix ? modalt : 0;
     bool ss3 = decoder->sequence[1] == 'O';
     if (!ss3 && final == 'u') {
         int modifiers = prefix | (params.count >= 2 ? modifiersof(params.values[1]) : 0);
-        return params.count == 0 ? -1 : kittykey(params.values[0], modifiers);
+        return params.count == 0 ? nokey : kittykey(params.values[0], modifiers);
     }
     if (!ss3 && (final == '~' || final == '^' || final == '$' || final == '@')) {
         if (params.count == 0) {
-            return -1;
+            return nokey;
         }
         int modifiers = prefix | (params.count >= 2 ? modifiersof(params.values[1]) : 0);
         if (final == '^' || final == '@') {
@@ -490,7 +492,7 @@ bool keydecoderwaiting(const keydecoder* decoder) {
 
 int nextdecodedkey(keydecoder* decoder) {
     if (decoder->count == 0) {
-        return -1;
+        return keynone;
     }
     int key = decoder->keys[decoder->first];
     decoder->first = (decoder->first + 1) % keydecoderqueue;

@@ -1,12 +1,13 @@
+#include "device/keys/termkeys.h"
+
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "device/backend.h"
-#include "device/device.h"
-#include "device/keys/termkeys.h"
+#include "device/keys/terminaldecoder.h"
+#include "device/system/signals.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
 // follows within this time, it was the Esc key. Over a network the bytes of one key may come
@@ -15,6 +16,7 @@
 static const int loneesctimeoutms = 50;
 static const int remoteesctimeoutms = 500;
 static bool escunambiguous = false;
+static bool terminalutf8 = true;
 
 // One decoder for the terminal being read; another descriptor starts afresh.
 static keydecoder decoder;
@@ -23,11 +25,14 @@ static bool inputended = false;
 
 static void startdecoderfor(int fd) {
     if (fd != decoderfd) {
-        startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")),
-                        currentdevicesettings().console != consolecp437);
+        startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")), terminalutf8);
         decoderfd = fd;
         inputended = false;
     }
+}
+
+void setterminalkeysutf8(bool utf8) {
+    terminalutf8 = utf8;
 }
 
 void setescunambiguous(bool unambiguous) {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "device/posix/posix.h"
+#include "device/system/rawmode.h"
 
 // The one saved copy of the terminal's settings, taken each time the terminal goes raw from
 // the state it was found in. What the handlers read is plain data set before the terminal is

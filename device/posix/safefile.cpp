@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/posix/posix.h"
+#include "device/system/safefile.h"
 
 // The temporary names not yet renamed, where a fatal signal's handler can remove them with
 // nothing but unlink(): a few at a time are written (the trace, a frame, a picture).

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "device/posix/posix.h"
+#include "device/posix/selfpipe.h"
 
 bool openselfpipe(selfpipe* pipe) {
     if (::pipe(pipe->ends) != 0) {

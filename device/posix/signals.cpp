@@ -3,9 +3,10 @@
 
 #include <cerrno>
 
-#include "device/backend.h"
-#include "device/internal.h"
-#include "device/posix/posix.h"
+#include "device/posix/selfpipe.h"
+#include "device/system/rawmode.h"
+#include "device/system/safefile.h"
+#include "device/system/signals.h"
 
 // A quit signal asks the viewer to end as Esc would, so that it still closes graphics and
 // prints its closing report: a flag plus a byte in a pipe that nobody drains, so that once
@@ -92,6 +93,10 @@ int devicewakefd() {
 
 void catchsignals(bool quitends) {
     quitendsprogram = quitends ? 1 : 0;
+    catchsignals();
+}
+
+void catchsignals() {
     static bool caught = false;
     if (caught) {
         return;
@@ -119,8 +124,4 @@ void catchsignals(bool quitends) {
         sigaction(SIGTSTP, &stop, nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
-}
-
-void installsignalhandlers() {
-    catchsignals(false);
 }

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "device/palette.h"
+#include "device/terminal/cellpainter.h"
+
 #include "device/terminal/escapes.h"
-#include "device/terminal/terminalframe.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
 

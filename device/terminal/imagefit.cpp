@@ -1,7 +1,7 @@
 // Where a frame shown as real pixels stands: magnified by a whole factor, so that every
 // line of the screen is equally wide, and centred on the terminal.
 
-#include "device/terminal/terminalframe.h"
+#include "device/terminal/imagefit.h"
 
 imageplace fitimage(int termcolumns, int termrows, int cellwidth, int cellheight, int screenwidth,
                     int aspectwidth, int aspectheight, int largestside) {

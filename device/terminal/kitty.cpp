@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "device/terminal/cellpainter.h"
 #include "device/terminal/escapes.h"
-#include "device/terminal/terminalframe.h"
+#include "device/terminal/imagefit.h"
+#include "device/terminal/kitty.h"
 
 static void appendbase64(const uint8_t* bytes, size_t count, std::string* out) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

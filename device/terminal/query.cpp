@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device/terminal/terminalframe.h"
+#include "device/terminal/query.h"
 
 const char kittyquery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 const char keyboardquery[] = "\x1b[?u";

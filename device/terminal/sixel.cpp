@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "device/terminal/cellpainter.h"
 #include "device/terminal/escapes.h"
-#include "device/terminal/terminalframe.h"
+#include "device/terminal/sixel.h"
 
 static void appendsixelrun(int bits, int run, std::string* out) {
     char sixel = static_cast<char>(63 + bits);

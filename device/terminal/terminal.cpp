@@ -22,11 +22,16 @@
 
 #include "device/adapters.h"
 #include "device/backend.h"
-#include "device/device.h"
 #include "device/keys/termkeys.h"
-#include "device/posix/posix.h"
+#include "device/posix/selfpipe.h"
+#include "device/system/rawmode.h"
+#include "device/system/signals.h"
+#include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
-#include "device/terminal/terminalframe.h"
+#include "device/terminal/imagefit.h"
+#include "device/terminal/kitty.h"
+#include "device/terminal/query.h"
+#include "device/terminal/sixel.h"
 
 enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
 
@@ -56,6 +61,8 @@ static const char keyboardpop[] = "\x1b\\\x1b[<u";
 // Everything the terminal device keeps, in one place; the signal handlers read it too.
 struct terminalstate {
     bool isopen = false;
+    bool cp437 = false;       // the console is in code page 437, not UTF-8
+    bool openfailed = false;  // the last opening failed though nothing refused it
     int16_t screenwidth = 0, screenheight = 0;
     // The frame last presented: the core's screen, which stays as it is while a key is
     // awaited, so a new size or a return from a stop shows it again from there, uncopied.
@@ -208,7 +215,7 @@ static queryanswer askterminal() {
 
 // A console in code page 437 has the half blocks only.
 static bool cp437console() {
-    return currentdevicesettings().console == consolecp437;
+    return term.cp437;
 }
 
 // Braille shows 2 x 4 dots a cell in nearly every font; the Linux console's fonts have
@@ -228,10 +235,19 @@ static cellmode choosecellmode() {
     return cellbraille;
 }
 
-static bool terminalusable() {
+// Why the terminal cannot serve here, or null when it may.
+static const char* terminalrefusal() {
     const char* termname = std::getenv("TERM");
-    return isatty(0) && isatty(1) && termname != nullptr && termname[0] != 0 &&
-           std::strcmp(termname, "dumb") != 0;
+    if (!isatty(0)) {
+        return "standard input is not a terminal";
+    }
+    if (!isatty(1)) {
+        return "standard output is not a terminal";
+    }
+    if (termname == nullptr || termname[0] == 0 || std::strcmp(termname, "dumb") == 0) {
+        return "TERM is unset or dumb";
+    }
+    return term.openfailed ? "the terminal cannot be used" : nullptr;
 }
 
 // Real pixels where the terminal shows them and the frame fits at its own size or a whole
@@ -241,7 +257,7 @@ static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
     if (term.canshow == pixelsnone || !knowncellsize) {
         return pixelsnone;
     }
-    const adapter& shown = adapterof(currentdevicesettings().adapter);
+    const adapter& shown = *adapterofsize(term.screenwidth, term.screenheight);
     // A sixel image that reached the last row would scroll the screen.
     int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
     term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
@@ -269,7 +285,7 @@ static void fitpicture() {
     term.pixels = choosepixels(columns, rows, knowncellsize);
     cellarea area = term.place.area;
     if (term.pixels == pixelsnone) {
-        const adapter& shown = adapterof(currentdevicesettings().adapter);
+        const adapter& shown = *adapterofsize(term.screenwidth, term.screenheight);
         term.picturearea = fitcellarea(columns, rows, term.cellwidth, term.cellheight,
                                        shown.displaywidth, shown.displayheight);
         area = {0, term.picturearea.top, columns, term.picturearea.rows};
@@ -326,17 +342,20 @@ static void restoreatexit() {
 }
 
 static int terminalopen(int16_t width, int16_t height) {
-    if (term.isopen || !terminalusable()) {
+    term.openfailed = false;
+    if (term.isopen || terminalrefusal() != nullptr) {
         return 0;
     }
+    term.openfailed = true;
     if (!openselfpipe(&term.wakepipe)) {
         return 0;
     }
-    catchsignals(currentdevicesettings().quitends);
+    catchsignals();
     if (!enterrawmode(rawgraphics)) {
         closeselfpipe(&term.wakepipe);
         return 0;
     }
+    term.openfailed = false;
     static bool atexitset = false;
     if (!atexitset) {
         std::atexit(restoreatexit);
@@ -431,15 +450,22 @@ static void terminalcleartexts() {
     term.texts.clear();
 }
 
-// auto draws in the terminal only when both ends of the program are one.
-static int terminalprobe() {
-    return isatty(0) && isatty(1);
+// The console's code page decides the characters the cells may use and how the keys arrive.
+static void terminalconfigure(const devicesettings& settings) {
+    term.cp437 = settings.console == consolecp437;
+    term.openfailed = false;
 }
 
 const backend terminalbackend = {
-    "terminal",         "draws in the terminal when standard input and output are one",
-    terminalopen,       terminalpresent,
-    terminalreadkey,    terminalclose,
-    terminalprobe,      terminaltext,
-    terminalcleartexts, nullptr,
+    .name = "terminal",
+    .description = "draws in the terminal when standard input and output are one",
+    .open = terminalopen,
+    .present = terminalpresent,
+    .close = terminalclose,
+    .readkey = terminalreadkey,
+    .automatic = true,
+    .refusal = terminalrefusal,
+    .configure = terminalconfigure,
+    .text = terminaltext,
+    .cleartexts = terminalcleartexts,
 };

@@ -5,6 +5,8 @@
 // window killed by it) would make the X library end the process from inside a key wait;
 // instead the loss reads as the window closed, so the program ends as Esc ends it.
 
+#include "device/window/display.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -24,7 +26,7 @@
 #include <string>
 
 #include "device/backend.h"
-#include "device/window/parts.h"
+#include "device/system/signals.h"
 
 // Where an X display name ("[protocol/][host]:number[.screen]") is served: a local socket
 // (host empty or "unix") or TCP port 6000 + number on the host.

@@ -1,5 +1,7 @@
 // The key map: SDL's key events as the codes of the PC keyboard.
 
+#include "device/window/keymap.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include "device/keys/pckeys.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
-#include "device/window/parts.h"
 
 // Keys. Function keys and the cursor block are read by their position (scancode), the same
 // in every layout; characters come from text input, as the user's layout types them.

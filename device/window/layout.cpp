@@ -1,11 +1,12 @@
 // The layout: where the picture stands in a window of any size, in the display shape the
 // adapters table gives the screen.
 
+#include "device/window/layout.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 #include "device/adapters.h"
-#include "device/window/parts.h"
 
 int displayheight(int picturewidth, int16_t width, int16_t height) {
     const adapter* shown = adapterofsize(width, height);

@@ -2,6 +2,8 @@
 // copy of one screen pixel (repeated, never blended), and the damage strips that tell
 // which parts of a new frame differ from the one on show.
 
+#include "device/window/scaler.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "device/palette.h"
-#include "device/window/parts.h"
+#include "device/window/layout.h"
 
 static uint32_t* surfacerow(SDL_Surface* target, int y) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +

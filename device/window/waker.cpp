@@ -2,6 +2,8 @@
 // readable; a thread of its own turns that into an SDL event, so that the wait for a key
 // is one blocking wait.
 
+#include "device/window/waker.h"
+
 #include <SDL.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,7 +12,7 @@
 #include <thread>
 
 #include "device/backend.h"
-#include "device/window/parts.h"
+#include "device/system/signals.h"
 
 // The waker's own state: its thread, and the pipe that tells it to stop.
 struct wakerstate {

@@ -23,7 +23,12 @@
 
 #include "device/backend.h"
 #include "device/png.h"
-#include "device/window/parts.h"
+#include "device/system/signals.h"
+#include "device/window/display.h"
+#include "device/window/keymap.h"
+#include "device/window/layout.h"
+#include "device/window/scaler.h"
+#include "device/window/waker.h"
 
 // Everything the window backend keeps, in one place.
 struct windowstate {
@@ -431,23 +436,23 @@ static void windowclose() {
     SDL_Quit();
 }
 
-// auto tries the window first; whether a display is there, only opening it tells.
-static int windowprobe() {
-    return 1;
+// Why the last opening failed; null when it did not.
+static const char* windowrefusal() {
+    return openfailure.empty() ? nullptr : openfailure.c_str();
 }
 
 const backend* bezierviewwindowbackend() {
     return &windowbackend;
 }
 
-const char* bezierviewwindowfailure() {
-    return openfailure.c_str();
-}
-
 const backend windowbackend = {
-    "window",      "opens a window when there is a display",
-    windowopen,    windowpresent,
-    windowreadkey, windowclose,
-    windowprobe,   nullptr,
-    nullptr,       nullptr,
+    .name = "window",
+    .description = "opens a window when there is a display",
+    .open = windowopen,
+    .present = windowpresent,
+    .close = windowclose,
+    .readkey = windowreadkey,
+    .automatic = true,
+    .refusal = windowrefusal,
+    .drawsconsole = true,
 };

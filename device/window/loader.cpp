@@ -1,4 +1,4 @@
-#include "device/windowloader.h"
+#include "device/window/loader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@ static const char modulename[] = "bezierview-window.so";
 struct windowmodule {
     bool tried = false;
     const backend* loaded = nullptr;
-    const char* (*failure)() = nullptr;
     std::string reason;  // why the module could not be loaded, or the window not opened
 };
 
@@ -73,7 +72,6 @@ static const backend* loadwindow() {
         }
         entry = lookup<const backend* (*)()>(handle, "bezierviewwindowbackend");
     }
-    module.failure = lookup<const char* (*)()>(handle, "bezierviewwindowfailure");
     module.loaded = entry != nullptr ? entry() : nullptr;
     if (module.loaded == nullptr) {
         module.reason = "the window module has no window backend";
@@ -81,8 +79,10 @@ static const backend* loadwindow() {
     return module.loaded;
 }
 
-const char* windowfailure() {
-    return module.reason.c_str();
+// Why the window could not be opened the last time it was tried; null when it was not
+// tried, or opened.
+static const char* loaderrefusal() {
+    return module.reason.empty() ? nullptr : module.reason.c_str();
 }
 
 static int loaderopen(int16_t width, int16_t height) {
@@ -94,7 +94,8 @@ static int loaderopen(int16_t width, int16_t height) {
         module.reason.clear();
         return 1;
     }
-    module.reason = module.failure != nullptr ? module.failure() : "the window cannot be opened";
+    const char* why = window->refusal != nullptr ? window->refusal() : nullptr;
+    module.reason = why != nullptr ? why : "the window cannot be opened";
     return 0;
 }
 
@@ -110,15 +111,25 @@ static void loaderclose() {
     module.loaded->close();
 }
 
-// auto tries the window first; whether a display is there, only opening it tells.
-static int loaderprobe() {
-    return 1;
+// A new start may try a window that did not open again; a module that did not load stays
+// unloaded.
+static void loaderconfigure(const devicesettings&) {
+    if (module.loaded != nullptr) {
+        module.reason.clear();
+    }
 }
 
+// auto tries the window first; whether a display is there, only opening it tells. The
+// window shows the console itself for a program started with no terminal.
 const backend windowloaderbackend = {
-    "window",      "opens a window when there is a display",
-    loaderopen,    loaderpresent,
-    loaderreadkey, loaderclose,
-    loaderprobe,   nullptr,
-    nullptr,       nullptr,
+    .name = "window",
+    .description = "opens a window when there is a display",
+    .open = loaderopen,
+    .present = loaderpresent,
+    .close = loaderclose,
+    .readkey = loaderreadkey,
+    .automatic = true,
+    .refusal = loaderrefusal,
+    .configure = loaderconfigure,
+    .drawsconsole = true,
 };

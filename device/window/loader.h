@@ -6,7 +6,3 @@
 // window module (SDL and everything under it) only when the window is tried, so that a run
 // without a window maps none of it. A missing module or SDL means no window here.
 extern const backend windowloaderbackend;
-
-// Why the window could not be opened the last time it was tried: one phrase ("" when it
-// was not tried, or opened).
-const char* windowfailure();

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "device/terminal/cells.h"
 
-// The bytes that show a frame on a terminal. Pure: frames and what the terminal shows now
-// in, bytes out; the terminal device writes them.
+// The bytes that show a frame on a terminal as character cells. Pure: the cells of a frame
+// and what the terminal shows now in, bytes out; the terminal device writes them.
 
 enum colordepth { colors16, colors24bit };
 
@@ -53,39 +54,3 @@ void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, c
 // Appends what brings the terminal from the painter's cells to these, inside one
 // synchronized update, and remembers them as shown.
 void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std::string* out);
-
-// Where a frame shown as real pixels stands on a terminal of termcolumns x termrows cells
-// of cellwidth x cellheight pixels: the screen's width and a 4:3 height, magnified by the
-// largest whole factor that fits and keeps both sides within largestside pixels, centred.
-// The area holds the cells it covers, the offsets where it starts in its first cell. A
-// scale of 0 (an empty place): the frame does not fit at its own size.
-struct imageplace {
-    cellarea area;
-    int offsetx, offsety;
-    int width, height;
-    int scale;
-};
-imageplace fitimage(int termcolumns, int termrows, int cellwidth, int cellheight, int screenwidth,
-                    int aspectwidth, int aspectheight, int largestside);
-
-// Real pixels. kitty: the frame in the kitty graphics protocol (zlib-compressed RGB),
-// scaled to the place's pixels and put there; sixel: the frame scaled to imagewidth x
-// imageheight pixels, put at the area's first cell. Both inside one synchronized update.
-void paintkitty(const uint8_t* pixels, int width, int height, const imageplace& place,
-                bool clearfirst, std::string* out);
-void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int imagewidth,
-                int imageheight, bool clearfirst, std::string* out);
-
-// The queries sent once at start: may the terminal show kitty images, does it speak the kitty
-// keyboard protocol, then the primary device attributes, which every terminal answers, and
-// last.
-extern const char kittyquery[];
-extern const char keyboardquery[];
-extern const char attributesquery[];
-struct queryanswer {
-    bool answered;  // the device attributes came back
-    bool kitty;
-    bool sixel;      // attribute 4 in the device attributes
-    bool kittykeys;  // the kitty keyboard protocol's flags came back
-};
-queryanswer parsequeryanswer(const std::string& bytes);

@@ -1,19 +1,17 @@
-#include "device/keys/keyboard.h"
+#include "device/keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "device/backend.h"
-#include "device/console.h"
-#include "device/device.h"
-#include "device/internal.h"
+#include "device/consolewindow.h"
+#include "device/graphics.h"
 #include "device/keys/pckeys.h"
-#include "device/posix/posix.h"
+#include "device/keys/termkeys.h"
+#include "device/system/rawmode.h"
+#include "device/system/signals.h"
 
 // Keys come from the key script when there is one; otherwise from the backend showing the
 // graphics, or from standard input before graphics (and headless). A key of two codes is
@@ -27,8 +25,10 @@ static size_t scriptposition = 0;
 static int pendingcode = -1;
 static bool ended = false;  // Esc from now on: end of input, the window closed, a signal
 static bool fromuser = false;
+static const backend* consolekeysource = nullptr;
 
-void resetkeyboard(const std::vector<uint8_t>* script) {
+void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys) {
+    consolekeysource = consolekeys;
     usescript = script != nullptr;
     scriptcodes = script != nullptr ? *script : std::vector<uint8_t>();
     scriptposition = 0;
@@ -70,27 +70,9 @@ static int readinputkey() {
     return readpckey(readinputbyte);
 }
 
-// The backend that reads the console's keys: the one named in the settings, or for auto the
-// first row that may serve here, of those that read them at all; null for standard input.
-static const backend* consolekeybackend() {
-    const char* name = currentdevicesettings().device;
-    if (std::strcmp(name, "auto") != 0) {
-        const backend* named = backendnamed(name);
-        return named != nullptr && named->consolekey != nullptr ? named : nullptr;
-    }
-    for (int i = 0; i < backendcount; i++) {
-        const backend* candidate = backends[i];
-        if (candidate->consolekey != nullptr && candidate->probe != nullptr && candidate->probe()) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
 int readconsolekey() {
-    const backend* console = consolekeybackend();
-    if (console != nullptr) {
-        return console->consolekey();
+    if (consolekeysource != nullptr) {
+        return consolekeysource->consolekey();
     }
     if (!isatty(0)) {
         return readinputkey();
@@ -119,7 +101,7 @@ static int readsourcekey() {
     if (shown == nullptr && consolewindowopen()) {
         return consolewindowkey();  // no terminal to read: the window shows the console
     }
-    return shown != nullptr ? shown->readkey() : readconsolekey();
+    return shown != nullptr && shown->readkey != nullptr ? shown->readkey() : readconsolekey();
 }
 
 static int16_t nextcode() {
@@ -138,17 +120,17 @@ static int16_t nextcode() {
     return static_cast<int16_t>(key & 0xFF);
 }
 
-int16_t getch() {
-    consoleflush();
-    int16_t code = 0;
-    if (pendingcode >= 0 && !devicequitrequested()) {
-        code = static_cast<int16_t>(pendingcode);
-        pendingcode = -1;
-    } else {
-        pendingcode = -1;
-        completeframe();
-        code = nextcode();
-    }
-    traceline("getch %d", code);
+bool secondcodewaiting() {
+    return pendingcode >= 0 && !devicequitrequested();
+}
+
+int16_t takesecondcode() {
+    int16_t code = static_cast<int16_t>(pendingcode);
+    pendingcode = -1;
     return code;
+}
+
+int16_t nextkeycode() {
+    pendingcode = -1;
+    return nextcode();
 }

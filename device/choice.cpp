@@ -1,0 +1,90 @@
+#include "device/choice.h"
+
+#include <cstring>
+#include <string>
+
+#include "device/backends.h"
+#include "device/consolewindow.h"
+
+static const backend* forcedbackend = nullptr;
+
+void overridebackend(const backend* chosen) {
+    forcedbackend = chosen;
+}
+
+bool backendoverridden() {
+    return forcedbackend != nullptr;
+}
+
+static bool isauto(const char* device) {
+    return device == nullptr || std::strcmp(device, "auto") == 0;
+}
+
+// The rows a device name lets serve, in the order they are tried: the named one, or every
+// automatic row. Calls visit(row) for each until it answers true; returns that row or null.
+template <typename visitor>
+static const backend* firstrow(const char* device, visitor visit) {
+    if (!isauto(device)) {
+        const backend* named = backendnamed(device);
+        return named != nullptr && visit(named) ? named : nullptr;
+    }
+    for (int i = 0; i < backendcount; i++) {
+        if (backends[i]->automatic && visit(backends[i])) {
+            return backends[i];
+        }
+    }
+    return nullptr;
+}
+
+static const char* refusalof(const backend* b) {
+    return b->refusal != nullptr ? b->refusal() : nullptr;
+}
+
+// A row's reason, in the words of the message: "no terminal (standard input is not a
+// terminal)", or for a row that gives none "the NAME device cannot be opened".
+static void addreason(const backend* b, std::string* why) {
+    const char* reason = refusalof(b);
+    std::string said = reason != nullptr && reason[0] != 0
+                           ? std::string("no ") + b->name + " (" + reason + ")"
+                           : std::string("the ") + b->name + " device cannot be opened";
+    *why += (why->empty() ? "" : "; ") + said;
+}
+
+const backend* openbackendfor(const char* device, int16_t width, int16_t height, std::string* why) {
+    why->clear();
+    if (forcedbackend != nullptr) {
+        if (forcedbackend->open(width, height)) {
+            return forcedbackend;
+        }
+        addreason(forcedbackend, why);
+        return nullptr;
+    }
+    // The window already open for the console is the graphics' too; one that would not open
+    // for it is not tried again.
+    if (consolewindow() != nullptr) {
+        return consolewindow();
+    }
+    const backend* opened = firstrow(device, [&](const backend* candidate) {
+        bool refused =
+            (candidate->drawsconsole && consolewindowrefused()) || refusalof(candidate) != nullptr;
+        if (!refused && candidate->open(width, height)) {
+            return true;
+        }
+        addreason(candidate, why);
+        return false;
+    });
+    if (opened == nullptr && why->empty()) {
+        *why = std::string("the ") + device + " device cannot be opened";
+    }
+    return opened;
+}
+
+const backend* consolekeybackend(const char* device) {
+    return firstrow(device, [](const backend* candidate) {
+        return candidate->consolekey != nullptr && refusalof(candidate) == nullptr;
+    });
+}
+
+const backend* consoledrawingbackend(const char* device) {
+    return firstrow(device, [](const backend* candidate) { return candidate->drawsconsole; });
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "device/settings.h"
+
+// The device options of the command line (--device, --adapter, --keys, --trace, --frames,
+// --console, --help, --version) into the settings. Returns -1 when the program is to go on;
+// otherwise the status to exit with at once: 0 after --help or --version (printed), 2 after
+// a bad option (the message printed).
+int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings);

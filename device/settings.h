@@ -1,0 +1,21 @@
+#pragma once
+
+// The device options of a run, as the command line gave them (options.cpp) or a program set
+// them itself (bezierplot); the session (device.cpp) applies them and hands each part of the
+// device layer the values it needs.
+
+enum adapterkind { adaptervga, adapterega, adapterega64 };
+enum consolemode { consoleutf8, consolecp437 };
+
+struct devicesettings {
+    const char* device = "auto";  // a backend's name, or auto
+    adapterkind adapter = adaptervga;
+    consolemode console = consoleutf8;
+    const char* keys = nullptr;          // key script, or null
+    const char* tracepath = nullptr;     // trace file, or null
+    const char* framesdir = nullptr;     // folder for frame PNGs, or null
+    const char* program = "bezierview";  // name for messages, set by parsedeviceoptions
+    // SIGINT, SIGTERM and SIGHUP end the program at once (by that signal, the files being
+    // written removed) instead of ending its key input as Esc does.
+    bool quitends = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// A file written safely: under a short temporary name (created exclusively,
+// never through a symlink) in the folder of its target, and renamed over the target once
+// complete, so that a failed write leaves neither a half file nor a temporary one. The
+// target of a symlink is the file it names (written through, as editors do); a file
+// replaced keeps its permissions. A device or a pipe (/dev/stdout, /dev/full), and "-" for
+// standard output, are written where they stand.
+struct safefile {
+    FILE* file = nullptr;
+    std::string target;     // the file that gets the data in the end
+    std::string temporary;  // empty when written in place
+    int slot = -1;          // where a fatal signal finds the temporary name to remove
+};
+// Whether the path names a device, a pipe or a socket (following symlinks): a place that is
+// written where it stands.
+bool deviceorpipe(const char* path);
+// Opens the file to write; false (errno set) when it cannot be opened.
+bool opensafefile(const char* path, safefile* out);
+// Closes the file and, when keep is set and every write went well, puts it in place. False
+// (errno set) when closing or renaming failed or keep is false; the temporary file is gone
+// either way.
+bool closesafefile(safefile* f, bool keep);
+
+// A standard stream that the caller closed (">&-") would hand its number to the next file
+// opened. Each closed one is opened on /dev/null instead, standard output read-only so that
+// every write to it fails as a write to a closed stream does.
+void keepstandardstreams();
+bool standardoutputclosed();
+
+// Every safe file's temporary not yet renamed is removed; safe in a signal handler.
+void removetemporaryfiles();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The queries sent once at start: may the terminal show kitty images, does it speak the kitty
+// keyboard protocol, then the primary device attributes, which every terminal answers, and
+// last.
+extern const char kittyquery[];
+extern const char keyboardquery[];
+extern const char attributesquery[];
+struct queryanswer {
+    bool answered;  // the device attributes came back
+    bool kitty;
+    bool sixel;      // attribute 4 in the device attributes
+    bool kittykeys;  // the kitty keyboard protocol's flags came back
+};
+queryanswer parsequeryanswer(const std::string& bytes);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device/terminal/cells.h"
+
+// Real pixels as sixels: the frame scaled to imagewidth x imageheight pixels, put at the
+// area's first cell, inside one synchronized update.
+void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int imagewidth,
+                int imageheight, bool clearfirst, std::string* out);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The trace: one line per device call and key read, when a trace file is set.
+
+// Sends the trace lines to an open file (null stops tracing); path names it in messages.
+void devicetrace(FILE* file, const char* path = nullptr);
+void traceline(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void tracetextline(int16_t x, int16_t y, const char* text);  // outtextxy X Y "TEXT"
+void reporttraceerror(int error);  // once per trace file, on standard error
+bool tracefailedsofar();           // a write to the trace file failed
