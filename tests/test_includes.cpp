@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,23 +19,32 @@
 //   image   -> device
 //   view    -> surface
 //   surface -> nothing of ours
-//   device (the core and the shared rooms keys, text, posix) -> the core and the shared
-//           rooms only, never app, draw, view, surface or image
-//   a backend (device/headless, device/terminal, device/window, device/canvas) -> itself,
-//           the core and the shared rooms
-//   only the registry, device/backends.cpp, includes a backend.
-// "device" for the programs' folders is the core and the shared rooms, never a backend.
-// tools/ holds build tools: they may use what the programs use, and app itself (the icon
-// is drawn by the viewer's own start-up). A test (tests/test_NAME.cpp) belongs
-// to the room it is named after and may include what that room may, the room itself and
-// the tests' helpers; a test named after no room counts as the programs' (app). The
-// benchmarks and fuzzers drive everything and are not checked.
+// "device" for the programs' folders is the core and the rooms keys, text and system,
+// never a backend nor a system's own room (posix, win32). Inside device/:
+//   the core (device/*.cpp, *.h) -> itself, keys, text, system; only the registry,
+//           device/backends.cpp, includes a backend
+//   keys    -> text, system        text   -> nothing      system -> nothing
+//   posix, win32 (a system's own room, implementing system's headers) -> system
+//   a backend (headless, terminal, window, canvas) -> itself, the core, keys, text,
+//           system, posix, win32
+// So the leaf rooms take nothing from the core. tools/ holds build tools: they may use what
+// the programs use, and app itself (the icon is drawn by the viewer's own start-up). A test
+// (tests/test_NAME.cpp) belongs to the room it is named after and may include what that
+// room may (what the core may, for a leaf room of device/), the room itself and the tests'
+// helpers; a test named after no room counts as the programs' (app). The benchmarks and fuzzers
+// drive everything and are not checked.
+//
+// Besides, no two files of device/ may depend on each other in a circle, the registry's
+// references to the backends aside: a file depends on every file it includes, a header and
+// the .cpp of the same name are one, and a header of system/ is one with the .cpp of that
+// name in each system's own room. Nor may the device layer's libraries link in a circle.
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> sharedrooms = {"device", "keys", "text", "posix"};
+const std::set<std::string> devicerooms = {"device", "keys", "text", "system"};
+const std::set<std::string> systemrooms = {"posix", "win32"};
 const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas"};
 
 // The room of a file or an included path, relative to the root: "app", "device" (the core),
@@ -66,43 +78,46 @@ std::string testroom(const std::string& path) {
     if (alias != aliases.end()) {
         return alias->second;
     }
-    static const std::set<std::string> rooms = {"app",   "draw",     "view",     "surface",
-                                                "image", "device",   "keys",     "text",
-                                                "posix", "headless", "terminal", "window"};
+    static const std::set<std::string> rooms = {
+        "app",    "draw",  "view",  "surface",  "image",    "device", "keys",  "text",
+        "system", "posix", "win32", "headless", "terminal", "window", "canvas"};
     return rooms.count(name) ? name : "app";
 }
 
+std::set<std::string> with(std::set<std::string> rooms, const std::string& room) {
+    rooms.insert(room);
+    return rooms;
+}
+
+std::set<std::string> withdevice(std::set<std::string> rooms) {
+    rooms.insert(devicerooms.begin(), devicerooms.end());
+    return rooms;
+}
+
 std::set<std::string> allowedrooms(const std::string& room) {
-    std::set<std::string> device = sharedrooms;
-    auto with = [&](std::set<std::string> rooms) {
-        rooms.insert(room);
-        return rooms;
+    static const std::map<std::string, std::set<std::string>> table = {
+        {"app", withdevice({"app", "draw", "view", "surface", "image"})},
+        {"tools", withdevice({"app", "draw", "view", "surface", "image"})},
+        {"draw", withdevice({"view", "surface"})},
+        {"image", withdevice({})},
+        {"view", {"surface"}},
+        {"testhelpers", withdevice({"surface"})},  // the extended real is every room's type
+        {"device", devicerooms},
+        {"keys", {"text", "system"}},
+        {"text", {}},
+        {"system", {}},
+        {"posix", {"system"}},
+        {"win32", {"system"}},
     };
-    if (room == "app" || room == "tools") {
-        std::set<std::string> rooms = {"app", "draw", "view", "surface", "image"};
-        rooms.insert(device.begin(), device.end());
-        return with(rooms);
+    auto found = table.find(room);
+    if (found != table.end()) {
+        return with(found->second, room);
     }
-    if (room == "draw") {
-        std::set<std::string> rooms = {"view", "surface"};
-        rooms.insert(device.begin(), device.end());
-        return with(rooms);
+    if (backendrooms.count(room)) {
+        std::set<std::string> rooms = withdevice({"posix", "win32"});
+        return with(rooms, room);
     }
-    if (room == "image") {
-        return with(device);
-    }
-    if (room == "view") {
-        return with({"surface"});
-    }
-    if (room == "testhelpers") {
-        std::set<std::string> rooms = {"surface"};  // the extended real is every room's type
-        rooms.insert(device.begin(), device.end());
-        return with(rooms);
-    }
-    if (sharedrooms.count(room) || backendrooms.count(room)) {
-        return with(device);
-    }
-    return with({});  // surface, and a test that tests the tree itself
+    return with({}, room);  // surface, and a test that tests the tree itself
 }
 
 bool allowed(const std::string& path, const std::string& included) {
@@ -116,9 +131,11 @@ bool allowed(const std::string& path, const std::string& included) {
     }
     std::set<std::string> rooms;
     if (from == "tests") {
+        // A test of a leaf room of device/ drives it through the core, as the programs do.
         std::string room = testroom(path);
-        rooms = allowedrooms(room);
-        rooms.insert("tests");
+        bool leaf = room == "keys" || room == "text" || room == "system" || systemrooms.count(room);
+        rooms = allowedrooms(leaf ? "device" : room);
+        rooms.insert({room, "tests"});
     } else {
         rooms = allowedrooms(from);
     }
@@ -153,10 +170,10 @@ std::string quotedinclude(const std::string& line) {
     return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
 }
 
-// Every include of the sources under root that the table forbids. Build folders, the fuzz
-// corpus and anything hidden are left out.
-std::vector<violation> violations(const fs::path& root) {
-    std::vector<violation> found;
+// The quoted includes of every source file under root, by the file's path relative to it.
+// Build folders, the fuzz corpus and anything hidden are left out.
+std::map<std::string, std::vector<std::string>> quotedincludes(const fs::path& root) {
+    std::map<std::string, std::vector<std::string>> sources;
     for (auto entry = fs::recursive_directory_iterator(root);
          entry != fs::recursive_directory_iterator(); ++entry) {
         std::string relative = fs::relative(entry->path(), root).generic_string();
@@ -170,12 +187,26 @@ std::vector<violation> violations(const fs::path& root) {
         if (!entry->is_regular_file() || (extension != ".cpp" && extension != ".h")) {
             continue;
         }
+        std::vector<std::string>& includes = sources[relative];
         std::ifstream file(entry->path());
         std::string line;
         while (std::getline(file, line)) {
             std::string included = quotedinclude(line);
-            if (!included.empty() && !allowed(relative, included)) {
-                found.push_back({relative, included});
+            if (!included.empty()) {
+                includes.push_back(included);
+            }
+        }
+    }
+    return sources;
+}
+
+// Every include of the sources under root that the table forbids.
+std::vector<violation> violations(const fs::path& root) {
+    std::vector<violation> found;
+    for (const auto& [file, includes] : quotedincludes(root)) {
+        for (const std::string& included : includes) {
+            if (!allowed(file, included)) {
+                found.push_back({file, included});
             }
         }
     }
@@ -183,6 +214,162 @@ std::vector<violation> violations(const fs::path& root) {
     return found;
 }
 
+// The strongly connected groups of more than one node of a graph, each sorted, in order.
+using graph = std::map<std::string, std::set<std::string>>;
+std::vector<std::vector<std::string>> circles(const graph& edges) {
+    struct tarjan {
+        const graph& edges;
+        std::map<std::string, int> index = {}, low = {};
+        std::vector<std::string> stack = {};
+        std::set<std::string> onstack = {};
+        std::vector<std::vector<std::string>> found = {};
+        int next = 0;
+        void visit(const std::string& node) {
+            index[node] = low[node] = next++;
+            stack.push_back(node);
+            onstack.insert(node);
+            auto out = edges.find(node);
+            for (const std::string& to :
+                 out == edges.end() ? std::set<std::string>() : out->second) {
+                if (!index.count(to)) {
+                    visit(to);
+                    low[node] = std::min(low[node], low[to]);
+                } else if (onstack.count(to)) {
+                    low[node] = std::min(low[node], index[to]);
+                }
+            }
+            if (low[node] != index[node]) {
+                return;
+            }
+            std::vector<std::string> group;
+            std::string member;
+            do {
+                member = stack.back();
+                stack.pop_back();
+                onstack.erase(member);
+                group.push_back(member);
+            } while (member != node);
+            if (group.size() > 1) {
+                std::sort(group.begin(), group.end());
+                found.push_back(group);
+            }
+        }
+    } walk{edges};
+    for (const auto& [node, out] : edges) {
+        if (!walk.index.count(node)) {
+            walk.visit(node);
+        }
+    }
+    std::sort(walk.found.begin(), walk.found.end());
+    return walk.found;
+}
+
+// The file of device/ a path stands for: a header and its .cpp are one ("device/graphics"),
+// and a header of system/ is one with its .cpp in each system's room ("system/rawmode").
+std::string devicefile(const std::string& path) {
+    std::string stem = fs::path(path).replace_extension().generic_string();
+    std::string room = roomof(path);
+    if (room == "system" || systemrooms.count(room)) {
+        return "system/" + fs::path(path).stem().string();
+    }
+    return stem;
+}
+
+// The files of device/ that depend on each other in a circle.
+std::vector<std::vector<std::string>> devicecircles(const fs::path& root) {
+    graph edges;
+    for (const auto& [file, includes] : quotedincludes(root)) {
+        if (file.rfind("device/", 0) != 0 || file == "device/backends.cpp") {
+            continue;  // the registry names every backend by design
+        }
+        std::string from = devicefile(file);
+        edges[from];
+        for (const std::string& included : includes) {
+            if (included.rfind("device/", 0) == 0 && devicefile(included) != from) {
+                edges[from].insert(devicefile(included));
+            }
+        }
+    }
+    return circles(edges);
+}
+
+// The headers of device/ that declare a function with no .cpp of their own name to define
+// it (for a header of system/, in posix/): the circles above see a file's dependencies only
+// when each header is the one of its .cpp.
+std::vector<std::string> headerswithoutcpp(const fs::path& root) {
+    const std::regex declaration(R"(^[A-Za-z_][\w:<>,*& ]*[\s*&]\(?\*?\w+\(.*)");
+    const std::regex notdeclaration(R"(^(inline|constexpr|static|template|typedef|using)\b.*)");
+    std::vector<std::string> found;
+    for (const auto& [file, includes] : quotedincludes(root)) {
+        fs::path path(file);
+        if (file.rfind("device/", 0) != 0 || path.extension() != ".h") {
+            continue;
+        }
+        fs::path cpp = fs::path(path).replace_extension(".cpp");
+        if (roomof(file) == "system") {
+            cpp = path.parent_path().parent_path() / "posix" / cpp.filename();
+        }
+        if (fs::exists(root / cpp)) {
+            continue;
+        }
+        std::ifstream in(root / path);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (std::regex_match(line, declaration) && !std::regex_match(line, notdeclaration) &&
+                line.back() != '{') {
+                found.push_back(file);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The libraries of the device layer and what each links: bezier_module(NAME ... DEPENDS
+// ...) and target_link_libraries(NAME ...) in the CMake files under device/, with the
+// backends' list variable spelled out.
+graph devicelibraries(const std::vector<std::string>& cmaketexts) {
+    graph links;
+    std::set<std::string> backendlist;
+    const std::regex listed(R"((?:set|list)\((?:APPEND )?device_backends ([^)]*)\))");
+    const std::regex linked(R"((?:bezier_module|target_link_libraries)\(([\w-]+)([^)]*)\))");
+    auto words = [](const std::string& text) {
+        std::istringstream in(text);
+        return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+    };
+    for (const std::string& text : cmaketexts) {
+        for (std::sregex_iterator m(text.begin(), text.end(), listed), end; m != end; ++m) {
+            for (const std::string& word : words((*m)[1])) {
+                backendlist.insert(word);
+            }
+        }
+    }
+    for (const std::string& text : cmaketexts) {
+        for (std::sregex_iterator m(text.begin(), text.end(), linked), end; m != end; ++m) {
+            std::set<std::string>& out = links[(*m)[1]];
+            for (const std::string& word : words((*m)[2])) {
+                if (word == "${device_backends}") {
+                    out.insert(backendlist.begin(), backendlist.end());
+                } else if (word.rfind("device", 0) == 0) {
+                    out.insert(word);
+                }
+            }
+        }
+    }
+    return links;
+}
+
+std::vector<std::string> cmaketextsunder(const fs::path& folder) {
+    std::vector<std::string> texts;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == "CMakeLists.txt") {
+            std::ifstream file(entry.path());
+            texts.emplace_back(std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>());
+        }
+    }
+    return texts;
+}
 void PrintTo(const violation& v, std::ostream* os) {
     *os << v.file << " includes " << v.included;
 }
@@ -190,6 +377,21 @@ void PrintTo(const violation& v, std::ostream* os) {
 TEST(includes, EveryIncludeOfTheTreeFollowsTheTable) {
     std::vector<violation> found = violations(BEZIER_SOURCE_DIR);
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+TEST(includes, NoFilesOfTheDeviceLayerDependOnEachOtherInACircle) {
+    EXPECT_EQ(devicecircles(BEZIER_SOURCE_DIR), std::vector<std::vector<std::string>>());
+}
+
+TEST(includes, EveryDeviceHeaderThatDeclaresFunctionsHasItsCpp) {
+    EXPECT_EQ(headerswithoutcpp(BEZIER_SOURCE_DIR), std::vector<std::string>());
+}
+
+TEST(includes, TheDeviceLibrariesLinkInOneDirection) {
+    graph links = devicelibraries(cmaketextsunder(fs::path(BEZIER_SOURCE_DIR) / "device"));
+    EXPECT_TRUE(links.count("device") && links.at("device").count("deviceheadless"))
+        << "the device library's links were not read";
+    EXPECT_EQ(circles(links), std::vector<std::vector<std::string>>());
 }
 
 // A small tree with one file per case, each including one header: the planted violations
@@ -202,7 +404,9 @@ TEST(includes, APlantedViolationIsFound) {
     };
     const includecase cases[] = {
         {"app/viewer.cpp", "draw/draw.h", true},
-        {"app/plot.cpp", "device/keys/keyboard.h", true},
+        {"app/plot.cpp", "device/keys/pckeys.h", true},
+        {"app/plot.cpp", "device/system/safefile.h", true},
+        {"app/plot.cpp", "device/posix/selfpipe.h", false},  // a system's own room
         {"app/frame.cpp", "device/window/window.h", false},  // a program names a backend
         {"draw/mesh.cpp", "image/image.h", false},
         {"view/view.cpp", "surface/surface.h", true},
@@ -211,10 +415,20 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/graphics.cpp", "draw/draw.h", false},  // the core reaches up
         {"device/graphics.cpp", "device/terminal/terminal.h", false},
         {"device/backends.cpp", "device/terminal/terminal.h", true},  // the registry
-        {"device/keys/keyboard.cpp", "device/terminal/cells.h", false},
+        {"device/keyboard.cpp", "device/posix/selfpipe.h", false},    // the core stays portable
+        {"device/keyboard.cpp", "device/system/rawmode.h", true},
+        {"device/keys/termkeys.cpp", "device/terminal/cells.h", false},
+        {"device/keys/termkeys.cpp", "device/keyboard.h", false},  // a leaf takes from the core
+        {"device/keys/termkeys.cpp", "device/system/signals.h", true},
+        {"device/text/cp437.cpp", "device/keys/pckeys.h", false},
+        {"device/posix/signals.cpp", "device/trace.h", false},
+        {"device/posix/signals.cpp", "device/system/signals.h", true},
+        {"device/system/signals.h", "device/posix/selfpipe.h", false},
+        {"device/win32/signals.cpp", "device/system/signals.h", true},
+        {"device/terminal/terminal.cpp", "device/posix/selfpipe.h", true},
         {"device/terminal/terminal.cpp", "device/keys/termkeys.h", true},
         {"device/terminal/kitty.cpp", "device/window/window.h", false},  // backend to backend
-        {"device/window/window.cpp", "device/window/parts.h", true},
+        {"device/window/window.cpp", "device/window/layout.h", true},
         {"device/text/font.cpp", "font8x8.inc", true},   // generated, none of ours
         {"tests/test_keys.cpp", "app/viewer.h", false},  // a device test reaches up
         {"tests/test_window.cpp", "device/window/window.h", true},
@@ -243,6 +457,65 @@ TEST(includes, APlantedViolationIsFound) {
     std::sort(planted.begin(), planted.end());
     EXPECT_EQ(found, planted);
     fs::remove_all(root);
+}
+
+// Small trees of device/ files: a circle of two core files, one through the system's rooms
+// (a header of system/ and its implementation in posix/ are one file), and a circle that
+// runs through the registry, which does not count.
+TEST(includes, APlantedCircleIsFound) {
+    struct sourcefile {
+        const char* path;
+        const char* included;  // "" for none
+    };
+    const sourcefile files[] = {
+        {"device/graphics.h", ""},
+        {"device/graphics.cpp", "device/keyboard.h"},
+        {"device/keyboard.h", ""},
+        {"device/keyboard.cpp", "device/graphics.h"},
+        {"device/system/rawmode.h", ""},
+        {"device/posix/rawmode.cpp", "device/system/signals.h"},
+        {"device/system/signals.h", ""},
+        {"device/posix/signals.cpp", "device/system/rawmode.h"},
+        {"device/backends.cpp", "device/headless/headless.h"},
+        {"device/headless/headless.cpp", "device/choice.h"},
+        {"device/choice.cpp", "device/backend.h"},
+        {"device/console.cpp", "device/trace.h"},
+        {"device/trace.h", ""},
+        {"device/trace.cpp", ""},
+    };
+    fs::path root = fs::temp_directory_path() / ("circletree" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (const sourcefile& f : files) {
+        fs::create_directories((root / f.path).parent_path());
+        std::ofstream out(root / f.path);
+        if (f.included[0] != 0) {
+            out << "#include \"" << f.included << "\"\n";
+        }
+    }
+    const std::vector<std::vector<std::string>> expected = {{"device/graphics", "device/keyboard"},
+                                                            {"system/rawmode", "system/signals"}};
+    EXPECT_EQ(devicecircles(root), expected);
+    // A header that declares what another file defines hides such a circle: it is named.
+    std::ofstream(root / "device/graphics.h") << "void line(int16_t x1, int16_t y1);\n";
+    std::ofstream(root / "device/screen.h") << "int16_t getmaxx();\nconstexpr int most();\n";
+    std::ofstream(root / "device/palette.h") << "inline int colours() { return 16; }\n";
+    std::ofstream(root / "device/system/rawmode.h") << "bool enterrawmode(rawkind kind);\n";
+    EXPECT_EQ(headerswithoutcpp(root), std::vector<std::string>{"device/screen.h"});
+    fs::remove_all(root);
+}
+
+TEST(includes, APlantedLibraryCircleIsFound) {
+    const std::vector<std::string> texts = {
+        "set(device_backends deviceheadless)\n"
+        "bezier_module(device DEPENDS devicetext ${device_backends} PNG::PNG)\n",
+        "bezier_module(deviceheadless DEPENDS devicekeys)\n",
+        "bezier_module(devicekeys DEPENDS devicetext)\n"
+        "target_link_libraries(devicekeys PUBLIC device)\n",
+        "bezier_module(devicetext)\n",
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"device", "deviceheadless", "devicekeys"}};
+    EXPECT_EQ(circles(devicelibraries(texts)), expected);
 }
 
 }  // namespace
