@@ -2,11 +2,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -293,12 +293,40 @@ std::vector<std::vector<std::string>> devicecircles(const fs::path& root) {
     return circles(edges);
 }
 
+// A line at the left margin that declares a function and defines nothing: a type, then a
+// name and its "(", and no "{" at the end; not inline, constexpr, static or a template.
+bool declaresfunction(const std::string& line) {
+    for (const char* defines : {"inline", "constexpr", "static", "template", "typedef", "using"}) {
+        if (line.rfind(std::string(defines) + " ", 0) == 0) {
+            return false;
+        }
+    }
+    auto namechar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t open = line.find('(');
+    if (line.empty() || !(std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_') ||
+        open == std::string::npos || line.back() == '{') {
+        return false;
+    }
+    size_t name = open;
+    while (name > 0 && namechar(line[name - 1])) {
+        name--;
+    }
+    if (name == open && open > 1 && line[open - 1] == '*' && line[open - 2] == '(') {
+        return true;  // a pointer to a function: "const char* (*refusal)("
+    }
+    // A type before the name, and only a type's characters in it.
+    std::string type = line.substr(0, name);
+    return name < open && !type.empty() &&
+           type.find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+               "_:<>,*& ") == std::string::npos &&
+           (type.back() == ' ' || type.back() == '*' || type.back() == '&');
+}
+
 // The headers of device/ that declare a function with no .cpp of their own name to define
 // it (for a header of system/, in posix/): the circles above see a file's dependencies only
 // when each header is the one of its .cpp.
 std::vector<std::string> headerswithoutcpp(const fs::path& root) {
-    const std::regex declaration(R"(^[A-Za-z_][\w:<>,*& ]*[\s*&]\(?\*?\w+\(.*)");
-    const std::regex notdeclaration(R"(^(inline|constexpr|static|template|typedef|using)\b.*)");
     std::vector<std::string> found;
     for (const auto& [file, includes] : quotedincludes(root)) {
         fs::path path(file);
@@ -315,8 +343,7 @@ std::vector<std::string> headerswithoutcpp(const fs::path& root) {
         std::ifstream in(root / path);
         std::string line;
         while (std::getline(in, line)) {
-            if (std::regex_match(line, declaration) && !std::regex_match(line, notdeclaration) &&
-                line.back() != '{') {
+            if (declaresfunction(line)) {
                 found.push_back(file);
                 break;
             }
@@ -329,29 +356,50 @@ std::vector<std::string> headerswithoutcpp(const fs::path& root) {
 // ...) and target_link_libraries(NAME ...) in the CMake files under device/, with the
 // backends' list variable spelled out.
 graph devicelibraries(const std::vector<std::string>& cmaketexts) {
-    graph links;
-    std::set<std::string> backendlist;
-    const std::regex listed(R"((?:set|list)\((?:APPEND )?device_backends ([^)]*)\))");
-    const std::regex linked(R"((?:bezier_module|target_link_libraries)\(([\w-]+)([^)]*)\))");
     auto words = [](const std::string& text) {
         std::istringstream in(text);
         return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
     };
+    // The words inside every call of a command: "bezier_module(a DEPENDS b)" gives {a,
+    // DEPENDS, b}.
+    auto calls = [&](const std::string& text, const std::string& command) {
+        std::vector<std::vector<std::string>> found;
+        for (size_t at = text.find(command + "("); at != std::string::npos;
+             at = text.find(command + "(", at + 1)) {
+            if (at > 0 &&
+                (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) {
+                continue;
+            }
+            size_t start = at + command.size() + 1;
+            found.push_back(words(text.substr(start, text.find(')', start) - start)));
+        }
+        return found;
+    };
+    std::set<std::string> backendlist;
     for (const std::string& text : cmaketexts) {
-        for (std::sregex_iterator m(text.begin(), text.end(), listed), end; m != end; ++m) {
-            for (const std::string& word : words((*m)[1])) {
-                backendlist.insert(word);
+        for (const char* command : {"set", "list"}) {
+            for (const std::vector<std::string>& call : calls(text, command)) {
+                auto name = std::find(call.begin(), call.end(), "device_backends");
+                if (name != call.end()) {
+                    backendlist.insert(name + 1, call.end());
+                }
             }
         }
     }
+    graph links;
     for (const std::string& text : cmaketexts) {
-        for (std::sregex_iterator m(text.begin(), text.end(), linked), end; m != end; ++m) {
-            std::set<std::string>& out = links[(*m)[1]];
-            for (const std::string& word : words((*m)[2])) {
-                if (word == "${device_backends}") {
-                    out.insert(backendlist.begin(), backendlist.end());
-                } else if (word.rfind("device", 0) == 0) {
-                    out.insert(word);
+        for (const char* command : {"bezier_module", "target_link_libraries"}) {
+            for (const std::vector<std::string>& call : calls(text, command)) {
+                if (call.empty()) {
+                    continue;
+                }
+                std::set<std::string>& out = links[call[0]];
+                for (size_t k = 1; k < call.size(); k++) {
+                    if (call[k] == "${device_backends}") {
+                        out.insert(backendlist.begin(), backendlist.end());
+                    } else if (call[k].rfind("device", 0) == 0) {
+                        out.insert(call[k]);
+                    }
                 }
             }
         }
