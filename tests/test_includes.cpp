@@ -25,8 +25,10 @@
 // tools/ holds build tools: they may use what the programs use, and app itself (the icon
 // is drawn by the viewer's own start-up). A test (tests/test_NAME.cpp) belongs
 // to the room it is named after and may include what that room may, the room itself and
-// the tests' helpers; a test named after no room counts as the programs' (app). The
-// benchmarks and fuzzers drive everything and are not checked.
+// the tests' helpers; a test named after no room counts as the programs' (app). The tests'
+// helpers may use what the programs use, so that a test of any room starts from the
+// programs' own start-up rather than a copy of it. The benchmarks and fuzzers drive
+// everything and are not checked.
 
 namespace fs = std::filesystem;
 
@@ -95,9 +97,7 @@ std::set<std::string> allowedrooms(const std::string& room) {
         return with({"surface"});
     }
     if (room == "testhelpers") {
-        std::set<std::string> rooms = {"surface"};  // the extended real is every room's type
-        rooms.insert(device.begin(), device.end());
-        return with(rooms);
+        return allowedrooms("app");
     }
     if (sharedrooms.count(room) || backendrooms.count(room)) {
         return with(device);
@@ -220,6 +220,8 @@ TEST(includes, APlantedViolationIsFound) {
         {"tests/test_window.cpp", "device/window/window.h", true},
         {"tests/test_terminal.cpp", "device/window/window.h", false},
         {"tests/test_app.cpp", "tests/tracereader.h", true},
+        {"tests/startstate.h", "app/viewer.h", true},  // a helper starts as the programs do
+        {"tests/test_view.cpp", "app/viewer.h", false},
     };
     fs::path root = fs::temp_directory_path() / ("includetree" + std::to_string(getpid()));
     fs::remove_all(root);
