@@ -44,7 +44,7 @@ struct xserver {
 
 // Xvfb with one 1920 x 1080 screen in 24-bit colour and no TCP. It picks a free display
 // number itself and writes it to the descriptor given, so that runs side by side never
-// race for one; the read end is closed in the server, so the read ends if it dies first.
+// race for one; only the server holds the writing end, so the read ends if it dies first.
 inline xserver startxserver() {
     xserver server;
     int fds[2];
