@@ -26,7 +26,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 
 .PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
 	deps-web bench clean reference-programs test-soft test-arm64
-.PHONY: install package deps-package
+.PHONY: install package deps-package picture
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -47,6 +47,15 @@ package: deps-package
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cd $(BUILD) && cpack -G DEB
+
+# The README's picture, docs/start-frame.png: the viewer's start frame as the program draws
+# it (the script's one key answers the help screen; at its end every key is Esc).
+picture: deps-run
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target bezierview
+	rm -rf $(BUILD)/picture
+	./$(BUILD)/bezierview --device headless --keys Esc --frames $(BUILD)/picture >/dev/null
+	cp $(BUILD)/picture/frame-0001.png docs/start-frame.png
 
 test: deps-test
 	$(MAKE) test-normal

@@ -12,6 +12,7 @@
 #include "draw/draw.h"
 #include "image/image.h"
 #include "surface/surface.h"
+#include "tests/startstate.h"
 #include "view/view.h"
 
 // The renderers the viewer does not call, and the screen image files, on the viewer's start
@@ -21,13 +22,8 @@ static void openstartscreen() {
     devicesettings settings;
     settings.device = "headless";
     startdevice(settings);
-    int16_t driver = 0;
-    int16_t mode = 0;
-    registerbgidriver(&egavgadriver);
-    initgraph(&driver, &mode, "");
-    resetview();
-    setdrawingparameters();
-    setstartstate();
+    opengraphics();
+    viewerstartstate();
     setcolor(1);
 }
 

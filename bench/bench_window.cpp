@@ -1,7 +1,5 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "device/graphics.h"
 #include "device/headless/headless.h"
 #include "device/window/window.h"
+#include "tests/xserver.h"
 
 // The viewer's key loop in a real window on a private X server (Xvfb): a key event goes into
 // SDL's queue, the window device reads it, the viewer applies it and draws the frame, and
@@ -26,43 +25,20 @@
 
 namespace {
 
-pid_t xserver = -1;
+xserver benchserver;
 
-void stopxserver() {
-    if (xserver > 0) {
-        kill(xserver, SIGTERM);
-        waitpid(xserver, nullptr, 0);
-    }
+void stopbenchserver() {
+    stopprogram(&benchserver.pid);
 }
 
-// Xvfb picks a free display number and writes it to the descriptor given.
-void startxserver() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        std::exit(1);
-    }
-    xserver = fork();
-    if (xserver == 0) {
-        close(fds[0]);
-        freopen("/dev/null", "w", stderr);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
+void startbenchserver() {
+    benchserver = startxserver();
+    if (benchserver.display.empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         std::exit(1);
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    std::atexit(stopxserver);
+    setenv("DISPLAY", benchserver.display.c_str(), 1);
+    std::atexit(stopbenchserver);
 }
 
 // Twenty keys that come back to the start state: points raised and lowered, zoom, plane
@@ -225,7 +201,7 @@ BENCHMARK(BM_WindowStartToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr) {
-        startxserver();
+        startbenchserver();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/viewer.h"
 #include "device/device.h"
-#include "device/graphics.h"
+#include "tests/startstate.h"
 
 // A headless screen, opened as the programs open theirs: the device started with the
-// settings, the driver registered, graphics opened.
+// settings, then the viewer's own opengraphics.
 
 inline devicesettings headlesssettings(adapterkind adapter = adaptervga,
                                        const char* keys = nullptr) {
@@ -19,10 +20,7 @@ inline devicesettings headlesssettings(adapterkind adapter = adaptervga,
 
 inline void openheadlessscreen(const devicesettings& settings = headlesssettings()) {
     ASSERT_EQ(startdevice(settings), -1);
-    int16_t driver = 0, mode = 0;
-    registerbgidriver(&egavgadriver);
-    initgraph(&driver, &mode, "");
-    ASSERT_EQ(graphresult(), 0);
+    ASSERT_EQ(opengraphics(), 1);
 }
 
 // Opened once for every test of the program, for tests that trace only their own calls.
@@ -34,3 +32,15 @@ inline void openheadlessscreenonce() {
     openheadlessscreen();
     opened = !::testing::Test::HasFatalFailure();
 }
+
+// Every case begins where the viewer's first frame begins: the shared VGA screen open and
+// the viewer's start state (view, scale 40, the screen's centre, drawing parameters, start
+// control net) made by the viewer's own start-up.
+class viewerstart : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        openheadlessscreenonce();
+        ASSERT_FALSE(HasFatalFailure()) << "no headless screen";
+        viewerstartstate();
+    }
+};

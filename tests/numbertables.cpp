@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/viewer.h"
 #include "device/device.h"
-#include "device/graphics.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "tests/extendedcases.h"
-#include "view/view.h"
+#include "tests/startstate.h"
 
 // Prints tables of numbers that must come out the same on every processor, one line a case,
 // for a byte-for-byte comparison of two builds:
@@ -41,17 +41,11 @@ extended recordingsurface(extended u, extended v) {
     return 0;
 }
 
+// A headless VGA screen, opened as the viewer opens its screen.
 bool openheadlessscreen() {
     devicesettings settings;
     settings.device = "headless";
-    if (startdevice(settings) != -1) {
-        return false;
-    }
-    int16_t graphdriver = 0;
-    int16_t graphmode = 0;
-    registerbgidriver(&egavgadriver);
-    initgraph(&graphdriver, &graphmode, "");
-    return graphresult() == 0;
+    return startdevice(settings) == -1 && opengraphics() == 1;
 }
 
 uint64_t doublebits(double value) {
@@ -68,13 +62,7 @@ int printpowtable() {
         std::fprintf(stderr, "numbertables: the headless screen did not open\n");
         return 1;
     }
-    setupview();
-    scale() = 40;
-    centerx() = 319;
-    centery() = 239;
-    ulines() = 35;
-    vlines() = 35;
-    curvestep() = extended(0.09);
+    viewerstartstate();
     const surfacefunction f = recordingsurface;
     meshsurface(f, f, f, 0, 1, 0, 1);
     dotsurface(f, f, f, 0, 1, 0, 1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/headlessscreen.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
 
@@ -432,11 +433,10 @@ TEST_P(viewkeys, AxesDrawnWithTheViewTheKeysLeft) {
     const frame& last = frames.back();
     ASSERT_GE(last.size(), 939u);
 
-    resetview();
-    setupview();
+    openheadlessscreenonce();
+    ASSERT_FALSE(HasFatalFailure());
+    viewerstartstate();
     scale() = GetParam().scale;
-    centerx() = 319;
-    centery() = 239;
     planenormal().x = GetParam().normalx;
     planenormal().y = GetParam().normaly;
     const vector3 ends[3] = {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}};

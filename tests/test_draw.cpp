@@ -20,20 +20,13 @@
 
 // ===== Shared: a headless screen whose calls are recorded through the device trace =====
 
-// The viewer's view on a VGA screen and its drawing parameters; the calls are recorded from
-// beginrecording() on, so that what a test sets up beforehand stays out of the record.
-class recordingscreen : public ::testing::Test {
+// The viewer's start on the VGA screen; the calls are recorded from beginrecording() on, so
+// that what a test sets up beforehand stays out of the record.
+class recordingscreen : public viewerstart {
    protected:
     void SetUp() override {
-        openheadlessscreenonce();
-        resetview();
-        setupview();
-        scale() = 40;
-        centerx() = 319;
-        centery() = 239;
-        ulines() = 35;
-        vlines() = 35;
-        curvestep() = extended(0.09);
+        viewerstart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         tracefile = std::tmpfile();
         ASSERT_NE(tracefile, nullptr);
     }
@@ -265,17 +258,6 @@ TEST_F(meshsurfacetest, DrawsInTheCurrentColourAndLeavesIt) {
 
 // ===== Overlays: axes, markers, numbers =====
 
-static const controlnettype& startnet() {
-    static controlnettype net = {};
-    for (int i = 0; i <= 2; i++) {
-        for (int j = 0; j <= 2; j++) {
-            net[i][j] = {extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-        }
-    }
-    net[1][1].z = 11;
-    return net;
-}
-
 TEST_F(recordingscreen, AxesLinesInTheirColourLettersInTheColourFound) {
     setcolor(7);
     beginrecording();
@@ -347,13 +329,13 @@ TEST_F(recordingscreen, MarkersInPointColourRowByRow) {
     pointcolor() = 13;
     setcolor(3);
     beginrecording();
-    markcontrolnet(startnet(), 2, 2);
+    markcontrolnet(controlnet(), 2, 2);
     pointcolor() = saved;
     EXPECT_EQ(getcolor(), 3);
     const std::vector<tracecall> calls = recorded();
     ASSERT_EQ(calls.size(), 45u);
     for (int point = 0; point < 9; point++) {
-        const controlpoint& p = startnet()[point / 3][point % 3];
+        const controlpoint& p = controlnet()[point / 3][point % 3];
         const pixel centre = worldpixel(p.x, p.y, p.z);
         const tracecall& call = calls[point * 5];
         EXPECT_EQ(call.name, "putpixel");
@@ -370,12 +352,12 @@ static const char numberhint[] =
 TEST_F(recordingscreen, NumbersRowByRowThenTheHintThreeLinesAboveTheBottom) {
     setcolor(14);
     beginrecording();
-    EXPECT_EQ(numbercontrolnet(startnet(), 2, 2), 0);
+    EXPECT_EQ(numbercontrolnet(controlnet(), 2, 2), 0);
     EXPECT_EQ(getcolor(), 14);
     const std::vector<tracecall> calls = recorded();
     ASSERT_EQ(calls.size(), 10u);
     for (int point = 0; point < 9; point++) {
-        const controlpoint& p = startnet()[point / 3][point % 3];
+        const controlpoint& p = controlnet()[point / 3][point % 3];
         const pixel position = worldpixel(p.x, p.y, p.z);
         EXPECT_EQ(calls[point].name, "outtextxy");
         EXPECT_EQ(calls[point].numbers, (std::vector<int>{position.x, position.y}));
@@ -388,8 +370,8 @@ TEST_F(recordingscreen, NumbersRowByRowThenTheHintThreeLinesAboveTheBottom) {
 
 TEST_F(recordingscreen, EmptyNetStillGetsTheHint) {
     beginrecording();
-    EXPECT_EQ(numbercontrolnet(startnet(), -1, 2), 0);
-    markcontrolnet(startnet(), 2, -1);
+    EXPECT_EQ(numbercontrolnet(controlnet(), -1, 2), 0);
+    markcontrolnet(controlnet(), 2, -1);
     const std::vector<tracecall> calls = recorded();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, numberhint);

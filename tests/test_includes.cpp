@@ -31,8 +31,10 @@
 // the programs use, and app itself (the icon is drawn by the viewer's own start-up). A test
 // (tests/test_NAME.cpp) belongs to the room it is named after and may include what that
 // room may (what the core may, for a leaf room of device/), the room itself and the tests'
-// helpers; a test named after no room counts as the programs' (app). The benchmarks and fuzzers
-// drive everything and are not checked.
+// helpers; a test named after no room counts as the programs' (app). The tests' helpers may
+// use what the programs use, so that a test of any room starts from the programs' own
+// start-up rather than a copy of it. The benchmarks and fuzzers drive everything and are
+// not checked.
 //
 // Besides, no two files of device/ may depend on each other in a circle, the registry's
 // references to the backends aside: a file depends on every file it includes, a header and
@@ -101,7 +103,6 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"draw", withdevice({"view", "surface"})},
         {"image", withdevice({})},
         {"view", {"surface"}},
-        {"testhelpers", withdevice({"surface"})},  // the extended real is every room's type
         {"device", devicerooms},
         {"keys", {"text", "system"}},
         {"text", {}},
@@ -109,6 +110,9 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"posix", {"system"}},
         {"win32", {"system"}},
     };
+    if (room == "testhelpers") {
+        return allowedrooms("app");
+    }
     auto found = table.find(room);
     if (found != table.end()) {
         return with(found->second, room);
@@ -482,6 +486,8 @@ TEST(includes, APlantedViolationIsFound) {
         {"tests/test_window.cpp", "device/window/window.h", true},
         {"tests/test_terminal.cpp", "device/window/window.h", false},
         {"tests/test_app.cpp", "tests/tracereader.h", true},
+        {"tests/startstate.h", "app/viewer.h", true},  // a helper starts as the programs do
+        {"tests/test_view.cpp", "app/viewer.h", false},
     };
     fs::path root = fs::temp_directory_path() / ("includetree" + std::to_string(getpid()));
     fs::remove_all(root);

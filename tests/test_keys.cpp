@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,7 +24,7 @@
 #include "tests/headlessscreen.h"
 #include "tests/testbackend.h"
 
-// The keyboard and key scripts.
+// The keyboard, key scripts and the terminal's key decoder.
 
 namespace {
 
@@ -310,11 +311,312 @@ TEST(pckeys, AZeroAndTheCodeAfterItAreOneKey) {
     }
 }
 
-// ---- Keys of the kitty keyboard protocol and keys that arrive apart -----------------------
+// ---- The terminal's key decoder: each terminal family's sequences, read in any pieces -----
 
 int ext(int code) {
     return keyextended + code;
 }
+
+std::vector<int> decodeall(keydecoder* decoder) {
+    std::vector<int> keys;
+    for (int key = nextdecodedkey(decoder); key >= 0; key = nextdecodedkey(decoder)) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Feeds the bytes in pieces cut at the given places (a read may end anywhere), then lets
+// the lone-Esc timeout pass.
+std::vector<int> decodepieces(keyfamily family, const std::string& bytes,
+                              const std::vector<size_t>& cuts) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, family);
+    std::vector<int> keys;
+    size_t start = 0;
+    std::vector<size_t> ends = cuts;
+    ends.push_back(bytes.size());
+    for (size_t end : ends) {
+        for (size_t i = start; i < end; i++) {
+            decodekeybyte(&decoder, static_cast<uint8_t>(bytes[i]));
+        }
+        std::vector<int> got = decodeall(&decoder);
+        keys.insert(keys.end(), got.begin(), got.end());
+        start = end;
+    }
+    decodekeytimeout(&decoder);
+    std::vector<int> last = decodeall(&decoder);
+    keys.insert(keys.end(), last.begin(), last.end());
+    return keys;
+}
+
+struct keycase {
+    const char* terminal;
+    keyfamily family;
+    const char* bytes;
+    std::vector<int> keys;
+};
+
+// Recorded from each terminal family: what a key sends, and the PC codes it must give.
+const std::vector<keycase> keycases = {
+    // xterm
+    {"xterm F1", keyfamilyxterm, "\x1bOP", {ext(59)}},
+    {"xterm F2", keyfamilyxterm, "\x1bOQ", {ext(60)}},
+    {"xterm F3", keyfamilyxterm, "\x1bOR", {ext(61)}},
+    {"xterm F4", keyfamilyxterm, "\x1bOS", {ext(62)}},
+    {"xterm F5", keyfamilyxterm, "\x1b[15~", {ext(63)}},
+    {"xterm F6..F10",
+     keyfamilyxterm,
+     "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+     {ext(64), ext(65), ext(66), ext(67), ext(68)}},
+    {"xterm Shift-F1", keyfamilyxterm, "\x1b[1;2P", {ext(84)}},
+    {"xterm Ctrl-F1", keyfamilyxterm, "\x1b[1;5P", {ext(94)}},
+    {"xterm Alt-F1", keyfamilyxterm, "\x1b[1;3P", {ext(104)}},
+    {"xterm Ctrl-F3 (not a cursor report)", keyfamilyxterm, "\x1b[1;5R", {ext(96)}},
+    {"xterm Alt-F5", keyfamilyxterm, "\x1b[15;3~", {ext(108)}},
+    {"xterm Shift-F10", keyfamilyxterm, "\x1b[21;2~", {ext(93)}},
+    {"xterm Ctrl-F10", keyfamilyxterm, "\x1b[21;5~", {ext(103)}},
+    {"xterm Alt-F10", keyfamilyxterm, "\x1b[21;3~", {ext(113)}},
+    {"xterm Ctrl-Alt-F2: Alt wins", keyfamilyxterm, "\x1b[1;7Q", {ext(105)}},
+    {"xterm Meta-F4 as Alt", keyfamilyxterm, "\x1b[1;9S", {ext(107)}},
+    {"xterm Ctrl-F9", keyfamilyxterm, "\x1b[20;5~", {ext(102)}},
+    {"xterm arrows",
+     keyfamilyxterm,
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {ext(72), ext(80), ext(77), ext(75)}},
+    {"xterm application arrows",
+     keyfamilyxterm,
+     "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {ext(72), ext(80), ext(77), ext(75)}},
+    {"xterm Home End",
+     keyfamilyxterm,
+     "\x1b[H\x1b[F\x1bOH\x1bOF",
+     {ext(71), ext(79), ext(71), ext(79)}},
+    {"xterm PgUp PgDn Ins Del",
+     keyfamilyxterm,
+     "\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
+     {ext(73), ext(81), ext(82), ext(83)}},
+    {"xterm Ctrl-Up", keyfamilyxterm, "\x1b[1;5A", {ext(141)}},
+    {"xterm Shift-Right is Right", keyfamilyxterm, "\x1b[1;2C", {ext(77)}},
+    {"xterm F11", keyfamilyxterm, "\x1b[23~", {ext(133)}},
+    {"older xterm Shift-F1 and Ctrl-F3", keyfamilyxterm, "\x1bO2P\x1bO5R", {ext(84), ext(96)}},
+    {"xterm Alt-F1 in the numbered form", keyfamilyxterm, "\x1b[11;3~", {ext(104)}},
+    // VTE (GNOME Terminal and others)
+    {"VTE F1 F4", keyfamilyxterm, "\x1bOP\x1bOS", {ext(59), ext(62)}},
+    {"VTE Shift-F2", keyfamilyxterm, "\x1b[1;2Q", {ext(85)}},
+    {"VTE Ctrl-F5", keyfamilyxterm, "\x1b[15;5~", {ext(98)}},
+    {"VTE Alt-F9", keyfamilyxterm, "\x1b[20;3~", {ext(112)}},
+    // kitty in its legacy mode
+    {"kitty F1", keyfamilyxterm, "\x1bOP", {ext(59)}},
+    {"kitty Ctrl-F1", keyfamilyxterm, "\x1b[1;5P", {ext(94)}},
+    {"kitty F3 with Ctrl", keyfamilyxterm, "\x1b[13;5~", {ext(96)}},
+    {"kitty Alt-F4", keyfamilyxterm, "\x1b[1;3S", {ext(107)}},
+    {"kitty Shift-F5", keyfamilyxterm, "\x1b[15;2~", {ext(88)}},
+    // tmux
+    {"tmux F1", keyfamilyxterm, "\x1bOP", {ext(59)}},
+    {"tmux Alt-F5", keyfamilyxterm, "\x1b[15;3~", {ext(108)}},
+    {"tmux Alt-F5 as Esc prefix", keyfamilyxterm, "\x1b\x1b[15~", {ext(108)}},
+    {"tmux Home End", keyfamilyxterm, "\x1b[1~\x1b[4~", {ext(71), ext(79)}},
+    {"tmux Ctrl-Alt-F8", keyfamilyxterm, "\x1b[19;7~", {ext(111)}},
+    // rxvt
+    {"rxvt F1..F4",
+     keyfamilyrxvt,
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+     {ext(59), ext(60), ext(61), ext(62)}},
+    {"rxvt Ctrl-F1", keyfamilyrxvt, "\x1b[11^", {ext(94)}},
+    {"rxvt Ctrl-F10", keyfamilyrxvt, "\x1b[21^", {ext(103)}},
+    {"rxvt Shift-F1", keyfamilyrxvt, "\x1b[23~", {ext(84)}},
+    {"rxvt Shift-F3", keyfamilyrxvt, "\x1b[25~", {ext(86)}},
+    {"rxvt Shift-F10", keyfamilyrxvt, "\x1b[34~", {ext(93)}},
+    {"rxvt Ctrl-Shift-F1: Ctrl wins", keyfamilyrxvt, "\x1b[23^", {ext(94)}},
+    {"rxvt Alt-F5", keyfamilyrxvt, "\x1b\x1b[15~", {ext(108)}},
+    {"rxvt Home End", keyfamilyrxvt, "\x1b[7~\x1b[8~", {ext(71), ext(79)}},
+    {"rxvt Shift-Up", keyfamilyrxvt, "\x1b[a", {ext(72)}},
+    {"rxvt Ctrl-Left", keyfamilyrxvt, "\x1bOd", {ext(115)}},
+    {"rxvt Shift-PgUp Ctrl-PgUp", keyfamilyrxvt, "\x1b[5$\x1b[5^", {ext(73), ext(132)}},
+    // PuTTY
+    {"PuTTY F1 F5", keyfamilyrxvt, "\x1b[11~\x1b[15~", {ext(59), ext(63)}},
+    {"PuTTY Home End", keyfamilyrxvt, "\x1b[1~\x1b[4~", {ext(71), ext(79)}},
+    {"PuTTY Ctrl-arrows look like application arrows", keyfamilyrxvt, "\x1bOA", {ext(72)}},
+    {"PuTTY Alt-Up", keyfamilyrxvt, "\x1b\x1b[A", {ext(152)}},
+    {"PuTTY Alt-F2", keyfamilyrxvt, "\x1b\x1b[12~", {ext(105)}},
+    {"PuTTY Shift-F2", keyfamilyrxvt, "\x1b[24~", {ext(85)}},
+    // Linux console
+    {"Linux F1..F5",
+     keyfamilylinux,
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+    {"Linux F6 F10", keyfamilylinux, "\x1b[17~\x1b[21~", {ext(64), ext(68)}},
+    {"Linux Shift-F1", keyfamilylinux, "\x1b[25~", {ext(84)}},
+    {"Linux Shift-F8", keyfamilylinux, "\x1b[34~", {ext(91)}},
+    {"Linux F11 F12", keyfamilylinux, "\x1b[23~\x1b[24~", {ext(133), ext(134)}},
+    {"Linux Home End Ins Del PgUp PgDn",
+     keyfamilylinux,
+     "\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {ext(71), ext(79), ext(82), ext(83), ext(73), ext(81)}},
+    {"Linux Alt-F5 with Meta as Esc", keyfamilylinux, "\x1b\x1b[[E", {ext(108)}},
+    // ordinary keys, and what delivers nothing
+    {"plain bytes", keyfamilyxterm, "a;\r\x03", {'a', ';', '\r', 3}},
+    {"UTF-8 characters as their code-page-437 codes",
+     keyfamilyxterm,
+     "\xc3\x87\xc3\xa9\xe2\x96\x91",
+     {128, 130, 176}},
+    {"a character code page 437 lacks", keyfamilyxterm, "\xe2\x82\xacz", {'z'}},
+    {"a broken UTF-8 character", keyfamilyxterm, "\xc3z\xa9", {'z'}},
+    {"keys between keys", keyfamilyxterm, "\x1bOPa\x1b[A", {ext(59), 'a', ext(72)}},
+    {"unknown number", keyfamilyxterm, "\x1b[99~", {}},
+    {"device attributes reply", keyfamilyxterm, "\x1b[?62;4;22c", {}},
+    {"mode report reply", keyfamilyxterm, "\x1b[?2026;2$y", {}},
+    {"kitty graphics reply", keyfamilyxterm, "\x1b_Gi=31;OK\x1b\\", {}},
+    {"colour reply ended by BEL", keyfamilyxterm, "\x1b]11;rgb:0000/0000/0000\x07", {}},
+    {"keypad centre", keyfamilyxterm, "\x1b[E\x1b[1;5E", {}},
+    {"bracketed paste mark", keyfamilyxterm, "\x1b[200~", {}},
+    {"Alt with a letter", keyfamilyxterm, "\x1bx", {}},
+    {"broken off by the next sequence", keyfamilyxterm, "\x1b[1;\x1bOQ", {ext(60)}},
+    {"overlong",
+     keyfamilyxterm,
+     "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~z",
+     {'z'}},
+    {"lone Esc", keyfamilyxterm, "\x1b", {27}},
+    {"two Escs", keyfamilyxterm, "\x1b\x1b", {27, 27}},
+    {"Esc after a reply", keyfamilyxterm, "\x1b_Gi=31;OK\x1b\\\x1b", {27}},
+};
+
+TEST(KeyDecoder, RecordedSequencesGiveThePcCodes) {
+    for (const keycase& c : keycases) {
+        EXPECT_EQ(decodepieces(c.family, c.bytes, {}), c.keys) << c.terminal;
+    }
+}
+
+TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
+    for (const keycase& c : keycases) {
+        std::string bytes = c.bytes;
+        for (size_t cut = 1; cut < bytes.size(); cut++) {
+            EXPECT_EQ(decodepieces(c.family, bytes, {cut}), c.keys) << c.terminal << " cut " << cut;
+        }
+        std::vector<size_t> everybyte;
+        for (size_t cut = 1; cut < bytes.size(); cut++) {
+            everybyte.push_back(cut);
+        }
+        EXPECT_EQ(decodepieces(c.family, bytes, everybyte), c.keys) << c.terminal;
+    }
+}
+
+// Streams of the bytes key sequences are made of, in any order: cut anywhere, they decode
+// as they do whole, and give only key codes.
+TEST(KeyDecoder, AnyStreamDecodesTheSameWhereverItIsCut) {
+    std::mt19937 random(11);
+    const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;;~~^$@ABCDHFPQRSabcdZE_P\\\x07xq\r";
+    for (int stream = 0; stream < 3000; stream++) {
+        std::string bytes;
+        for (int i = 0, n = 1 + int(random() % 24); i < n; i++) {
+            bytes.push_back(alphabet[random() % alphabet.size()]);
+        }
+        for (keyfamily family : {keyfamilyxterm, keyfamilyrxvt, keyfamilylinux}) {
+            std::vector<int> whole = decodepieces(family, bytes, {});
+            std::vector<size_t> cuts;
+            for (size_t cut = 1; cut < bytes.size(); cut++) {
+                if (random() % 3 == 0) {
+                    cuts.push_back(cut);
+                }
+            }
+            ASSERT_EQ(decodepieces(family, bytes, cuts), whole);
+            for (int key : whole) {
+                ASSERT_TRUE((key >= 0 && key < 256) ||
+                            (key > keyextended && key < keyextended + 256))
+                    << key;
+            }
+        }
+    }
+}
+
+TEST(KeyDecoder, EscWaitsForTheTimeoutThenCountsAlone) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm);
+    decodekeybyte(&decoder, 27);
+    EXPECT_TRUE(keydecoderwaiting(&decoder));
+    EXPECT_EQ(nextdecodedkey(&decoder), keynone);
+    decodekeytimeout(&decoder);
+    EXPECT_FALSE(keydecoderwaiting(&decoder));
+    EXPECT_EQ(nextdecodedkey(&decoder), 27);
+    // After the timeout, the bytes that come are keys of their own.
+    for (char byte : std::string("[A")) {
+        decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+    }
+    EXPECT_EQ(decodeall(&decoder), (std::vector<int>{'[', 'A'}));
+}
+
+TEST(KeyDecoder, HalfASequenceAtTheTimeoutDeliversNothing) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm);
+    for (char byte : std::string("\x1b[1;5")) {
+        decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+    }
+    EXPECT_TRUE(keydecoderwaiting(&decoder));
+    decodekeytimeout(&decoder);
+    EXPECT_EQ(nextdecodedkey(&decoder), keynone);
+    decodekeybyte(&decoder, 'A');
+    EXPECT_EQ(decodeall(&decoder), std::vector<int>{'A'});
+}
+
+TEST(KeyDecoder, CodePage437TerminalSendsItsOwnBytes) {
+    keydecoder decoder;
+    startkeydecoder(&decoder, keyfamilyxterm, false);
+    for (uint8_t byte : {0x80, 0x87, 0xc3}) {
+        decodekeybyte(&decoder, byte);
+    }
+    EXPECT_EQ(decodeall(&decoder), (std::vector<int>{0x80, 0x87, 0xc3}));
+}
+
+// Alt with _, P or ] sends the bytes that begin a terminal's reply string. One still open at
+// the timeout was such a key, and the keys after it must come through.
+TEST(KeyDecoder, StringBegunByAKeyEndsAtTheTimeout) {
+    for (std::string start : {"\x1b_", "\x1bP", "\x1b]", "\x1bPq"}) {
+        keydecoder decoder;
+        startkeydecoder(&decoder, keyfamilyxterm);
+        for (char byte : start) {
+            decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+        }
+        EXPECT_TRUE(keydecoderwaiting(&decoder)) << start;
+        decodekeytimeout(&decoder);
+        EXPECT_EQ(decodeall(&decoder), std::vector<int>{}) << start;
+        for (char byte : std::string("\x1bOPa")) {
+            decodekeybyte(&decoder, static_cast<uint8_t>(byte));
+        }
+        EXPECT_EQ(decodeall(&decoder), (std::vector<int>{ext(59), 'a'})) << start;
+    }
+}
+
+TEST(KeyDecoder, FamilyOfTerm) {
+    EXPECT_EQ(keyfamilyofterm("linux"), keyfamilylinux);
+    EXPECT_EQ(keyfamilyofterm("rxvt-unicode-256color"), keyfamilyrxvt);
+    EXPECT_EQ(keyfamilyofterm("putty-256color"), keyfamilyrxvt);
+    EXPECT_EQ(keyfamilyofterm("xterm-kitty"), keyfamilyxterm);
+    EXPECT_EQ(keyfamilyofterm("tmux-256color"), keyfamilyxterm);
+    EXPECT_EQ(keyfamilyofterm(nullptr), keyfamilyxterm);
+}
+
+// The reading function on a real descriptor: queued keys, the lone Esc, the wake
+// descriptor, the end of input.
+TEST(TerminalKeyReader, ReadsKeysEscWakeAndEnd) {
+    int keys[2], waker[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(pipe(waker), 0);
+    std::string bytes = "\x1bOP\x1b[15;3~q\x1b";
+    ASSERT_EQ(write(keys[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), ext(59));
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), ext(108));
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), 'q');
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), 27);  // after the timeout
+    ASSERT_EQ(write(waker[1], "w", 1), 1);
+    EXPECT_EQ(readterminalkeyorwake(keys[0], waker[0]), keywake);
+    close(waker[1]);
+    close(waker[0]);
+    close(keys[1]);
+    EXPECT_EQ(readterminalkeyorwake(keys[0], -1), keyquit);
+    close(keys[0]);
+}
+
+// ---- Keys of the kitty keyboard protocol and keys that arrive apart -----------------------
 
 std::vector<int> decodewhole(const std::string& bytes) {
     keydecoder decoder;

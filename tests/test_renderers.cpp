@@ -51,19 +51,12 @@ extended recordedz(extended u, extended v) {
     return domez(u, v);
 }
 
-// The viewer's view on the shared VGA screen; every call from the start of a test is traced.
-class PlotRenderers : public ::testing::Test {
+// The viewer's start on the shared VGA screen; every call from the start of a test is traced.
+class PlotRenderers : public viewerstart {
    protected:
     void SetUp() override {
-        openheadlessscreenonce();
-        resetview();
-        setupview();
-        scale() = 40;
-        centerx() = getmaxx() / 2;
-        centery() = getmaxy() / 2;
-        ulines() = 35;
-        vlines() = 35;
-        curvestep() = extended(0.09);
+        viewerstart::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         samples.clear();
         trace = tmpfile();
         ASSERT_NE(trace, nullptr);
@@ -71,7 +64,9 @@ class PlotRenderers : public ::testing::Test {
     }
     void TearDown() override {
         devicetrace(nullptr);
-        fclose(trace);
+        if (trace != nullptr) {
+            fclose(trace);
+        }
     }
     // The drawing calls of one name since the start of the test, in order.
     std::vector<tracecall> calls(const std::string& name) {

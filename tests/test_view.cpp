@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tests/extendedtesting.h"
+#include "tests/headlessscreen.h"
 #include "view/view.h"
 
 namespace {
@@ -24,18 +25,9 @@ bool same(const vector3& a, const vector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// Every test starts from a freshly computed view, as the viewer does at start, with the
-// viewer's start scale and the centre of a 640 x 480 screen.
-class StartView : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        resetview();
-        setupview();
-        scale() = 40;
-        centerx() = 319;
-        centery() = 239;
-    }
-};
+// Every test starts from the view the viewer's own start-up computes, with its start scale
+// and the centre of its 640 x 480 screen.
+class StartView : public viewerstart {};
 
 TEST_F(StartView, SetUpQuantities) {
     EXPECT_EQ(planenormal().x, 3);

@@ -25,60 +25,16 @@
 #include "device/system/signals.h"
 #include "device/window/layout.h"
 #include "device/window/window.h"
+#include "tests/xserver.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
 // manager, driven by real key presses from xdotool.
 
 namespace {
 
-pid_t xserver = -1;
+xserver desktopserver;
 pid_t windowmanager = -1;
 std::string xdisplay;
-
-pid_t startprogram(const std::vector<std::string>& words, int keepfd = -1) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& word : words) {
-            argv.push_back(const_cast<char*>(word.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (keepfd < 0) {
-            freopen("/dev/null", "w", stdout);
-        }
-        freopen("/dev/null", "w", stderr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stopprogram(pid_t* pid) {
-    if (*pid > 0) {
-        kill(*pid, SIGTERM);
-        waitpid(*pid, nullptr, 0);
-        *pid = -1;
-    }
-}
-
-// Xvfb picks a free display number itself and writes it to the descriptor given.
-std::string startxserver() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return "";
-    }
-    xserver = startprogram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                            "1920x1080x24", "-nolisten", "tcp"},
-                           fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
 
 int shell(const std::string& command) {
     std::string full = "export DISPLAY=" + xdisplay + "; " + command;
@@ -208,12 +164,13 @@ screenshot takescreenshot(const std::string& id) {
 // and a skipped test proves nothing); the waits are long, since a loaded machine may take
 // seconds to start an X server and a window manager.
 std::string startdesktop() {
-    xdisplay = startxserver();
+    desktopserver = startxserver();
+    xdisplay = desktopserver.display;
     if (xdisplay.empty()) {
         return "Xvfb did not start";
     }
     setenv("DISPLAY", xdisplay.c_str(), 1);
-    windowmanager = startprogram({"openbox"});
+    windowmanager = startquietprogram({"openbox"});
     if (!waitfor("wmctrl -m")) {
         return "openbox did not start";
     }
@@ -221,7 +178,7 @@ std::string startdesktop() {
     // meanwhile may never be; wait until it has shown one, asking again with a new one.
     bool shown = false;
     for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
-        pid_t probe = startprogram({"xlogo", "-name", "probewindow"});
+        pid_t probe = startquietprogram({"xlogo", "-name", "probewindow"});
         shown = waitfor("wmctrl -l | grep -q probewindow", 3);
         stopprogram(&probe);
     }
@@ -235,7 +192,7 @@ class windowtest : public ::testing::Test {
     static void SetUpTestSuite() { desktopfailure = startdesktop(); }
     static void TearDownTestSuite() {
         stopprogram(&windowmanager);
-        stopprogram(&xserver);
+        stopprogram(&desktopserver.pid);
     }
 
     void SetUp() override { ASSERT_EQ(desktopfailure, "") << "no desktop to test on"; }
@@ -714,7 +671,7 @@ bool waitforgrab(bool grabbed) {
 
 TEST_F(windowtest, focuslossreleasesthekeyboard) {
     openwindow(640, 480);
-    pid_t other = startprogram({"xlogo", "-name", "otherwindow"});
+    pid_t other = startquietprogram({"xlogo", "-name", "otherwindow"});
     ASSERT_TRUE(waitfor("xdotool search --name otherwindow"));
     ASSERT_EQ(shell("xdotool search --name otherwindow windowactivate --sync"), 0);
     EXPECT_TRUE(waitforgrab(false)) << "the keyboard stayed grabbed without the focus";

@@ -38,7 +38,17 @@ installed=(
     share/applications/bezierview.desktop
     share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
     share/doc/bezierview/README.md share/doc/bezierview/LICENSE
+    share/doc/bezierview/docs/start-frame.png
 )
+# The README's user pages beside it; the contributors' page and the benchmark notes stay in
+# the source tree.
+for page in "$source"/docs/*.md; do
+    name=$(basename "$page")
+    [ "$name" = contributing.md ] || installed+=("share/doc/bezierview/docs/$name")
+done
+for kept in docs/contributing.md contributing.md bench/README.md; do
+    [ -e "$usr/share/doc/bezierview/$kept" ] && fail "installed, but for the source tree only: $kept"
+done
 for size in 16 32 48 128 256; do
     installed+=("share/icons/hicolor/${size}x${size}/apps/bezierview.png")
 done
@@ -164,7 +174,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for file in ./usr/bin/bezierview ./usr/bin/bezierplot ./usr/share/man/man1/bezierview.1.gz \
     ./usr/share/man/man1/bezierplot.1.gz ./usr/share/applications/bezierview.desktop \
     ./usr/share/icons/hicolor/48x48/apps/bezierview.png ./usr/share/doc/bezierview/copyright \
-    ./usr/share/doc/bezierview/changelog.gz ./usr/share/bash-completion/completions/bezierplot; do
+    ./usr/share/doc/bezierview/changelog.gz ./usr/share/doc/bezierview/README.md \
+    ./usr/share/doc/bezierview/docs/window.md ./usr/share/bash-completion/completions/bezierplot; do
     grep -qxF "$file" <<<"$contents" || fail "package lacks $file"
 done
 dpkg-deb -x "$deb" "$scratch/unpacked"

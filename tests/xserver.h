@@ -1,0 +1,70 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A private X server for the tests and benchmarks that open windows, and the programs that
+// run beside it (a window manager, a probe window).
+
+// Starts a program with its standard output and error thrown away; -1 when it cannot start.
+inline pid_t startquietprogram(const std::vector<std::string>& words) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& word : words) {
+            argv.push_back(const_cast<char*>(word.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+inline void stopprogram(pid_t* pid) {
+    if (*pid > 0) {
+        kill(*pid, SIGTERM);
+        waitpid(*pid, nullptr, 0);
+        *pid = -1;
+    }
+}
+
+struct xserver {
+    pid_t pid = -1;
+    std::string display;  // ":N", or empty when the server did not start
+};
+
+// Xvfb with one 1920 x 1080 screen in 24-bit colour and no TCP. It picks a free display
+// number itself and writes it to the descriptor given, so that runs side by side never
+// race for one; only the server holds the writing end, so the read ends if it dies first.
+inline xserver startxserver() {
+    xserver server;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return server;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    server.pid = startquietprogram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                    "1920x1080x24", "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        stopprogram(&server.pid);
+    } else {
+        server.display = ":" + number;
+    }
+    return server;
+}
