@@ -168,11 +168,8 @@ size_t paint(cellpainter* painter, cellmode mode, const viewerframe& frame, std:
     return paint(painter, &reducer, mode, frame, out);
 }
 
-const cellmode modes[] = {cellhalf, cellquadrant, cellsextant, cellbraille};
-const char* const modenames[] = {"half", "quadrant", "sextant", "braille"};
-
 void label(benchmark::State& state) {
-    state.SetLabel(std::string(modenames[state.range(0)]) +
+    state.SetLabel(std::string(cellmodes[state.range(0)].name) +
                    (state.range(1) ? " 24-bit" : " 16 colours"));
 }
 
@@ -183,7 +180,7 @@ void arrowkeybytes(benchmark::State& state) {
         state.SkipWithError("bezierview has not been built, or wrote no frames");
         return;
     }
-    cellmode mode = modes[state.range(0)];
+    cellmode mode = cellmodes[state.range(0)].mode;
     colordepth depth = state.range(1) ? colors24bit : colors16;
     std::string out;
     size_t bytes = 0;
@@ -206,7 +203,7 @@ void fullrepaintbytes(benchmark::State& state) {
         state.SkipWithError("bezierview has not been built, or wrote no frames");
         return;
     }
-    cellmode mode = modes[state.range(0)];
+    cellmode mode = cellmodes[state.range(0)].mode;
     colordepth depth = state.range(1) ? colors24bit : colors16;
     std::string out;
     size_t bytes = 0;
@@ -251,14 +248,14 @@ const worstbytes& walkworst(int mode, int depth, int repeat) {
             cellpainter painters[2][2];
             for (int d = 0; d < 2; d++) {
                 for (int r = 0; r < 2; r++) {
-                    painters[d][r] = painterfor(modes[m], d ? colors24bit : colors16);
+                    painters[d][r] = painterfor(cellmodes[m].mode, d ? colors24bit : colors16);
                     painters[d][r].canrepeat = r != 0;
                 }
             }
             cellreducer reducer;
             for (size_t n = 0; n < walk.size(); n++) {
                 reduceterminal(&reducer, walk[n].pixels.data(), walk[n].width, walk[n].height,
-                               modes[m], picturearea, termcolumns, walk[n].texts, &cells);
+                               cellmodes[m].mode, picturearea, termcolumns, walk[n].texts, &cells);
                 for (int d = 0; d < 2; d++) {
                     for (int r = 0; r < 2; r++) {
                         worstbytes& w = worst[m][d][r];
@@ -268,7 +265,8 @@ const worstbytes& walkworst(int mode, int depth, int repeat) {
                             w.key = out.size();
                             w.keyglyphs = changedglyphbytes(before, cells);
                         }
-                        cellpainter fresh = painterfor(modes[m], d ? colors24bit : colors16);
+                        cellpainter fresh =
+                            painterfor(cellmodes[m].mode, d ? colors24bit : colors16);
                         fresh.canrepeat = r != 0;
                         out.clear();
                         paintcells(&fresh, cells, &out);
@@ -301,7 +299,7 @@ void walkbytes(benchmark::State& state) {
     state.counters["worstrepaintbytes"] = double(worst.repaint);
     state.counters["worstkeyglyphbytes"] = double(worst.keyglyphs);
     state.counters["frames"] = double(frames);
-    state.SetLabel(std::string(modenames[state.range(0)]) +
+    state.SetLabel(std::string(cellmodes[state.range(0)].name) +
                    (state.range(1) ? " 24-bit" : " 16 colours") +
                    (repeat ? ", repeats" : ", no repeats"));
 }
@@ -482,7 +480,7 @@ runtime perframe(const runtime& longrun, const runtime& shortrun, double frames)
 // ratios is kept, with the median time per frame of each device. Wall time, and the processor time
 // the program took.
 void terminalagainstheadless(benchmark::State& state) {
-    const char* cells = modenames[state.range(0)];
+    const char* cells = cellmodes[state.range(0)].name;
     const int shortcycles = 2;
     const int turns = std::getenv("BEZIER_BENCH_SMOKE") != nullptr ? 1 : 9;
     const double frames = 10.0 * (timedcycles - shortcycles);

@@ -18,11 +18,16 @@ struct adapter {
     int16_t displaywidth, displayheight;  // the display's shape
 };
 
+// clang-format off
 inline constexpr adapter adapters[] = {
-    {adaptervga, "vga", 640, 480, 9, 2, 1, 1, 4, 3},
-    {adapterega, "ega", 640, 350, 3, 1, 35, 48, 4, 3},
-    {adapterega64, "ega64", 640, 200, 4, 1, 5, 12, 4, 3},
+    {.kind = adaptervga, .name = "vga", .width = 640, .height = 480, .driver = 9, .mode = 2,
+     .pixelwidth = 1, .pixelheight = 1, .displaywidth = 4, .displayheight = 3},
+    {.kind = adapterega, .name = "ega", .width = 640, .height = 350, .driver = 3, .mode = 1,
+     .pixelwidth = 35, .pixelheight = 48, .displaywidth = 4, .displayheight = 3},
+    {.kind = adapterega64, .name = "ega64", .width = 640, .height = 200, .driver = 4, .mode = 1,
+     .pixelwidth = 5, .pixelheight = 12, .displaywidth = 4, .displayheight = 3},
 };
+// clang-format on
 
 constexpr int adaptercount = sizeof adapters / sizeof adapters[0];
 

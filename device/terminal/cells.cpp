@@ -6,40 +6,6 @@
 
 #include "device/text/cp437.h"
 
-int cellmodewidth(cellmode mode) {
-    return mode == cellhalf ? 1 : 2;
-}
-
-int cellmodeheight(cellmode mode) {
-    switch (mode) {
-        case cellhalf:
-        case cellquadrant:
-            return 2;
-        case cellsextant:
-            return 3;
-        case cellbraille:
-            return 4;
-    }
-    return 2;
-}
-
-bool cellmodeofname(const char* name, cellmode* mode) {
-    static const struct {
-        const char* name;
-        cellmode mode;
-    } names[] = {{"half", cellhalf},
-                 {"quadrant", cellquadrant},
-                 {"sextant", cellsextant},
-                 {"braille", cellbraille}};
-    for (const auto& entry : names) {
-        if (name != nullptr && std::strcmp(name, entry.name) == 0) {
-            *mode = entry.mode;
-            return true;
-        }
-    }
-    return false;
-}
-
 static const uint32_t fullblock = 0x2588;
 
 static uint32_t halfglyph(unsigned dots) {
@@ -96,18 +62,37 @@ static uint32_t brailleglyph(unsigned dots) {
     return bits == 0 ? ' ' : 0x2800 + bits;
 }
 
+const cellmoderow cellmodes[4] = {
+    {.mode = cellhalf, .name = "half", .across = 1, .down = 2, .glyph = halfglyph},
+    {.mode = cellquadrant, .name = "quadrant", .across = 2, .down = 2, .glyph = quadrantglyph},
+    {.mode = cellsextant, .name = "sextant", .across = 2, .down = 3, .glyph = sextantglyph},
+    {.mode = cellbraille, .name = "braille", .across = 2, .down = 4, .glyph = brailleglyph},
+};
+
+static const cellmoderow& rowof(cellmode mode) {
+    return cellmodes[mode >= cellhalf && mode <= cellbraille ? mode : cellhalf];
+}
+
+int cellmodewidth(cellmode mode) {
+    return rowof(mode).across;
+}
+
+int cellmodeheight(cellmode mode) {
+    return rowof(mode).down;
+}
+
 uint32_t cellglyph(cellmode mode, unsigned dots) {
-    switch (mode) {
-        case cellhalf:
-            return halfglyph(dots);
-        case cellquadrant:
-            return quadrantglyph(dots);
-        case cellsextant:
-            return sextantglyph(dots);
-        case cellbraille:
-            return brailleglyph(dots);
+    return rowof(mode).glyph(dots);
+}
+
+bool cellmodeofname(const char* name, cellmode* mode) {
+    for (const cellmoderow& row : cellmodes) {
+        if (name != nullptr && std::strcmp(name, row.name) == 0) {
+            *mode = row.mode;
+            return true;
+        }
     }
-    return ' ';
+    return false;
 }
 
 uint32_t textglyph(uint8_t code) {

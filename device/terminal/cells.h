@@ -15,9 +15,19 @@
 
 enum cellmode { cellhalf, cellquadrant, cellsextant, cellbraille };
 
+// One row per cell mode, in the order of the enum: its name (as BEZIERVIEW_CELLS takes it),
+// its dots across and down a cell, and the character showing a cell's lit dots (bit
+// row * across + column), as a code point.
+struct cellmoderow {
+    cellmode mode;
+    const char* name;
+    int across, down;
+    uint32_t (*glyph)(unsigned dots);
+};
+extern const cellmoderow cellmodes[4];
+
 int cellmodewidth(cellmode mode);   // dots across a cell
 int cellmodeheight(cellmode mode);  // dots down a cell
-// The character showing the lit dots of a cell (bit row * width + column), as a code point.
 uint32_t cellglyph(cellmode mode, unsigned dots);
 // "half", "quadrant", "sextant", "braille"; false for any other name.
 bool cellmodeofname(const char* name, cellmode* mode);
