@@ -98,7 +98,7 @@ static int keysoption(const char* script, std::vector<uint8_t>* codes) {
     std::string badword;
     codes->clear();
     if (parsekeyscript(script, codes, &badword) == 0) {
-        return badoption("--keys: \"" + escapedtext(badword) + "\" is not a key");
+        return badoption("--keys: \"" + excerptedtext(badword) + "\" is not a key");
     }
     return -1;
 }

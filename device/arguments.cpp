@@ -96,3 +96,10 @@ std::string escapedtext(const std::string& text) {
     }
     return shown;
 }
+
+std::string excerptedtext(const std::string& text) {
+    if (text.size() <= excerptbytes) {
+        return escapedtext(text);
+    }
+    return escapedtext(text.substr(0, excerptbytes)) + "...";
+}

@@ -264,7 +264,7 @@ int startdevice(const devicesettings& settings) {
         std::string badword;
         if (!parsekeyscript(settings.keys, &script, &badword)) {
             return starterror(settings.program,
-                              "unknown key '" + escapedtext(badword) + "' in --keys");
+                              "unknown key '" + excerptedtext(badword) + "' in --keys");
         }
     }
     if (settings.framesdir != nullptr) {
