@@ -16,8 +16,8 @@
 //   image   -> device
 //   view    -> surface
 //   surface -> nothing of ours
-//   device (the core and the shared rooms keys, text, posix) -> the core and the shared
-//           rooms only, never app, draw, view, surface or image
+//   device (the core and the shared rooms keys, text, layout, posix) -> the core and the
+//           shared rooms only, never app, draw, view, surface or image
 //   a backend (device/headless, device/terminal, device/window, device/canvas) -> itself,
 //           the core and the shared rooms
 //   only the registry, device/backends.cpp, includes a backend.
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> sharedrooms = {"device", "keys", "text", "posix"};
+const std::set<std::string> sharedrooms = {"device", "keys", "text", "layout", "posix"};
 const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas"};
 
 // The room of a file or an included path, relative to the root: "app", "device" (the core),
@@ -66,9 +66,9 @@ std::string testroom(const std::string& path) {
     if (alias != aliases.end()) {
         return alias->second;
     }
-    static const std::set<std::string> rooms = {"app",   "draw",     "view",     "surface",
-                                                "image", "device",   "keys",     "text",
-                                                "posix", "headless", "terminal", "window"};
+    static const std::set<std::string> rooms = {"app",      "draw",     "view",  "surface", "image",
+                                                "device",   "keys",     "text",  "layout",  "posix",
+                                                "headless", "terminal", "window"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -215,6 +215,8 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/terminal/terminal.cpp", "device/keys/termkeys.h", true},
         {"device/terminal/kitty.cpp", "device/window/window.h", false},  // backend to backend
         {"device/window/window.cpp", "device/window/parts.h", true},
+        {"device/canvas/canvas.cpp", "device/layout/layout.h", true},  // a shared rule
+        {"device/layout/layout.cpp", "device/window/parts.h", false},
         {"device/text/font.cpp", "font8x8.inc", true},   // generated, none of ours
         {"tests/test_keys.cpp", "app/viewer.h", false},  // a device test reaches up
         {"tests/test_window.cpp", "device/window/window.h", true},
