@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/device.h"
+#include "device/layout/layout.h"
 
 // The adapters the linked EGA/VGA driver serves, one row each: the word --adapter takes, the
 // screen, the driver and mode numbers initgraph reports, and the shape of a pixel on the
@@ -41,5 +42,15 @@ const adapter& adapterof(adapterkind kind);
 const adapter* adapternamed(const char* name);
 // The row whose screen is width x height, or null.
 const adapter* adapterofsize(int width, int height);
+// The shape a screen of width x height fills on the display: its adapter's, or square pixels
+// for a screen of no adapter's size. Inline, for the window module, which takes only
+// adapterofsize from the program.
+inline screenshape displayshape(int width, int height) {
+    const adapter* shown = adapterofsize(width, height);
+    if (shown == nullptr) {
+        return {width, height, width, height};
+    }
+    return {width, height, shown->displaywidth, shown->displayheight};
+}
 // The names joined by a separator and, before the last, another: "vga, ega or ega64".
 std::string adapternames(const char* separator, const char* last);
