@@ -30,6 +30,7 @@ const page = {
   keytime: -1,          // performance.now() when the key awaited by the next frame came
   lastlatency: -1,      // milliseconds from a key to its frame being on the canvas
   firstframeat: -1,     // performance.now() of the first frame
+  lastframeat: -1,      // and of the last
   waiting: null,        // resolves the program's wait for a key
   replaying: 0,         // keys of a shared link being replayed (0: none)
   adapter: '',
@@ -96,8 +97,9 @@ function openscreen(width, height) {
 function presentframe(pixels, superseded) {
   page.frame.set(pixels);
   page.frames++;
+  page.lastframeat = performance.now();
   if (page.firstframeat < 0) {
-    page.firstframeat = performance.now();
+    page.firstframeat = page.lastframeat;
   }
   if (!superseded) {
     paint();
@@ -370,10 +372,12 @@ async function start() {
   if (link.keys) {
     typelink(link.keys);
   }
-  again.hidden = false;
-  // The help screen has the focus, so that Enter after "Recomeçar" goes on rather than
+  // After "Recomeçar" the help screen takes the focus, so that Enter goes on rather than
   // starting again.
-  text.focus();
+  if (document.activeElement === again) {
+    text.focus();
+  }
+  again.hidden = false;
   const status = await runmain(program, ['bezierview', '--device', 'canvas', '--adapter', page.adapter]);
   if (run !== page.run) {
     return;

@@ -1,9 +1,11 @@
-// The service worker: after one visit the page loads and runs without a network. Every file
-// of the site is kept when the worker is installed; a request is answered from the network
-// when it answers (and the copy kept is renewed), else from the copy.
+// The service worker: after one visit the page loads and runs without a network. The whole
+// site is kept when the worker is installed, under the site's version (a digest of its
+// files, so that every new build makes a new worker), and every request is answered from
+// that copy: a load needs no network, and the files always belong to one build. A new
+// build is fetched whole by its new worker and shown from the next load on.
 'use strict';
 
-const cachename = 'bezierview-@PROJECT_VERSION@';
+const cachename = 'bezierview-@SITEVERSION@';
 const sitefiles = [@SITEFILES@];
 
 self.addEventListener('install', (event) => {
@@ -17,7 +19,7 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name !== cachename) {
+      if (name.startsWith('bezierview-') && name !== cachename) {
         await caches.delete(name);
       }
     }
@@ -25,23 +27,11 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// A page's link (?adapter=...&keys=...) is the same page: the copy is found without it.
+// A page's link (?adapter=...&keys=...) is the same page, kept once as './'.
 async function answer(request) {
-  const cache = await caches.open(cachename);
-  try {
-    const response = await fetch(request);
-    if (response.ok) {
-      await cache.put(request.mode === 'navigate' ? './' : request, response.clone());
-    }
-    return response;
-  } catch (error) {
-    const kept = await cache.match(request.mode === 'navigate' ? './' : request,
-                                   {ignoreSearch: request.mode === 'navigate'});
-    if (kept) {
-      return kept;
-    }
-    throw error;
-  }
+  const kept = await caches.match(request.mode === 'navigate' ? './' : request,
+                                  {cacheName: cachename});
+  return kept || fetch(request);
 }
 
 self.addEventListener('fetch', (event) => {

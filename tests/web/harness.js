@@ -147,6 +147,29 @@ function nativeframes(program, adapter, keys, options = {}) {
   }
 }
 
+// nativeframes in a process of its own, so that the native run goes on beside a page's.
+function nativeframesbeside(program, adapter, keys, options = {}) {
+  const script = `const harness = require(${JSON.stringify(__filename)});
+    const result = harness.nativeframes(...${JSON.stringify([program, adapter, keys, options])});
+    process.stdout.write(JSON.stringify({output: result.output,
+      frames: result.frames.map((f) => ({width: f.width, height: f.height,
+                                         pixels: Buffer.from(f.pixels).toString('base64')})),
+      files: result.files.map((f) => f.toString('base64'))}));`;
+  return new Promise((resolve, reject) => {
+    childprocess.execFile(process.execPath, ['-e', script], {maxBuffer: 1 << 28}, (error, stdout) => {
+      if (error) {
+        reject(error);
+        return;
+      }
+      const result = JSON.parse(stdout);
+      resolve({output: result.output,
+               frames: result.frames.map((f) => ({width: f.width, height: f.height,
+                                                  pixels: new Uint8Array(Buffer.from(f.pixels, 'base64'))})),
+               files: result.files.map((f) => Buffer.from(f, 'base64'))});
+    });
+  });
+}
+
 // The chunks of a PNG file, in order: [{type, data}].
 function pngchunks(bytes) {
   const chunks = [];
@@ -159,4 +182,5 @@ function pngchunks(bytes) {
   return chunks;
 }
 
-module.exports = {servesite, startbrowser, readframepng, nativeframes, pngchunks};
+module.exports = {servesite, startbrowser, readframepng, nativeframes, nativeframesbeside,
+                  pngchunks};

@@ -537,7 +537,7 @@ function longscript(count) {
 
 test('a 1,000-key link reaches the native last frame with no long task over 200 ms', async (t) => {
   const keys = ['Space', ...longscript(999)].join(' ');
-  const native = harness.nativeframes(viewer, 'vga', keys, {last: true});
+  const nativerun = harness.nativeframesbeside(viewer, 'vga', keys, {last: true});
   const started = Date.now();
   const page = await openpage('?keys=' + encodeURIComponent(keys), {before: watchlongtasks});
   await page.waitForFunction(() => !document.getElementById('progress').hidden &&
@@ -547,6 +547,7 @@ test('a 1,000-key link reaches the native last frame with no long task over 200 
                              {timeout: 60000});
   const seconds = (Date.now() - started) / 1000;
   assert.equal(await page.$eval('#progress', (p) => p.hidden), true, 'the progress stays on show');
+  const native = await nativerun;
   assertsameframe(await canvasframe(page), native.frames[0], 'the last frame');
   const tasks = await page.evaluate(() => window.longtasks);
   const paints = await page.evaluate(() => window.bezierpage.paints);
@@ -557,18 +558,25 @@ test('a 1,000-key link reaches the native last frame with no long task over 200 
   await page.close();
 });
 
-test('keys typed faster than they are drawn keep every task short and end on the native frame', async (t) => {
-  const keys = longscript(300);
-  const browserkeys = {Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
-                       PgUp: 'PageUp', PgDn: 'PageDown'};
+// A burst of keys in one task (a key held down on a slow machine, keys sent by another
+// program) is drawn in slices too.
+test('a burst of 200 keys keeps every task short and ends on the native frame', async (t) => {
+  const keys = longscript(200);
   const native = harness.nativeframes(viewer, 'vga', ['Space', ...keys].join(' '), {last: true});
   const page = await openpage('?keys=Space', {before: watchlongtasks});
   await waitframes(page, 1);
-  for (const word of keys) {
-    const key = browserkeys[word] || word.replace('Alt-', 'Alt+').replace('Ctrl-', 'Control+');
-    await press(page, key);
-  }
-  await page.waitForFunction(() => window.bezierpage.frames === 301 && window.bezierpage.waiting !== null,
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
+  await page.evaluate((words) => {
+    const codes = {Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+                   PgUp: 'PageUp', PgDn: 'PageDown'};
+    for (const word of words) {
+      const [, modifier, key] = /^(Alt-|Ctrl-)?(.*)$/.exec(word);
+      document.body.dispatchEvent(new KeyboardEvent('keydown', {
+        key: codes[key] || key, code: codes[key] || key, altKey: modifier === 'Alt-',
+        ctrlKey: modifier === 'Ctrl-', bubbles: true, cancelable: true}));
+    }
+  }, keys);
+  await page.waitForFunction(() => window.bezierpage.frames === 201 && window.bezierpage.waiting !== null,
                              {timeout: 60000});
   assertsameframe(await canvasframe(page), native.frames[0], 'the last frame');
   const tasks = await page.evaluate(() => window.longtasks);
