@@ -535,11 +535,19 @@ function longscript(count) {
   return Array.from({length: count}, (_, k) => words[(k * 7 + (k >> 3)) % words.length]);
 }
 
+// The link is close to the longest a page opens (8,000 characters, written as the page
+// writes its own); "Copiar link" then gives it back, and refuses once a few more keys make
+// the session's link too long for a web server.
 test('a 1,000-key link reaches the native last frame with no long task over 200 ms', async (t) => {
-  const keys = ['Space', ...longscript(999)].join(' ');
-  const nativerun = harness.nativeframesbeside(viewer, 'vga', keys, {last: true});
+  const words = ['Ctrl-F3', 'Alt-F5', 'PgUp', 'Shift-F3', 'Backspace', 'Ctrl-F7', 'Alt-F2',
+                 'Shift-F10', 'Ctrl-F5', 'Alt-F9', 'PgDn', 'Shift-F10', 'Left', 'Backspace', 'Up',
+                 'Ctrl-F1', 'Shift-F5'];
+  const keys = ['Space', ...Array.from({length: 999}, (_, k) => words[(k * 7 + (k >> 3)) % words.length])];
+  const query = '?' + new URLSearchParams({adapter: 'vga', keys: keys.join(' ')}).toString();
+  assert.ok((site.origin + '/' + query).length <= 8000 && query.length > 7500, `a link of ${query.length}`);
+  const nativerun = harness.nativeframesbeside(viewer, 'vga', keys.join(' '), {last: true});
   const started = Date.now();
-  const page = await openpage('?keys=' + encodeURIComponent(keys), {before: watchlongtasks});
+  const page = await openpage(query, {before: watchlongtasks});
   await page.waitForFunction(() => !document.getElementById('progress').hidden &&
                              document.getElementById('progressbar').value > 0);
   assert.match(await page.$eval('#progress', (p) => p.textContent), /Reproduzindo o link: \d+ de 1000 teclas/);
@@ -555,6 +563,16 @@ test('a 1,000-key link reaches the native last frame with no long task over 200 
                `${tasks.length} (longest ${Math.max(0, ...tasks)} ms)`);
   assert.ok(Math.max(0, ...tasks) <= 200, `tasks of ${tasks.join(', ')} ms`);
   assert.ok(paints >= 10, `only ${paints} paints: the replay was not shown as it went`);
+  await page.click('#copylink');
+  await page.waitForFunction(() => !document.getElementById('sharedlink').hidden);
+  assert.equal(await page.$eval('#sharedlink', (a) => a.search), query, 'the session\'s link');
+  for (let k = 0; k < 60; k++) {
+    await press(page, 'Shift+F10');
+  }
+  await waitframes(page, 1060);
+  await page.click('#copylink');
+  await page.waitForFunction(() => document.getElementById('sharedlink').hidden);
+  assert.match(await messagetext(page), /A sessão é longa demais para um link: \d+ caracteres, e um servidor aceita até 8000/);
   await page.close();
 });
 
