@@ -177,8 +177,9 @@ EMSCRIPTEN_KEEPALIVE int canvastype(const char* script, int length) {
 // The first bad word of the script canvastype() last refused, as a message may show it: an
 // excerpt, its control bytes escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasbadword() {
-    canvas.badword = excerptedtext(canvas.badword);
-    return canvas.badword.c_str();
+    static std::string shown;
+    shown = excerptedtext(canvas.badword);
+    return shown.c_str();
 }
 
 // The keys typed and not yet read, and the most that may wait.

@@ -268,6 +268,11 @@ test('bad links: the bad word named in a short message, the picture kept in plac
   await page.keyboard.press('Space');
   await waitframes(page, 1);
   assert.equal(await page.evaluate(() => document.getElementById('picture').height), 350);
+  // However keys come (a flood of typing, a script given to the page), at most 4,096 wait.
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
+  assert.deepEqual(await page.evaluate(() => ['x '.repeat(4097), 'x '.repeat(4000),
+                                              'x '.repeat(97), 'x '.repeat(96)].map(
+    (keys) => window.bezierpage.type(keys))), [false, true, false, true]);
   await page.close();
 });
 
