@@ -121,16 +121,17 @@ soak: deps-test
 	cmake --build $(BUILD) -j $(JOBS) --target bench_soak bezierview
 	./$(BUILD)/bench/bench_soak --soak_keys=$(SOAK_KEYS)
 
-# The site for a web browser (page, .js, .wasm) in $(WEB_BUILD), and beside it in node/ the
-# same programs for node. Emscripten's tools need node's modules; the font comes from a
-# native build of the font generator.
+# The site for a web browser (page, .js, .wasm, icons, service worker) in $(WEB_BUILD), and
+# beside it in node/ the same programs for node. Emscripten's tools need node's modules; the
+# font and the icons come from a native build.
 web: deps-web
 	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF \
 		-DBEZIER_WINDOW=OFF
-	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen
+	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen icons
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
 		-DBEZIER_EXTENDED=soft -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
-		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/tools/fontgen
+		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/tools/fontgen \
+		-DBEZIER_ICONS=$(CURDIR)/$(WEB_BUILD)/native/icons
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
 
 # The WebAssembly programs against the native ones: traces under node, pow of the two C

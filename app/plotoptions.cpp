@@ -5,6 +5,7 @@
 #include "app/plot.h"
 #include "device/adapters.h"
 #include "device/arguments.h"
+#include "device/text/excerpt.h"
 #include "device/keys/keyscript.h"
 
 // Command line of bezierplot. Every mistake here is a bad option (status 2): an unknown
@@ -99,7 +100,7 @@ static int keysoption(const char* script, std::vector<uint8_t>* codes) {
     std::string badword;
     codes->clear();
     if (parsekeyscript(script, codes, &badword) == 0) {
-        return badoption("--keys: \"" + escapedtext(badword) + "\" is not a key");
+        return badoption("--keys: \"" + excerptedtext(badword) + "\" is not a key");
     }
     return -1;
 }
@@ -214,7 +215,7 @@ static int valueoption(argumentcursor* cursor, plotoptions* options, std::string
 static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* drawing) {
     const std::string& name = cursor->name;
     if (!cursor->isoption) {
-        return badoption("unexpected argument \"" + name + "\"");
+        return badoption("unexpected argument \"" + excerptedtext(name) + "\"");
     }
     if (name == "--help" || name == "--version") {
         if (cursor->attached != nullptr) {
@@ -233,7 +234,7 @@ static int oneoption(argumentcursor* cursor, plotoptions* options, std::string* 
     if (takesvalue(name)) {
         return valueoption(cursor, options, drawing);
     }
-    return badoption("unknown option " + name);
+    return badoption("unknown option " + excerptedtext(name));
 }
 
 int parseplotoptions(int argc, char** argv, plotoptions* options) {

@@ -3,7 +3,10 @@
 //   key to frame: from the page's key handler to the frame on the canvas (performance.now()
 //                 inside the page), against the native headless program's time per frame;
 //   load:         from the start of navigation to the first frame, on a local server;
-//   size:         the page, its style and script, bezierview.js and .wasm, gzip-compressed.
+//   size:         the page, its style and scripts, bezierview.js and .wasm, the manifest,
+//                 gzip-compressed;
+//   long link:    a link of 1,000 keys from the start of navigation to its last frame, and the
+//                 longest task on the way (Long Tasks API).
 // Usage: node bench/web_page.js [NATIVE_BUILD [WEB_BUILD]]   (after make web and a native build)
 'use strict';
 
@@ -74,8 +77,11 @@ async function loadtime(browser, origin) {
   return median(times);
 }
 
+// Every file the page loads: the site's own files, less the service worker's, which comes
+// after the first frame.
 function transferredsize() {
-  const files = ['index.html', 'page.css', 'page.js', 'bezierview.js', 'bezierview.wasm'];
+  const files = fs.readdirSync(webbuild).filter((name) => /\.(html|css|js|wasm|webmanifest)$/.test(name) &&
+                                                       name !== 'sw.js');
   let raw = 0, compressed = 0;
   for (const name of files) {
     const data = fs.readFileSync(path.join(webbuild, name));
@@ -83,6 +89,29 @@ function transferredsize() {
     compressed += zlib.gzipSync(data, {level: 9}).length;
   }
   return {raw, compressed};
+}
+
+async function longlink(browser, origin) {
+  const words = ['Up', 'Left', 'PgUp', 'Right', 'Alt-F5', 'Down', 'F1', 'Ctrl-F3', 'PgDn', 'F3'];
+  const keys = ['Space', ...Array.from({length: 999}, (_, k) => words[(k * 7) % words.length])];
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        window.longest = Math.max(window.longest, entry.duration);
+      }
+    }).observe({type: 'longtask', buffered: true});
+  });
+  await page.goto(origin + '/?keys=' + encodeURIComponent(keys.join(' ')), {waitUntil: 'load'});
+  await page.waitForFunction(() => window.bezierpage.frames === 1000 && window.bezierpage.waiting,
+                             {timeout: 120000});
+  const figures = await page.evaluate(() => ({
+    time: window.bezierpage.lastframeat,
+    longest: window.longest,
+  }));
+  await page.close();
+  return figures;
 }
 
 async function main() {
@@ -101,14 +130,17 @@ async function main() {
     await page.close();
     const load = await loadtime(browser, site.origin);
     const size = transferredsize();
+    const link = await longlink(browser, site.origin);
     console.log(`${rounds} rounds, each ${pagekeys} keys in the page and ${keycount} keys native:`);
     console.log(`key to frame in the page: median ${median(inpages).toFixed(2)} ms`);
     console.log(`native headless frame:    median ${median(natives).toFixed(2)} ms`);
     console.log(`ratio page / native: median ${median(ratios).toFixed(2)}, rounds ` +
                 `${ratios.map((x) => x.toFixed(2)).join(' ')} (target at most 4)`);
     console.log(`page load to first frame (median of ${loads}): ${load.toFixed(0)} ms (target at most 500)`);
-    console.log(`page, style, script, .js and .wasm: ${(size.raw / 1024).toFixed(0)} KB, ` +
+    console.log(`page, style, scripts, manifest, .js and .wasm: ${(size.raw / 1024).toFixed(0)} KB, ` +
                 `gzip-compressed ${(size.compressed / 1024).toFixed(0)} KB (target at most 400)`);
+    console.log(`a link of 1,000 keys: ${(link.time / 1000).toFixed(1)} s from navigation to the ` +
+                `last frame, longest task ${link.longest.toFixed(0)} ms (target at most 50)`);
   } finally {
     await browser.close();
     site.server.close();

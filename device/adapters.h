@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "device/layout/layout.h"
 #include "device/settings.h"
 
-// The adapters the linked EGA/VGA driver serves, one row each: the word --adapter takes, the
-// screen, the driver and mode numbers initgraph reports, and the shape of a pixel on the
+// The adapters the linked EGA/VGA driver serves, one row each (and every lookup inline, so
+// that a backend or the window module needs no part of the core to read them): the word --adapter
+// takes, the screen, the driver and mode numbers initgraph reports, and the shape of a pixel on the
 // display, which every mode fills to the same 4:3 shape (so the EGA's pixels are taller than
 // wide). The first row is the default.
 struct adapter {
@@ -51,7 +54,14 @@ constexpr const adapter& adapterof(adapterkind kind) {
 }
 
 // The row of a name as --adapter takes it, or null.
-const adapter* adapternamed(const char* name);
+inline const adapter* adapternamed(const char* name) {
+    for (const adapter& a : adapters) {
+        if (name != nullptr && std::strcmp(a.name, name) == 0) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
 
 // The row whose screen is width x height, or null.
 inline const adapter* adapterofsize(int width, int height) {
@@ -63,5 +73,22 @@ inline const adapter* adapterofsize(int width, int height) {
     return nullptr;
 }
 
+// The shape a screen of width x height fills on the display: its adapter's, or square pixels
+// for a screen of no adapter's size. Inline, for the window module, which takes only
+// nothing of the adapters from the program.
+inline screenshape displayshape(int width, int height) {
+    const adapter* shown = adapterofsize(width, height);
+    if (shown == nullptr) {
+        return {width, height, width, height};
+    }
+    return {width, height, shown->displaywidth, shown->displayheight};
+}
 // The names joined by a separator and, before the last, another: "vga, ega or ega64".
-std::string adapternames(const char* separator, const char* last);
+inline std::string adapternames(const char* separator, const char* last) {
+    std::string names;
+    for (int k = 0; k < adaptercount; k++) {
+        names += k == 0 ? "" : k + 1 == adaptercount ? last : separator;
+        names += adapters[k].name;
+    }
+    return names;
+}

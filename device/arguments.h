@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Walks a command line of long options, the one way both programs read theirs: "--name VALUE"
@@ -25,7 +26,3 @@ const char* optionvalue(argumentcursor* cursor);
 bool wholenumber(const char* text, long low, long high, long* value);
 // A finite number from low to high, with nothing before or after it.
 bool realnumber(const char* text, double low, double high, double* value);
-
-// A text as a message may show it: the bytes that are not printable ASCII (control bytes,
-// escape sequences, bytes above 126) as \xNN, and a backslash as two.
-std::string escapedtext(const std::string& text);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "device/adapters.h"
-#include "device/arguments.h"
 #include "device/backend.h"
 #include "device/backends.h"
 #include "device/choice.h"
@@ -25,6 +24,7 @@
 #include "device/system/rawmode.h"
 #include "device/system/safefile.h"
 #include "device/system/signals.h"
+#include "device/text/excerpt.h"
 #include "device/trace.h"
 
 static devicesettings activesettings;
@@ -96,7 +96,7 @@ int startdevice(const devicesettings& settings) {
         std::string badword;
         if (!parsekeyscript(settings.keys, &script, &badword)) {
             return starterror(settings.program,
-                              "unknown key '" + escapedtext(badword) + "' in --keys");
+                              "unknown key '" + excerptedtext(badword) + "' in --keys");
         }
     }
     if (settings.framesdir != nullptr) {

@@ -6,6 +6,7 @@
 
 #include "device/adapters.h"
 #include "device/arguments.h"
+#include "device/text/excerpt.h"
 #include "device/backend.h"
 #include "device/backends.h"
 
@@ -159,7 +160,7 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
         known = false;
     }
     if (!known) {
-        *message = "invalid value '" + std::string(value) + "' for " + name;
+        *message = "invalid value '" + excerptedtext(value) + "' for " + name;
         return false;
     }
     if (*value == 0 && (name == "--trace" || name == "--frames")) {
@@ -193,13 +194,13 @@ int parsedeviceoptions(int argc, char** argv, const char* program, devicesetting
     while (nextargument(&cursor)) {
         const std::string& name = cursor.name;
         if (!cursor.isoption) {
-            return optionerror(program, "unexpected argument '" + name + "'");
+            return optionerror(program, "unexpected argument '" + excerptedtext(name) + "'");
         }
         if (name == "--help" || name == "--version") {
             return plainoption(cursor, program);
         }
         if (!takesvalue(name)) {
-            return optionerror(program, "unknown option '" + name + "'");
+            return optionerror(program, "unknown option '" + excerptedtext(name) + "'");
         }
         const char* value = optionvalue(&cursor);
         if (value == nullptr) {

@@ -23,6 +23,7 @@
 
 #include "device/adapters.h"
 #include "device/arguments.h"
+#include "device/text/excerpt.h"
 #include "device/backend.h"
 #include "device/backends.h"
 #include "device/choice.h"
@@ -641,6 +642,44 @@ TEST(arguments, NumbersAndEscapedText) {
     EXPECT_EQ(escapedtext("a\x1b[2Jb\x07"), "a\\x1b[2Jb\\x07");
     EXPECT_EQ(escapedtext("C:\\x \x7f\xc3\xa9"), "C:\\\\x \\x7f\\xc3\\xa9");
     EXPECT_EQ(escapedtext("Alt-F5"), "Alt-F5");
+}
+
+// A message echoes at most the first excerptbytes bytes of an input, escaped, and says when
+// it left the rest out.
+TEST(arguments, ExcerptsAreShortWhateverTheInput) {
+    const std::string forty(excerptbytes, 'k');
+    std::string escapes;
+    for (size_t k = 0; k < excerptbytes; k++) {
+        escapes += "\\x1b";
+    }
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Nokey", "Nokey"},
+        {forty, forty},
+        {forty + "x", forty + "..."},
+        {std::string(120000, 'w'), std::string(excerptbytes, 'w') + "..."},
+        {std::string(100, '\x1b'), escapes + "..."},  // escaped after the cut
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(excerptedtext(c.text), c.shown) << c.text.size() << " bytes";
+    }
+}
+
+// The unknown-key message names the word, never more than an excerpt of it, and stops the
+// start before any output.
+TEST(options, AnUnknownKeyIsNamedByAnExcerpt) {
+    const std::string word = "Nokey" + std::string(120000, 'y');
+    const std::string keys = "F1 " + word + " Esc";
+    devicesettings settings = headlesssettings();
+    settings.keys = keys.c_str();
+    std::string out, message;
+    out = capture(1, [&] { message = capture(2, [&] { EXPECT_EQ(startdevice(settings), 2); }); });
+    EXPECT_EQ(out, "");
+    EXPECT_NE(message.find("unknown key '" + excerptedtext(word) + "' in --keys"),
+              std::string::npos)
+        << message.substr(0, 200);
+    EXPECT_LT(message.size(), 200u);
 }
 
 // Every adapter's pixels, laid side by side at their shape, fill the display's 4:3; the names

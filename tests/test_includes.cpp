@@ -19,14 +19,14 @@
 //   image   -> device
 //   view    -> surface
 //   surface -> nothing of ours
-// "device" for the programs' folders is the core and the rooms keys, text and system,
-// never a backend nor a system's own room (posix, win32). Inside device/:
-//   the core (device/*.cpp, *.h) -> itself, keys, text, system; only the registry,
+// "device" for the programs' folders is the core and the rooms keys, text, layout and
+// system, never a backend nor a system's own room (posix, win32). Inside device/:
+//   the core (device/*.cpp, *.h) -> itself, keys, text, layout, system; only the registry,
 //           device/backends.cpp, includes a backend
-//   keys    -> text, system        text   -> nothing      system -> nothing
+//   keys    -> text, system     text, layout (a pure rule), system -> nothing
 //   posix, win32 (a system's own room, implementing system's headers) -> system
 //   a backend (headless, terminal, window, canvas) -> itself, the core, keys, text,
-//           system, posix, win32
+//           layout, system, posix, win32
 // So the leaf rooms take nothing from the core. tools/ holds build tools: they may use what
 // the programs use, and app itself (the icon is drawn by the viewer's own start-up). A test
 // (tests/test_NAME.cpp) belongs to the room it is named after and may include what that
@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> devicerooms = {"device", "keys", "text", "system"};
+const std::set<std::string> devicerooms = {"device", "keys", "text", "layout", "system"};
 const std::set<std::string> systemrooms = {"posix", "win32"};
 const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas"};
 
@@ -81,8 +81,8 @@ std::string testroom(const std::string& path) {
         return alias->second;
     }
     static const std::set<std::string> rooms = {
-        "app",    "draw",  "view",  "surface",  "image",    "device", "keys",  "text",
-        "system", "posix", "win32", "headless", "terminal", "window", "canvas"};
+        "app",    "draw",   "view",  "surface", "image",    "device",   "keys",   "text",
+        "layout", "system", "posix", "win32",   "headless", "terminal", "window", "canvas"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -106,6 +106,7 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"device", devicerooms},
         {"keys", {"text", "system"}},
         {"text", {}},
+        {"layout", {}},
         {"system", {}},
         {"posix", {"system"}},
         {"win32", {"system"}},
@@ -137,7 +138,8 @@ bool allowed(const std::string& path, const std::string& included) {
     if (from == "tests") {
         // A test of a leaf room of device/ drives it through the core, as the programs do.
         std::string room = testroom(path);
-        bool leaf = room == "keys" || room == "text" || room == "system" || systemrooms.count(room);
+        bool leaf = room == "keys" || room == "text" || room == "layout" || room == "system" ||
+                    systemrooms.count(room);
         rooms = allowedrooms(leaf ? "device" : room);
         rooms.insert({room, "tests"});
     } else {
@@ -481,6 +483,8 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/terminal/terminal.cpp", "device/keys/termkeys.h", true},
         {"device/terminal/kitty.cpp", "device/window/window.h", false},  // backend to backend
         {"device/window/window.cpp", "device/window/layout.h", true},
+        {"device/canvas/canvas.cpp", "device/layout/layout.h", true},  // a shared rule
+        {"device/layout/layout.cpp", "device/window/layout.h", false},
         {"device/text/font.cpp", "font8x8.inc", true},   // generated, none of ours
         {"tests/test_keys.cpp", "app/viewer.h", false},  // a device test reaches up
         {"tests/test_window.cpp", "device/window/window.h", true},

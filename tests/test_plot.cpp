@@ -275,7 +275,7 @@ TEST_F(Bezierplot, BadOptionsGiveStatusTwo) {
 }
 
 // The messages name the range, the option typed and a bad key word with its control bytes
-// escaped; a "--" ends the options.
+// escaped, never more than an excerpt of it; a "--" ends the options.
 TEST_F(Bezierplot, OptionMessagesSayWhatWasWrong) {
     const struct {
         std::vector<std::string> arguments;
@@ -290,12 +290,14 @@ TEST_F(Bezierplot, OptionMessagesSayWhatWasWrong) {
         {{"--curvestep", "0.5 "}, 2, "not \"0.5 \""},
         {{"--help=x"}, 2, "--help takes no value"},
         {{"--keys", "Esc \x1b]0;t\x07"}, 2, "--keys: \"\\x1b]0;t\\x07\" is not a key"},
+        {{"--keys", "F1 " + std::string(120000, 'w')}, 2, "--keys: \"wwwwwwwwww"},
         {{"--", "--png", "x.png"}, 2, "unexpected argument \"--png\""},
         {{"--adapter", "cga"}, 2, "--adapter wants vga, ega or ega64, not \"cga\""},
         {{"--ulines", "5", "--"}, 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        SCOPED_TRACE(c.arguments[0] +
+                     (c.arguments.size() > 1 ? " " + c.arguments[1].substr(0, 60) : ""));
         std::vector<std::string> arguments = c.arguments;
         for (std::string& argument : arguments) {
             argument = argument == "x.png" ? path(argument) : argument;
@@ -303,6 +305,7 @@ TEST_F(Bezierplot, OptionMessagesSayWhatWasWrong) {
         EXPECT_EQ(run(arguments), c.status);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+        EXPECT_LT(errors.size(), 200u) << "an input echoed whole";
         EXPECT_FALSE(exists(path("x.png")));
     }
 }

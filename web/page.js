@@ -1,28 +1,44 @@
 // The page around the viewer compiled to WebAssembly. The program draws through its canvas
-// backend, which calls page.open, page.present and page.close, and waits on
-// page.keyarrives(); the page turns browser keys and its buttons into key-script words and
-// hands them to the program (canvastype), which knows the PC key codes.
-'use strict';
+// backend, which calls the page's port (open, present, close) and waits on it for keys
+// (keyarrives) and, while it replays many keys, for the browser's turn (yieldtobrowser).
+// Every input (the keyboard, the on-screen keys, a shared link) becomes key-script words
+// given to page.type, the one way into the program's queue of keys, so that a session is
+// always a key sequence: the frames are the native program's frames of the same keys.
+import {attachkeyboard} from './keyboard.js';
+import {makebuttons} from './buttons.js';
+import {followroom, placepicture} from './layout.js';
+import {droplink, mostlinklength, readlink, sessionlink} from './link.js';
+import {pngfile} from './pngfile.js';
+import {adapternamed, adapternames, excerpt, loadprogram, palette, pixelaspect, runmain,
+        typewords, waitingkeys} from './program.js';
 
 const textlines = 25;
 
 const page = {
   program: null,        // the running instance of the program
-  state: 'loading',     // help, graphics, report, ended
+  run: 0,               // which start of the program is the current one
+  state: 'loading',     // loading, help, graphics, report, ended, failed
   colours: null,        // Uint32 RGBA of the 16 colours, as ImageData wants them
   palette: null,        // the 16 colours as red, green and blue bytes
   width: 640,
   height: 480,
-  frame: null,          // the colour numbers of the frame last shown
-  frames: 0,            // frames shown since the page was loaded
+  frame: null,          // the colour numbers of the frame last presented
+  frames: 0,            // frames presented since the page was loaded
+  paints: 0,            // frames put on the canvas (a superseded frame may never be)
+  unpainted: false,     // the frame presented is not on the canvas yet
   consolebytes: [],     // the text screen as written (UTF-8)
   keytime: -1,          // performance.now() when the key awaited by the next frame came
   lastlatency: -1,      // milliseconds from a key to its frame being on the canvas
   firstframeat: -1,     // performance.now() of the first frame
+  lastframeat: -1,      // and of the last
   waiting: null,        // resolves the program's wait for a key
-  adapter: 'vga',
-  linkkeys: '',
+  replaying: 0,         // keys of a shared link being replayed (0: none)
+  adapter: '',
+  defaultadapter: '',
+  link: null,           // what the page's link asked for, taken by the first start
   exitstatus: null,
+  place: null,          // the picture's rectangle in device pixels
+  lastpng: undefined,   // the last PNG saved, for the tests
 };
 
 const canvas = document.getElementById('picture');
@@ -30,15 +46,40 @@ const context = canvas.getContext('2d', {alpha: false});
 const text = document.getElementById('text');
 const screen = document.getElementById('screen');
 const message = document.getElementById('message');
+const progress = document.getElementById('progress');
+const progressbar = document.getElementById('progressbar');
+const sharedlink = document.getElementById('sharedlink');
 const again = document.getElementById('again');
+const fullscreen = document.getElementById('fullscreen');
 
-// The program's side.
+function say(words) {
+  message.value = words;
+}
 
-page.open = function (width, height) {
+// The program's side. Each start of the program gets a port of its own, so that a run left
+// behind by "Recomeçar" never reaches the page again: its waits are never answered.
+
+function makeport(run) {
+  const current = () => run === page.run;
+  const never = () => new Promise(() => {});
+  return {
+    open: (width, height) => current() && openscreen(width, height),
+    present: (pixels, width, height, superseded) => current() && presentframe(pixels, superseded),
+    close: () => current() && closescreen(),
+    keyarrives: () => (current() ? keyarrives() : never()),
+    yieldtobrowser: () => (current() ? yieldtobrowser() : never()),
+    consolebyte: (byte) => current() && consolebyte(byte),
+  };
+}
+
+function openscreen(width, height) {
   page.width = width;
   page.height = height;
   canvas.width = width;
   canvas.height = height;
+  canvas.setAttribute('aria-label', `Gráfico da superfície de Bezier, tela de ${width} por ` +
+                      `${height} pixels. As teclas e os botões mudam a vista; Esc encerra e ` +
+                      'mostra as posições finais dos pontos de controle.');
   page.image = context.createImageData(width, height);
   page.pixels = new Uint32Array(page.image.data.buffer);
   page.frame = new Uint8Array(width * height);
@@ -47,41 +88,72 @@ page.open = function (width, height) {
   showtext();
   text.hidden = true;
   canvas.hidden = false;
-  placepicture();
-  canvas.focus();
-};
+  placepicture(page, canvas, screen);
+}
 
-page.present = function (pixels) {
+// A frame with more keys waiting is superseded before long: it is painted at the browser's
+// next frame only if no later one has come by then, so that keys typed or replayed faster
+// than they are drawn paint the latest state.
+function presentframe(pixels, superseded) {
   page.frame.set(pixels);
+  page.frames++;
+  page.lastframeat = performance.now();
+  if (page.firstframeat < 0) {
+    page.firstframeat = page.lastframeat;
+  }
+  if (!superseded) {
+    paint();
+  } else if (!page.unpainted) {
+    page.unpainted = true;
+    requestAnimationFrame(() => page.unpainted && paint());
+  }
+}
+
+function paint() {
+  page.unpainted = false;
   const out = page.pixels;
   const colours = page.colours;
-  for (let k = 0; k < pixels.length; k++) {
-    out[k] = colours[pixels[k] & 15];
+  const frame = page.frame;
+  for (let k = 0; k < frame.length; k++) {
+    out[k] = colours[frame[k] & 15];
   }
   context.putImageData(page.image, 0, 0);
-  page.frames++;
-  const now = performance.now();
-  if (page.firstframeat < 0) {
-    page.firstframeat = now;
-  }
+  page.paints++;
   if (page.keytime >= 0) {
-    page.lastlatency = now - page.keytime;
+    page.lastlatency = performance.now() - page.keytime;
     page.keytime = -1;
   }
-};
+}
 
 // Back to the text screen, empty, as the PC's text mode after graphics.
-page.close = function () {
+function closescreen() {
   page.state = 'report';
   page.consolebytes = [];
   showtext();
   canvas.hidden = true;
   text.hidden = false;
-};
+}
 
-page.keyarrives = function () {
+function keyarrives() {
+  if (page.unpainted) {
+    paint();
+  }
+  endreplay();
   return new Promise((resolve) => { page.waiting = resolve; });
-};
+}
+
+// The browser's turn between two slices of keys: it paints, and takes input and clicks.
+const turns = new MessageChannel();
+const turnsdue = [];
+turns.port1.onmessage = () => turnsdue.shift()();
+
+function yieldtobrowser() {
+  showreplay();
+  return new Promise((resolve) => {
+    turnsdue.push(resolve);
+    turns.port2.postMessage(0);
+  });
+}
 
 function consolebyte(byte) {
   if (byte === null) {
@@ -105,274 +177,117 @@ function showtext() {
 
 // Keys.
 
-// Calls the program with a text. Not through ccall: while main waits for a key, ccall would
-// take the call for main's own end.
-function withstring(program, string, call) {
-  const size = program.lengthBytesUTF8(string) + 1;
-  const text = program._malloc(size);
-  program.stringToUTF8(string, text, size);
-  try {
-    return call(text);
-  } finally {
-    program._free(text);
-  }
-}
-
-// Sends key-script words to the program; false when one is not a key.
-function type(words) {
-  if (!page.program || page.state === 'ended' || page.state === 'loading') {
-    return false;
-  }
-  const typed = withstring(page.program, words, page.program._canvastype);
-  if (!typed) {
-    return false;
-  }
-  page.keytime = performance.now();
+function wake() {
   if (page.waiting) {
     const resolve = page.waiting;
     page.waiting = null;
     resolve();
   }
-  return true;
 }
 
-// The browser's key names for the keys that have key-script words of their own.
-const namedcodes = {
-  ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
-  PageUp: 'PgUp', PageDown: 'PgDn', Home: 'Home', End: 'End', Insert: 'Ins', Delete: 'Del',
-  Escape: 'Esc', Enter: 'Enter', NumpadEnter: 'Enter', Tab: 'Tab', Backspace: 'Backspace',
-  Space: 'Space',
+// Gives key-script words to the program; false when the program is not reading keys or
+// one of them is not a key.
+page.type = function (words) {
+  if (!page.program || (page.state !== 'help' && page.state !== 'graphics')) {
+    return false;
+  }
+  const typed = typewords(page.program, words);
+  if (typed.queued === undefined) {
+    return false;
+  }
+  page.keytime = performance.now();
+  wake();
+  return true;
 };
 
-// The key-script word of a key press, or null for a key the program is not given. Alt
-// before Ctrl before Shift, as the PC keyboard gives a function key one code only.
-function keyword(event) {
-  const fn = /^F([1-9]|10)$/.exec(event.code);
-  if (fn) {
-    const modifier = event.altKey ? 'Alt-' : event.ctrlKey ? 'Ctrl-' : event.shiftKey ? 'Shift-' : '';
-    return modifier + 'F' + fn[1];
+// A shared link's keys, all queued at once and replayed in slices with the progress shown.
+function typelink(keys) {
+  const typed = typewords(page.program, keys);
+  if (typed.badword !== undefined) {
+    say(`O link traz «${typed.badword}», que não é uma tecla: começando sem as teclas do link.`);
+  } else if (typed.toomany) {
+    say(`O link traz teclas demais (o máximo é ${typed.toomany}): começando sem elas.`);
+  } else if (typed.queued > 0) {
+    page.replaying = typed.queued;
+    showreplay();
+    wake();
   }
-  if (event.ctrlKey || event.altKey || event.metaKey) {
-    return null;
-  }
-  // By the key's place, or by what it does: the keypad with Num Lock off gives the arrows.
-  if (namedcodes[event.code] || namedcodes[event.key]) {
-    return namedcodes[event.code] || namedcodes[event.key];
-  }
-  if (event.key.length === 1 && event.key > ' ' && event.key <= '~') {
-    return event.key;
-  }
-  return null;
 }
 
-document.addEventListener('keydown', (event) => {
-  if (page.state !== 'help' && page.state !== 'graphics') {
+function showreplay() {
+  if (!page.replaying) {
     return;
   }
-  if (event.target instanceof HTMLButtonElement && (event.code === 'Enter' || event.code === 'Space')) {
-    return;
-  }
-  const word = keyword(event);
-  if (word !== null && type(word)) {
-    event.preventDefault();
-  }
-});
+  const done = page.replaying - waitingkeys(page.program);
+  progress.hidden = false;
+  progressbar.max = page.replaying;
+  progressbar.value = done;
+  progress.querySelector('span').textContent =
+    `Reproduzindo o link: ${done} de ${page.replaying} teclas`;
+}
 
-// A tap on the help screen is a key.
-text.addEventListener('click', () => {
+function endreplay() {
+  page.replaying = 0;
+  progress.hidden = true;
+}
+
+// A tap anywhere on the help screen is a key, as on the PC any key goes on.
+screen.addEventListener('click', () => {
   if (page.state === 'help') {
-    type('Space');
+    page.type('Space');
   }
 });
-
-// The on-screen keys, each with the plain character that has the same code.
-const keybuttons = [
-  ['F1', 'F1'], ['F2', 'F2'], ['F3', 'F3'], ['F4', 'F4'],
-  ['Left', '\u2190'], ['Up', '\u2191'], ['Down', '\u2193'], ['Right', '\u2192'],
-  ['PgUp', 'PgUp'], ['PgDn', 'PgDn'], ['Esc', 'Esc'],
-];
-
-// The plain character whose code is the key's (second) code, or '' when none is printable.
-function plaincharacter(word) {
-  const code = withstring(page.program, word, page.program._canvaskeycode);
-  const second = code >= 256 ? code - 256 : -1;
-  return second > 32 && second < 127 ? String.fromCharCode(second) : '';
-}
-
-function keybutton(word, label, title) {
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.textContent = label;
-  button.dataset.key = word;
-  button.title = title || word;
-  button.addEventListener('click', () => type(word));
-  return button;
-}
-
-function plainlabel(word) {
-  const plain = plaincharacter(word);
-  const span = document.createElement('span');
-  span.className = 'plain';
-  span.textContent = plain ? plain : '';
-  return span;
-}
-
-function makebuttons() {
-  const keys = document.getElementById('keys');
-  for (const [word, label] of keybuttons) {
-    keys.append(keybutton(word, label), plainlabel(word));
-  }
-  const points = document.getElementById('points');
-  for (let n = 1; n <= 9; n++) {
-    const group = document.createElement('span');
-    group.className = 'point';
-    group.append('P' + n, keybutton('Alt-F' + n, '\u25b2', 'Alt-F' + n + ': sobe o ponto ' + n),
-                 plainlabel('Alt-F' + n),
-                 keybutton('Ctrl-F' + n, '\u25bc', 'Ctrl-F' + n + ': desce o ponto ' + n),
-                 plainlabel('Ctrl-F' + n));
-    points.append(group);
-  }
-}
-
-// Layout: a whole number of page pixels per screen pixel across; the EGA screens are
-// stretched to 4:3 as on the PC's monitor, with whole rows where a whole factor comes close.
-function fourthirdsheight(width) {
-  return Math.floor(width * 3 / 4);
-}
-
-function placepicture() {
-  const areawidth = Math.floor(screen.clientWidth * devicePixelRatio);
-  const areaheight = Math.floor(screen.clientHeight * devicePixelRatio);
-  const factor = Math.min(Math.floor(areawidth / page.width),
-                          Math.floor(areaheight / fourthirdsheight(page.width)));
-  let width, height;
-  if (factor >= 1) {
-    width = factor * page.width;
-    const ideal = fourthirdsheight(width);
-    const rows = Math.round(ideal / page.height) * page.height;
-    height = rows >= page.height && rows <= areaheight && Math.abs(rows - ideal) * 20 <= ideal
-      ? rows : ideal;
-  } else {
-    width = Math.max(1, Math.min(areawidth, Math.floor(areaheight * 4 / 3)));
-    height = Math.max(1, fourthirdsheight(width));
-  }
-  canvas.style.width = width / devicePixelRatio + 'px';
-  canvas.style.height = height / devicePixelRatio + 'px';
-}
-
-new ResizeObserver(placepicture).observe(screen);
 
 // Full screen, with the keyboard locked where the browser can, so that the function keys and
 // their Ctrl and Alt forms reach the program rather than the browser or the desktop.
-document.getElementById('fullscreen').addEventListener('click', async () => {
-  if (document.fullscreenElement) {
-    await document.exitFullscreen();
+fullscreen.addEventListener('click', async () => {
+  try {
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+      return;
+    }
+    // The whole page, so that the buttons stay at hand on a touch screen.
+    await document.documentElement.requestFullscreen();
+  } catch (error) {
+    say('O navegador não deixou mudar a tela cheia.');
     return;
   }
-  // The whole page, so that the buttons stay at hand on a touch screen.
-  await document.documentElement.requestFullscreen();
   if (navigator.keyboard && navigator.keyboard.lock) {
     navigator.keyboard.lock().catch(() => {});
   }
 });
 
-// The shared state: the adapter and every key read so far.
-function sessionlink() {
-  const keys = page.program ? page.program.UTF8ToString(page.program._canvassession()) : '';
-  const url = new URL(location.href);
-  url.search = '';
-  url.searchParams.set('adapter', page.adapter);
-  url.searchParams.set('keys', keys);
-  return url.href;
-}
+document.addEventListener('fullscreenchange', () => {
+  fullscreen.textContent = document.fullscreenElement ? 'Sair da tela cheia' : 'Tela cheia';
+});
 
 document.getElementById('copylink').addEventListener('click', async () => {
-  const link = sessionlink();
-  message.value = link;
-  try {
-    await navigator.clipboard.writeText(link);
-  } catch (error) {
-    // Without the clipboard (a page not from a secure origin) the link stays on show to copy.
-  }
-});
-
-// A 16-colour PNG as the desktop window's PrintScreen writes it: 4-bit palette indices in
-// the VGA colours, the EGA screens marked with their 4:3 pixel aspect.
-const crctable = new Uint32Array(256).map((_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) {
-    c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const byte of bytes) {
-    c = crctable[(c ^ byte) & 0xff] ^ (c >>> 8);
-  }
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type, data) {
-  const out = new Uint8Array(12 + data.length);
-  const view = new DataView(out.buffer);
-  view.setUint32(0, data.length);
-  for (let k = 0; k < 4; k++) {
-    out[4 + k] = type.charCodeAt(k);
-  }
-  out.set(data, 8);
-  view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
-  return out;
-}
-
-function aspectunits(width, height) {
-  if (width !== 640 || (height !== 350 && height !== 200)) {
-    return null;
-  }
-  let perx = 3 * width, pery = 4 * height;
-  let a = perx, b = pery;
-  while (b !== 0) {
-    [a, b] = [b, a % b];
-  }
-  return [perx / a, pery / a];
-}
-
-async function pngfile(pixels, width, height) {
-  const header = new Uint8Array(13);
-  const headerview = new DataView(header.buffer);
-  headerview.setUint32(0, width);
-  headerview.setUint32(4, height);
-  header.set([4, 3, 0, 0, 0], 8);
-  const rowbytes = 1 + Math.ceil(width / 2);
-  const raw = new Uint8Array(rowbytes * height);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      raw[y * rowbytes + 1 + (x >> 1)] |= (pixels[y * width + x] & 15) << (x & 1 ? 0 : 4);
-    }
-  }
-  const compressed = new Uint8Array(await new Response(
-    new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
-  const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-                 chunk('PLTE', page.palette)];
-  const aspect = aspectunits(width, height);
-  if (aspect) {
-    const phys = new Uint8Array(9);
-    const physview = new DataView(phys.buffer);
-    physview.setUint32(0, aspect[0]);
-    physview.setUint32(4, aspect[1]);
-    parts.push(chunk('pHYs', phys));
-  }
-  parts.push(chunk('IDAT', compressed), chunk('IEND', new Uint8Array(0)));
-  return new Blob(parts, {type: 'image/png'});
-}
-
-document.getElementById('savepng').addEventListener('click', async () => {
-  if (!page.frame) {
-    message.value = 'Nenhum grafico para salvar ainda.';
+  const link = sessionlink(page);
+  if (link.length > mostlinklength) {
+    sharedlink.hidden = true;
+    say(`A sessão é longa demais para um link: ${link.length} caracteres, e um servidor ` +
+        `aceita até ${mostlinklength}. Nenhum link foi copiado.`);
     return;
   }
-  const blob = await pngfile(page.frame, page.width, page.height);
+  sharedlink.href = link;
+  sharedlink.textContent = link;
+  sharedlink.hidden = false;
+  try {
+    await navigator.clipboard.writeText(link);
+    say('Link copiado.');
+  } catch (error) {
+    // Without the clipboard (a page not from a secure origin) the link is on show to copy.
+    say('Não foi possível copiar: o link está ao lado, para copiar à mão.');
+  }
+});
+
+document.getElementById('savepng').addEventListener('click', async () => {
+  if (!page.frame || !page.program) {
+    say('Nenhum gráfico para salvar ainda.');
+    return;
+  }
+  const blob = await pngfile(page.frame, page.width, page.height, page.palette,
+                             pixelaspect(page.program));
   page.lastpng = blob;
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
@@ -383,64 +298,116 @@ document.getElementById('savepng').addEventListener('click', async () => {
 
 // Starting the program: the adapter and the keys of a shared link, then the help screen.
 
-function readlink() {
-  const parameters = new URLSearchParams(location.search);
-  page.adapter = parameters.get('adapter') || 'vga';
-  page.linkkeys = parameters.get('keys') || '';
+// The adapter a link names, in any case; an unknown one is said and the default taken.
+function chooseadapter(program, asked) {
+  const names = adapternames(program);
+  page.defaultadapter = names[0];
+  if (!asked) {
+    return names[0];
+  }
+  const named = adapternamed(program, asked);
+  if (named) {
+    return named;
+  }
+  const known = names.slice(0, -1).join(', ') + ' e ' + names[names.length - 1];
+  say(`Não há adaptador «${excerpt(program, asked)}»; os adaptadores são ${known}. ` +
+      `Começando com ${names[0]}.`);
+  return names[0];
 }
 
-async function start() {
-  again.hidden = true;
-  page.state = 'loading';
-  page.frame = null;
-  page.consolebytes = [];
-  page.exitstatus = null;
-  canvas.hidden = true;
-  text.hidden = false;
-  showtext();
-  const program = await createbezierview({
-    page: page,
-    noInitialRun: true,
-    stdout: consolebyte,
-    stderr: consolebyte,
-  });
-  page.program = program;
-  const bytes = program.HEAPU8.subarray(program._canvaspalette(), program._canvaspalette() + 48);
-  page.palette = new Uint8Array(bytes);
+function takepalette(program) {
+  page.palette = palette(program);
   page.colours = new Uint32Array(16);
   new Uint8Array(page.colours.buffer).set(
     Array.from({length: 64}, (_, k) => (k % 4 === 3 ? 255 : page.palette[(k >> 2) * 3 + k % 4])));
-  if (!document.getElementById('keys').hasChildNodes()) {
-    makebuttons();
+}
+
+function failed(error) {
+  page.state = 'failed';
+  text.hidden = false;
+  canvas.hidden = true;
+  text.textContent = 'Não foi possível carregar o programa.\n\n' +
+    'Verifique a conexão e recarregue a página, ou toque em "Recomeçar".';
+  say('Falha ao carregar o programa: ' + String(error && error.message || error).slice(0, 120));
+  for (const id of ['copylink', 'savepng']) {
+    document.getElementById(id).disabled = true;
   }
+  again.hidden = false;
+}
+
+async function start() {
+  const run = ++page.run;
+  const link = page.link || {adapter: page.adapter, keys: ''};
+  page.link = null;
+  page.program = null;
+  page.state = 'loading';
+  page.waiting = null;
+  page.frame = null;
+  page.consolebytes = [];
+  page.exitstatus = null;
+  endreplay();
+  canvas.hidden = true;
+  text.hidden = false;
+  text.textContent = 'Carregando o programa...';
+  let program;
+  try {
+    program = await loadprogram(makeport(run));
+  } catch (error) {
+    if (run === page.run) {
+      failed(error);
+    }
+    return;
+  }
+  if (run !== page.run) {
+    return;
+  }
+  page.program = program;
+  takepalette(program);
+  makebuttons(page);
+  for (const id of ['copylink', 'savepng']) {
+    document.getElementById(id).disabled = false;
+  }
+  page.adapter = chooseadapter(program, link.adapter);
   page.state = 'help';
-  if (page.linkkeys && !type(page.linkkeys)) {
-    message.value = 'O link traz uma tecla desconhecida: ' + page.linkkeys;
+  if (link.keys) {
+    typelink(link.keys);
   }
-  page.linkkeys = '';
-  text.focus();
+  // After "Recomeçar" the help screen takes the focus, so that Enter goes on rather than
+  // starting again.
+  if (document.activeElement === again) {
+    text.focus();
+  }
+  again.hidden = false;
   const status = await runmain(program, ['bezierview', '--device', 'canvas', '--adapter', page.adapter]);
+  if (run !== page.run) {
+    return;
+  }
   page.state = 'ended';
   page.exitstatus = status;
-  again.hidden = false;
   showtext();
 }
 
-// main with its arguments, awaited through its waits for keys to its end.
-function runmain(program, args) {
-  const argv = program._malloc(4 * (args.length + 1));
-  args.forEach((arg, k) => {
-    const size = program.lengthBytesUTF8(arg) + 1;
-    const text = program._malloc(size);
-    program.stringToUTF8(arg, text, size);
-    program.HEAPU32[(argv >> 2) + k] = text;
-  });
-  program.HEAPU32[(argv >> 2) + args.length] = 0;
-  return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], {async: true});
+// Starting again leaves the link's keys, a message about them and an unknown adapter behind.
+again.addEventListener('click', () => {
+  say('');
+  sharedlink.hidden = true;
+  droplink(page);
+  start();
+});
+
+attachkeyboard(page);
+followroom(page, canvas, screen);
+
+const asked = readlink(location);
+if (asked.toolong) {
+  say(`O link é longo demais (${asked.toolong} caracteres; o máximo é ${mostlinklength}): ` +
+      'começando sem ele.');
 }
-
-again.addEventListener('click', start);
-
-readlink();
+page.link = asked;
 start();
+
+// After one visit the page loads and runs without a network.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
 window.bezierpage = page;

@@ -2,15 +2,13 @@
 
 #include <cstdint>
 
-// Where the desktop window puts the screen. Every adapter's screen is shown in the display
-// shape of its row in the adapters table (4:3 for all of them): VGA's square pixels at an
-// integer scale, the EGA modes' tall pixels stretched to that shape (with an integer number
-// of window rows per screen row where that comes within 5 % of the shape's height). Pixels
-// are repeated, never blended.
+#include "device/layout/layout.h"
 
-struct pictureplace {
-    int x, y, width, height;  // the picture's rectangle inside the window, in window pixels
-};
+// Where the desktop window puts the screen, by the shared rule of device/layout/: every
+// adapter's screen is shown in the display shape of its row in the adapters table (4:3 for
+// all of them): VGA's square pixels at an integer scale, the EGA modes' tall pixels
+// stretched to that shape (with an integer number of window rows per screen row where that
+// comes within 5 % of the shape's height). Pixels are repeated, never blended.
 
 // The rectangle for a window of windowwidth x windowheight pixels: the largest integer
 // horizontal scale whose picture fits, centred; a window too small for scale 1 gets the

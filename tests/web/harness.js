@@ -14,13 +14,16 @@ const puppeteer = require('puppeteer-core');
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of one folder, nothing above it; resolves to {server, origin}.
+// Serves the files of one folder, nothing above it; resolves to {server, origin, stop}, where
+// stop() ends the server and every connection to it, as a network gone would.
 function servesite(folder) {
   const root = path.resolve(folder);
-  const server = http.createServer((request, response) => {
+  // Request lines up to a megabyte, far more than web servers take, so that the page's own
+  // handling of a link that is too long can be seen.
+  const server = http.createServer({maxHeaderSize: 1 << 20}, (request, response) => {
     const wanted = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, wanted === '/' ? 'index.html' : wanted);
     if (!file.startsWith(root + path.sep)) {
@@ -40,7 +43,11 @@ function servesite(folder) {
   return new Promise((resolve, reject) => {
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      resolve({server, origin: `http://127.0.0.1:${server.address().port}`});
+      const stop = () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      });
+      resolve({server, origin: `http://127.0.0.1:${server.address().port}`, stop});
     });
   });
 }
@@ -123,19 +130,57 @@ function unfilter(filter, row, previous) {
 }
 
 // Runs a native program headless with a key script; returns its standard output, and the
-// frames (colour numbers) in order.
-function nativeframes(program, adapter, keys) {
+// frames (colour numbers) in order; with {last: true} only the last frame, and its file.
+function nativeframes(program, adapter, keys, options = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bezier-frames-'));
   try {
     const output = childprocess.execFileSync(program, ['--device', 'headless', '--adapter', adapter,
                                                        '--keys', keys, '--frames', folder],
                                              {stdio: ['ignore', 'pipe', 'inherit']});
-    const frames = fs.readdirSync(folder).filter((name) => name.endsWith('.png')).sort()
-      .map((name) => readframepng(path.join(folder, name)));
-    return {output: output.toString('utf8'), frames};
+    let names = fs.readdirSync(folder).filter((name) => name.endsWith('.png')).sort();
+    names = options.last ? names.slice(-1) : names;
+    const frames = names.map((name) => readframepng(path.join(folder, name)));
+    const files = options.last ? names.map((name) => fs.readFileSync(path.join(folder, name))) : [];
+    return {output: output.toString('utf8'), frames, files};
   } finally {
     fs.rmSync(folder, {recursive: true, force: true});
   }
 }
 
-module.exports = {servesite, startbrowser, readframepng, nativeframes};
+// nativeframes in a process of its own, so that the native run goes on beside a page's.
+function nativeframesbeside(program, adapter, keys, options = {}) {
+  const script = `const harness = require(${JSON.stringify(__filename)});
+    const result = harness.nativeframes(...${JSON.stringify([program, adapter, keys, options])});
+    process.stdout.write(JSON.stringify({output: result.output,
+      frames: result.frames.map((f) => ({width: f.width, height: f.height,
+                                         pixels: Buffer.from(f.pixels).toString('base64')})),
+      files: result.files.map((f) => f.toString('base64'))}));`;
+  return new Promise((resolve, reject) => {
+    childprocess.execFile(process.execPath, ['-e', script], {maxBuffer: 1 << 28}, (error, stdout) => {
+      if (error) {
+        reject(error);
+        return;
+      }
+      const result = JSON.parse(stdout);
+      resolve({output: result.output,
+               frames: result.frames.map((f) => ({width: f.width, height: f.height,
+                                                  pixels: new Uint8Array(Buffer.from(f.pixels, 'base64'))})),
+               files: result.files.map((f) => Buffer.from(f, 'base64'))});
+    });
+  });
+}
+
+// The chunks of a PNG file, in order: [{type, data}].
+function pngchunks(bytes) {
+  const chunks = [];
+  for (let offset = 8; offset + 8 <= bytes.length;) {
+    const length = bytes.readUInt32BE(offset);
+    chunks.push({type: bytes.toString('latin1', offset + 4, offset + 8),
+                 data: bytes.subarray(offset + 8, offset + 8 + length)});
+    offset += 12 + length;
+  }
+  return chunks;
+}
+
+module.exports = {servesite, startbrowser, readframepng, nativeframes, nativeframesbeside,
+                  pngchunks};

@@ -1,10 +1,15 @@
 // The web page in a real browser: headless Chromium loads the site from a server on
-// 127.0.0.1, keys go in through the DevTools protocol, and every frame on the canvas must be
-// the native headless frame of the same keys, pixel for pixel.
+// 127.0.0.1, keys, taps and clicks go in through the DevTools protocol, and every frame on
+// the canvas must be the native headless frame of the same keys, pixel for pixel. Beside the
+// frames: the layout on phones and desktops, keyboard focus, long and bad links, a failed
+// load, offline use and an accessibility check.
 // Run: node --test tests/web/  (NATIVE_BUILD and WEB_BUILD name the two build folders)
 'use strict';
 
 const assert = require('node:assert/strict');
+const childprocess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const {test, before, after} = require('node:test');
 const harness = require('./harness.js');
@@ -13,6 +18,7 @@ const root = path.resolve(__dirname, '..', '..');
 const nativebuild = path.resolve(root, process.env.NATIVE_BUILD || 'build');
 const webbuild = path.resolve(root, process.env.WEB_BUILD || 'build-web');
 const viewer = path.join(nativebuild, 'bezierview');
+const plotter = path.join(nativebuild, 'bezierplot');
 
 let site, browser;
 
@@ -30,14 +36,40 @@ after(async () => {
   }
 });
 
-async function openpage(query) {
-  const page = await browser.newPage();
+// A page of the site, loaded and past its loading. options: viewport, context (a browser
+// context of its own), origin, before(page) (called before the page is loaded), and until
+// (what the page must reach; by default the program is loaded).
+async function openpage(query, options = {}) {
+  const page = await (options.context || browser).newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(site.origin + '/' + (query || ''), {waitUntil: 'load'});
-  await page.waitForFunction(() => window.bezierpage && window.bezierpage.state !== 'loading');
+  if (options.viewport) {
+    await page.setViewport(options.viewport);
+  }
+  if (options.before) {
+    await options.before(page);
+  }
+  await page.goto((options.origin || site.origin) + '/' + (query || ''), {waitUntil: 'load'});
+  await page.waitForFunction(options.until ||
+                             (() => window.bezierpage && window.bezierpage.state !== 'loading'));
   page.errors = errors;
   return page;
+}
+
+// Every task over 50 ms from the page's start, as the Long Tasks API reports them.
+async function watchlongtasks(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.longtasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        window.longtasks.push(Math.round(entry.duration));
+      }
+    }).observe({type: 'longtask', buffered: true});
+  });
+}
+
+async function messagetext(page) {
+  return page.evaluate(() => document.getElementById('message').value);
 }
 
 // The canvas read back, each pixel turned into its colour number (-1 for a colour that is
@@ -160,51 +192,160 @@ for (const adapter of ['vga', 'ega', 'ega64']) {
   });
 }
 
-test('a shared link replays its keys, and the copied link gives the same picture', async () => {
+test('a shared link replays its keys; "Copiar link" copies the session, without the Esc that ended it', async () => {
   const words = 'Space Alt-F5 Alt-F5 Right PgUp F3';
-  const native = harness.nativeframes(viewer, 'ega', words + ' Esc');
-  const page = await openpage(`?adapter=ega&keys=${encodeURIComponent(words)}`);
+  const native = harness.nativeframes(viewer, 'ega', words + ' F1 Esc');
+  const context = await browser.createBrowserContext();
+  await context.overridePermissions(site.origin, ['clipboard-read', 'clipboard-write',
+                                                  'clipboard-sanitized-write']);
+  const page = await openpage(`?adapter=ega&keys=${encodeURIComponent(words)}`, {context});
   await waitframes(page, 5);
   await page.waitForFunction(() => window.bezierpage.waiting !== null);
   assert.equal(await frames(page), 6);
   assertsameframe(await canvasframe(page), native.frames[5], 'the link\'s frame');
   await press(page, 'F1');
   await waitframes(page, 7);
-  await page.click('#copylink');
-  await page.waitForFunction(() => document.getElementById('message').value.startsWith('http'));
-  const link = new URL(await page.evaluate(() => document.getElementById('message').value));
-  assert.equal(link.searchParams.get('adapter'), 'ega');
-  assert.equal(link.searchParams.get('keys'), 'Space Alt-F5 Alt-F5 Right PgUp F3 F1');
   const shown = await canvasframe(page);
+  const copy = async () => {
+    await page.evaluate(() => { document.getElementById('message').value = ''; });
+    await page.click('#copylink');
+    await page.waitForFunction(() => document.getElementById('message').value !== '');
+    assert.equal(await messagetext(page), 'Link copiado.');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(copied, await page.$eval('#sharedlink', (a) => a.href), 'the link shown');
+    return new URL(copied);
+  };
+  const link = await copy();
+  assert.equal(link.searchParams.get('adapter'), 'ega');
+  assert.equal(link.searchParams.get('keys'), words + ' F1');
+  // After Esc the session's link still opens on the last picture, not on the report.
+  await press(page, 'Escape');
+  await page.waitForFunction(() => window.bezierpage.state === 'ended');
+  assert.equal((await copy()).href, link.href);
   const again = await openpage(link.search);
   await waitframes(again, 7);
+  await again.waitForFunction(() => window.bezierpage.waiting !== null);
+  assert.equal(await again.evaluate(() => window.bezierpage.state), 'graphics');
   assertsameframe(await canvasframe(again), shown, 'the copied link\'s frame');
-  await page.close();
+  assertsameframe(shown, native.frames[6], 'the native frame');
   await again.close();
+  await context.close();
 });
 
-test('a link with a word that is not a key says so and starts without it', async () => {
-  const page = await openpage('?keys=F1%20Nokey');
-  await page.waitForFunction(() => document.getElementById('message').value !== '');
-  assert.match(await page.evaluate(() => document.getElementById('message').value), /Nokey/);
-  assert.equal(await frames(page), 0);
+// A bad link says what is wrong in a short message that names the bad word, starts without
+// its keys, and keeps the picture its room; "Recomeçar" drops the link and the message.
+test('bad links: the bad word named in a short message, the picture kept in place', async () => {
+  const cases = [
+    {keys: 'F1%20Nokey', message: /«Nokey», que não é uma tecla/},
+    {keys: 'Space%20F1%00Up', message: /«F1\\x00Up»/},           // a NUL is no end of the link
+    {keys: 'Space%01', message: /«Space\\x01»/},
+    {keys: 'Space%20' + 'w'.repeat(6000), message: new RegExp(`«${'w'.repeat(40)}\\.\\.\\.»`)},
+    {keys: 'Space%20' + 'Up%20'.repeat(1700), message: /longo demais \(\d+ caracteres; o máximo é 8000\)/},
+    {keys: 'Space%20' + 'x'.repeat(100000), message: /longo demais/},
+  ];
+  for (const c of cases) {
+    const page = await openpage('?keys=' + c.keys);
+    await page.waitForFunction(() => document.getElementById('message').value !== '');
+    const said = await messagetext(page);
+    assert.match(said, c.message, c.keys.slice(0, 40));
+    assert.ok(said.length < 200, `a message of ${said.length} characters`);
+    assert.equal(await frames(page), 0, 'a key of the bad link was given to the program');
+    await page.click('#screen');
+    await waitframes(page, 1);
+    const room = await page.evaluate(() => ({
+      picture: document.getElementById('picture').getBoundingClientRect().height,
+      controls: document.getElementById('controls').getBoundingClientRect().height,
+    }));
+    assert.ok(room.picture > 200, `the picture is ${room.picture} px high`);
+    assert.ok(room.controls < 600, `the controls are ${room.controls} px high`);
+    await page.close();
+  }
+  const page = await openpage('?adapter=ega&keys=F1%20Nokey');
+  await page.click('#again');
+  await page.waitForFunction(() => window.bezierpage.state === 'help');
+  assert.equal(await messagetext(page), '');
+  assert.equal(await page.evaluate(() => location.search), '?adapter=ega');
+  await page.keyboard.press('Space');
+  await waitframes(page, 1);
+  assert.equal(await page.evaluate(() => document.getElementById('picture').height), 350);
+  // However keys come (a flood of typing, a script given to the page), at most 4,096 wait.
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
+  assert.deepEqual(await page.evaluate(() => ['x '.repeat(4097), 'x '.repeat(4000),
+                                              'x '.repeat(97), 'x '.repeat(96)].map(
+    (keys) => window.bezierpage.type(keys))), [false, true, false, true]);
   await page.close();
+});
+
+test('adapters are named in any case; an unknown one is said and the default taken', async () => {
+  const cases = [
+    {adapter: 'EGA', height: 350, message: ''},
+    {adapter: 'Ega64', height: 200, message: ''},
+    {adapter: 'cga', height: 480, message: /Não há adaptador «cga»; os adaptadores são vga, ega e ega64\. Começando com vga\./},
+    {adapter: '%1b[2J' + 'v'.repeat(500), height: 480, message: /«\\x1b\[2Jv{36}\.\.\.»/},
+  ];
+  for (const c of cases) {
+    const page = await openpage(`?adapter=${c.adapter}&keys=Space`);
+    await waitframes(page, 1);
+    assert.equal(await page.evaluate(() => document.getElementById('picture').height), c.height, c.adapter);
+    const said = await messagetext(page);
+    if (c.message) {
+      assert.match(said, c.message);
+    } else {
+      assert.equal(said, '');
+    }
+    if (c.height === 480) {
+      await press(page, 'Escape');
+      await page.waitForFunction(() => window.bezierpage.state === 'ended');
+      assert.equal(await page.evaluate(() => window.bezierpage.exitstatus), 0);
+      await page.click('#again');
+      await page.waitForFunction(() => window.bezierpage.state === 'help');
+      assert.equal(await messagetext(page), '', '"Recomeçar" leaves the message behind');
+      assert.equal(await page.evaluate(() => location.search), '');
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
 });
 
 test('the on-screen buttons are keys: a point raised, the colour changed, Esc', async () => {
   const native = harness.nativeframes(viewer, 'vga', 'Space Alt-F5 F3 Esc');
-  const page = await openpage('');
-  await page.click('#text');  // a tap on the help screen starts the graphics
+  const page = await openpage('', {viewport: {width: 390, height: 844, deviceScaleFactor: 3,
+                                             isMobile: true, hasTouch: true}});
+  // A tap anywhere on the help screen, not only on its text, starts the graphics.
+  const corner = await page.$eval('#screen', (room) => {
+    const box = room.getBoundingClientRect();
+    return {x: box.right - 5, y: box.top + 5};
+  });
+  await page.touchscreen.tap(corner.x, corner.y);
   await waitframes(page, 1);
   assertsameframe(await canvasframe(page), native.frames[0], 'after the tap');
-  await page.click('button[data-key="Alt-F5"]');
+  await page.tap('button[data-key="Alt-F5"]');
   await waitframes(page, 2);
   assertsameframe(await canvasframe(page), native.frames[1], 'after the raise button of point 5');
   await page.click('button[data-key="F3"]');
   await waitframes(page, 3);
   assertsameframe(await canvasframe(page), native.frames[2], 'after the F3 button');
-  const plain = await page.$$eval('#keys .plain', (spans) => spans.map((s) => s.textContent));
-  assert.deepEqual(plain.slice(0, 10), [';', '<', '=', '>', 'K', 'H', 'P', 'M', 'I', 'Q']);
+  const plain = await page.$$eval('#controls button[data-key]', (buttons) => Object.fromEntries(
+    buttons.map((b) => [b.dataset.key, b.parentElement.querySelector('.plain').textContent])));
+  assert.deepEqual(plain, {
+    F1: ';', F2: '<', F3: '=', F4: '>', PgUp: 'I', PgDn: 'Q', Esc: '', Up: 'H', Left: 'K',
+    Right: 'M', Down: 'P', 'Alt-F1': 'h', 'Ctrl-F1': '^', 'Alt-F2': 'i', 'Ctrl-F2': '_',
+    'Alt-F3': 'j', 'Ctrl-F3': '`', 'Alt-F4': 'k', 'Ctrl-F4': 'a', 'Alt-F5': 'l', 'Ctrl-F5': 'b',
+    'Alt-F6': 'm', 'Ctrl-F6': 'c', 'Alt-F7': 'n', 'Ctrl-F7': 'd', 'Alt-F8': 'o', 'Ctrl-F8': 'e',
+    'Alt-F9': 'p', 'Ctrl-F9': 'f',
+  });
+  // The D-pad: Up above Down, Left and Right either side; the points three by three.
+  const at = await page.$$eval('#controls button[data-key]', (buttons) => Object.fromEntries(
+    buttons.map((b) => [b.dataset.key, b.getBoundingClientRect().toJSON()])));
+  assert.ok(at.Up.bottom <= at.Left.top && at.Left.bottom <= at.Down.top, 'arrows up and down');
+  assert.ok(at.Left.right <= at.Up.left && at.Up.right <= at.Right.left, 'arrows left and right');
+  assert.ok(Math.abs(at.Left.top - at.Right.top) < 1);
+  for (const [a, b, side] of [[1, 2, 'beside'], [2, 3, 'beside'], [1, 4, 'above'], [4, 7, 'above']]) {
+    const first = at['Alt-F' + a], second = at['Alt-F' + b];
+    assert.ok(side === 'beside' ? Math.abs(first.top - second.top) < 1 && first.right < second.left
+                                : first.bottom < second.top && Math.abs(first.left - second.left) < 1,
+              `point ${a} ${side} point ${b}`);
+  }
   await page.click('button[data-key="Esc"]');
   await page.waitForFunction(() => window.bezierpage.state === 'ended');
   assert.equal(await page.$eval('#again', (button) => button.hidden), false);
@@ -217,10 +358,17 @@ test('the on-screen buttons are keys: a point raised, the colour changed, Esc', 
   await page.close();
 });
 
-test('save PNG writes the frame shown as a 16-colour PNG with the EGA aspect', async () => {
-  const page = await openpage('?adapter=ega&keys=Space%20PgUp%20F4');
+// The page writes its PNG itself (the program's writer needs zlib, which this emscripten
+// cannot bring): libpng must read it as the screen shown, and its header, palette and aspect
+// must be the native frame file's, byte for byte.
+test('save PNG writes the frame shown as the native program writes it, and libpng reads it back', async () => {
+  const keys = 'Space PgUp F4';
+  const native = harness.nativeframes(viewer, 'ega', keys, {last: true});
+  const page = await openpage('?adapter=ega&keys=' + encodeURIComponent(keys));
   await waitframes(page, 3);
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
   const shown = await canvasframe(page);
+  assertsameframe(shown, native.frames[0], 'the frame shown');
   await page.click('#savepng');
   await page.waitForFunction(() => window.bezierpage.lastpng !== undefined);
   const bytes = Buffer.from(await page.evaluate(async () => {
@@ -231,54 +379,322 @@ test('save PNG writes the frame shown as a 16-colour PNG with the EGA aspect', a
     }
     return btoa(binary);
   }), 'base64');
-  const file = path.join(require('node:os').tmpdir(), `bezier-saved-${process.pid}.png`);
-  require('node:fs').writeFileSync(file, bytes);
+  const chunks = harness.pngchunks(bytes);
+  const nativechunks = harness.pngchunks(native.files[0]);
+  assert.deepEqual(chunks.map((c) => c.type), ['IHDR', 'PLTE', 'pHYs', 'IDAT', 'IEND']);
+  for (const type of ['IHDR', 'PLTE', 'pHYs']) {
+    assert.deepEqual(chunks.find((c) => c.type === type).data,
+                     nativechunks.find((c) => c.type === type).data, `the ${type} chunk`);
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bezier-saved-'));
   try {
-    assertsameframe(harness.readframepng(file), shown, 'the saved PNG');
+    const saved = path.join(folder, 'saved.png');
+    fs.writeFileSync(saved, bytes);
+    assertsameframe(harness.readframepng(saved), shown, 'the saved PNG');
+    // Through libpng (bezierplot's reader, which checks every chunk's CRC) to a screen image
+    // and back to a PNG of the native writer.
+    const screenimage = path.join(folder, 'saved.img'), back = path.join(folder, 'back.png');
+    childprocess.execFileSync(plotter, ['--adapter', 'ega', '--png-to-img', saved, screenimage]);
+    childprocess.execFileSync(plotter, ['--adapter', 'ega', '--img-to-png', screenimage, back]);
+    assertsameframe(harness.readframepng(back), shown, 'the saved PNG as libpng read it');
+    bytes[bytes.indexOf('IDAT') + 20] ^= 1;
+    fs.writeFileSync(saved, bytes);
+    assert.throws(() => childprocess.execFileSync(plotter, ['--adapter', 'ega', '--png-to-img',
+                                                            saved, screenimage], {stdio: 'ignore'}),
+                  'libpng took a damaged file: the check above would not see a bad one');
   } finally {
-    require('node:fs').rmSync(file);
+    fs.rmSync(folder, {recursive: true, force: true});
   }
-  const phys = bytes.indexOf('pHYs');
-  assert.ok(phys > 0, 'no pHYs chunk');
-  assert.deepEqual([bytes.readUInt32BE(phys + 4), bytes.readUInt32BE(phys + 8)], [48, 35]);
   await page.close();
 });
 
-test('the picture follows the window: a whole scale with sharp pixels, EGA stretched to 4:3', async () => {
-  const page = await openpage('?adapter=ega&keys=Space');
-  await waitframes(page, 1);
+const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const phoneside = {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const tablet = {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+
+// The picture takes the room left by the keys: at a whole scale of device pixels when that
+// fills at least four fifths of the width the largest picture would have, else the largest
+// picture that fits (the EGA modes in 4:3, or with whole rows at a whole scale). The canvas
+// keeps the screen's size: the scaling is the page's display only. minshare: the least part
+// of the viewport the picture must cover.
+test('the picture fills the screen on phones, tablets and desktops; touch buttons are 44 px', async () => {
   const cases = [
-    {width: 1400, height: 1100, picture: [1280, 960]},  // twice across, 350 rows to 960
-    {width: 1000, height: 700, picture: [640, 480]},
-    // Three times across; four rows per pixel row (1400) lie within a twentieth of 4:3 (1440).
-    {width: 2000, height: 1700, picture: [1920, 1400]},
+    {what: 'desktop', adapter: 'vga', viewport: {width: 1280, height: 800}, minshare: 0.6},
+    {what: 'tall desktop, EGA', adapter: 'ega', viewport: {width: 1400, height: 1100}, minshare: 0.55},
+    {what: 'large desktop, EGA', adapter: 'ega', viewport: {width: 2000, height: 1700}, minshare: 0.75,
+     whole: [1920, 1400]},  // 3x, with 4 rows per screen row
+    {what: 'phone upright', adapter: 'vga', viewport: phone, minshare: 0.33, minwidth: 385},
+    {what: 'phone on its side', adapter: 'ega', viewport: phoneside, minshare: 0.4},
+    {what: 'tablet upright', adapter: 'vga', viewport: tablet, minshare: 0.5, minwidth: 800},
   ];
-  for (const size of cases) {
-    await page.setViewport({width: size.width, height: size.height});
-    await page.waitForFunction((w) => document.getElementById('picture').style.width === w + 'px',
-                               {timeout: 5000}, size.picture[0]);
+  for (const c of cases) {
+    const what = `${c.what}, ${c.viewport.width} x ${c.viewport.height} at ${c.viewport.deviceScaleFactor || 1}`;
+    const page = await openpage(`?adapter=${c.adapter}`, {viewport: c.viewport});
+    await page.waitForFunction(() => document.getElementById('text').textContent.includes('continuar'));
+    const help = await page.$eval('#text', (text) => ({
+      size: parseFloat(getComputedStyle(text).fontSize), overflow: text.scrollWidth - text.clientWidth,
+    }));
+    assert.ok(help.size >= 13, `${what}: the help text is ${help.size} px`);
+    assert.ok(help.overflow <= 0, `${what}: the help text runs ${help.overflow} px past its panel`);
+    await page.click('#screen');
+    await waitframes(page, 1);
     const shown = await page.evaluate(() => {
+      const box = (element) => element.getBoundingClientRect().toJSON();
       const canvas = document.getElementById('picture');
-      const style = getComputedStyle(canvas);
-      return {width: canvas.getBoundingClientRect().width, height: canvas.getBoundingClientRect().height,
-              rendering: style.imageRendering, page: getComputedStyle(document.body).backgroundColor};
+      return {picture: box(canvas), room: box(document.getElementById('screen')),
+              canvas: [canvas.width, canvas.height], ratio: devicePixelRatio,
+              rendering: getComputedStyle(canvas).imageRendering,
+              buttons: Array.from(document.querySelectorAll('#controls button:not([hidden])'), box)};
     });
-    assert.deepEqual([shown.width, shown.height], size.picture, `in a window of ${size.width} x ${size.height}`);
+    const screenheight = {vga: 480, ega: 350}[c.adapter];
+    assert.deepEqual(shown.canvas, [640, screenheight], `${what}: the canvas's own size`);
     assert.equal(shown.rendering, 'pixelated');
-    assert.equal(shown.page, 'rgb(0, 0, 0)');
+    const width = Math.round(shown.picture.width * shown.ratio);
+    const height = Math.round(shown.picture.height * shown.ratio);
+    const roomwidth = Math.floor(shown.room.width * shown.ratio);
+    const roomheight = Math.floor(shown.room.height * shown.ratio);
+    const largest = Math.min(roomwidth, Math.floor(roomheight * 4 / 3));
+    assert.ok(width <= roomwidth && height <= roomheight, `${what}: ${width} x ${height} overflows`);
+    const whole = width % 640 === 0;
+    if (whole) {
+      assert.ok(width * 5 >= largest * 4, `${what}: a whole scale of ${width} of ${largest}`);
+      const rows = height % screenheight === 0 && Math.abs(height - width * 3 / 4) * 20 <= width * 3 / 4;
+      assert.ok(rows || Math.abs(height - width * 3 / 4) <= 1, `${what}: ${width} x ${height} is not 4:3`);
+    } else {
+      assert.ok(Math.abs(width - largest) <= 1, `${what}: ${width} is neither a whole scale nor ${largest}`);
+      assert.ok(Math.floor(largest / 640) * 640 * 5 < largest * 4, `${what}: a whole scale would fill it`);
+      assert.ok(Math.abs(height - width * 3 / 4) <= 1, `${what}: ${width} x ${height} is not 4:3`);
+    }
+    if (c.whole) {
+      assert.deepEqual([width, height], c.whole, what);
+    }
+    const share = shown.picture.width * shown.picture.height / (c.viewport.width * c.viewport.height);
+    assert.ok(share >= c.minshare, `${what}: the picture covers ${(share * 100).toFixed(0)} % of the page`);
+    if (c.minwidth) {
+      assert.ok(shown.picture.width >= c.minwidth, `${what}: the picture is ${shown.picture.width} px wide`);
+    }
+    for (const button of shown.buttons) {
+      const least = c.viewport.hasTouch ? 44 : 24;
+      assert.ok(button.width >= least && button.height >= least,
+                `${what}: a button of ${button.width} x ${button.height}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
   }
-  await page.close();
 });
 
-test('the full-screen button puts the whole page in full screen and back', async () => {
+test('the full-screen button puts the whole page in full screen and back, and says which', async () => {
   const page = await openpage('?keys=Space');
   await waitframes(page, 1);
+  assert.equal(await page.$eval('#fullscreen', (button) => button.textContent), 'Tela cheia');
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement,
                              {timeout: 5000});
-  const width = await page.$eval('#picture', (canvas) => parseFloat(canvas.style.width));
-  assert.equal(width % 640, 0, `a whole scale in full screen (${width})`);
+  await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Sair da tela cheia');
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+  await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Tela cheia');
+  await page.close();
+});
+
+// Tab and Shift-Tab move the focus through the page's controls, as everywhere; they draw
+// nothing, and the focused control is outlined.
+test('Tab moves the focus to every control, visibly, and draws nothing', async () => {
+  const page = await openpage('?keys=Space');
+  await waitframes(page, 1);
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
+  const reached = new Set();
+  for (let k = 0; k < 60 && reached.size < 4; k++) {
+    await page.keyboard.press('Tab');
+    const focus = await page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      return {id: element.id, tag: element.tagName, outline: style.outlineStyle,
+              width: parseFloat(style.outlineWidth)};
+    });
+    assert.notEqual(focus.tag, 'BODY', 'the focus left the page');
+    if (focus.tag === 'BUTTON') {
+      assert.ok(focus.outline !== 'none' && focus.width >= 2, `no focus outline on ${focus.id}`);
+    }
+    if (['fullscreen', 'copylink', 'savepng', 'again'].includes(focus.id)) {
+      reached.add(focus.id);
+    }
+  }
+  assert.deepEqual([...reached].sort(), ['again', 'copylink', 'fullscreen', 'savepng']);
+  await press(page, 'Shift+Tab');
+  assert.equal(await frames(page), 1, 'Tab or Shift-Tab drew a frame');
+  // Enter on a focused button presses the button, not the program's Enter.
+  await page.focus('button[data-key="F3"]');
+  await page.keyboard.press('Enter');
+  await waitframes(page, 2);
+  const native = harness.nativeframes(viewer, 'vga', 'Space F3', {last: true});
+  assertsameframe(await canvasframe(page), native.frames[0], 'after Enter on the F3 button');
+  await page.close();
+});
+
+// A long link is replayed in slices, the browser painting and answering between them; so are
+// keys typed faster than they are drawn. The frames stay the native ones.
+function longscript(count) {
+  const words = ['Up', 'Left', 'PgUp', 'Right', 'Alt-F5', 'Down', 'F1', 'Ctrl-F3', 'PgDn', 'F3',
+                 'Alt-F2', 'F2', 'Right', 'Ctrl-F5', 'F4', 'Left', 'Alt-F9'];
+  return Array.from({length: count}, (_, k) => words[(k * 7 + (k >> 3)) % words.length]);
+}
+
+// The link is close to the longest a page opens (8,000 characters, written as the page
+// writes its own); "Copiar link" then gives it back, and refuses once a few more keys make
+// the session's link too long for a web server.
+test('a 1,000-key link reaches the native last frame with no long task over 200 ms', async (t) => {
+  const words = ['Ctrl-F3', 'Alt-F5', 'PgUp', 'Shift-F3', 'Backspace', 'Ctrl-F7', 'Alt-F2',
+                 'Shift-F10', 'Ctrl-F5', 'Alt-F9', 'PgDn', 'Shift-F10', 'Left', 'Backspace', 'Up',
+                 'Ctrl-F1', 'Shift-F5'];
+  const keys = ['Space', ...Array.from({length: 999}, (_, k) => words[(k * 7 + (k >> 3)) % words.length])];
+  const query = '?' + new URLSearchParams({adapter: 'vga', keys: keys.join(' ')}).toString();
+  assert.ok((site.origin + '/' + query).length <= 8000 && query.length > 7500, `a link of ${query.length}`);
+  const nativerun = harness.nativeframesbeside(viewer, 'vga', keys.join(' '), {last: true});
+  const started = Date.now();
+  const page = await openpage(query, {before: watchlongtasks});
+  await page.waitForFunction(() => !document.getElementById('progress').hidden &&
+                             document.getElementById('progressbar').value > 0);
+  assert.match(await page.$eval('#progress', (p) => p.textContent), /Reproduzindo o link: \d+ de 1000 teclas/);
+  await page.waitForFunction(() => window.bezierpage.frames === 1000 && window.bezierpage.waiting !== null,
+                             {timeout: 60000});
+  const seconds = (Date.now() - started) / 1000;
+  assert.equal(await page.$eval('#progress', (p) => p.hidden), true, 'the progress stays on show');
+  const native = await nativerun;
+  assertsameframe(await canvasframe(page), native.frames[0], 'the last frame');
+  const tasks = await page.evaluate(() => window.longtasks);
+  const paints = await page.evaluate(() => window.bezierpage.paints);
+  t.diagnostic(`replayed in ${seconds.toFixed(1)} s, ${paints} paints; tasks over 50 ms: ` +
+               `${tasks.length} (longest ${Math.max(0, ...tasks)} ms)`);
+  assert.ok(Math.max(0, ...tasks) <= 200, `tasks of ${tasks.join(', ')} ms`);
+  assert.ok(paints >= 10, `only ${paints} paints: the replay was not shown as it went`);
+  await page.click('#copylink');
+  await page.waitForFunction(() => !document.getElementById('sharedlink').hidden);
+  assert.equal(await page.$eval('#sharedlink', (a) => a.search), query, 'the session\'s link');
+  for (let k = 0; k < 60; k++) {
+    await press(page, 'Shift+F10');
+  }
+  await waitframes(page, 1060);
+  await page.click('#copylink');
+  await page.waitForFunction(() => document.getElementById('sharedlink').hidden);
+  assert.match(await messagetext(page), /A sessão é longa demais para um link: \d+ caracteres, e um servidor aceita até 8000/);
+  await page.close();
+});
+
+// A burst of keys in one task (a key held down on a slow machine, keys sent by another
+// program) is drawn in slices too.
+test('a burst of 200 keys keeps every task short and ends on the native frame', async (t) => {
+  const keys = longscript(200);
+  const native = harness.nativeframes(viewer, 'vga', ['Space', ...keys].join(' '), {last: true});
+  const page = await openpage('?keys=Space', {before: watchlongtasks});
+  await waitframes(page, 1);
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
+  await page.evaluate((words) => {
+    const codes = {Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+                   PgUp: 'PageUp', PgDn: 'PageDown'};
+    for (const word of words) {
+      const [, modifier, key] = /^(Alt-|Ctrl-)?(.*)$/.exec(word);
+      document.body.dispatchEvent(new KeyboardEvent('keydown', {
+        key: codes[key] || key, code: codes[key] || key, altKey: modifier === 'Alt-',
+        ctrlKey: modifier === 'Ctrl-', bubbles: true, cancelable: true}));
+    }
+  }, keys);
+  await page.waitForFunction(() => window.bezierpage.frames === 201 && window.bezierpage.waiting !== null,
+                             {timeout: 60000});
+  assertsameframe(await canvasframe(page), native.frames[0], 'the last frame');
+  const tasks = await page.evaluate(() => window.longtasks);
+  t.diagnostic(`tasks over 50 ms: ${tasks.length} (longest ${Math.max(0, ...tasks)} ms)`);
+  assert.ok(Math.max(0, ...tasks) <= 200, `tasks of ${tasks.join(', ')} ms`);
+  await page.close();
+});
+
+// Without the program the page says so, rather than staying black with dead buttons.
+test('a program that cannot be fetched is said on the page', async () => {
+  for (const missing of ['bezierview.wasm', 'bezierview.js']) {
+    const context = await browser.createBrowserContext();
+    const page = await openpage('', {
+      context,
+      before: async (p) => {
+        await p.setRequestInterception(true);
+        p.on('request', (request) => (request.url().endsWith('/' + missing)
+          ? request.respond({status: 404, body: ''}) : request.continue()));
+      },
+      until: () => window.bezierpage && window.bezierpage.state === 'failed',
+    });
+    assert.match(await page.$eval('#text', (text) => text.textContent), /Não foi possível carregar o programa/, missing);
+    assert.match(await messagetext(page), /Falha ao carregar/, missing);
+    assert.equal(await page.$eval('#copylink', (button) => button.disabled), true);
+    await page.close();
+    await context.close();
+  }
+  const html = fs.readFileSync(path.join(webbuild, 'index.html'), 'utf8');
+  assert.match(html, /<noscript>[^]*JavaScript[^]*<\/noscript>/);
+});
+
+// After one visit the service worker has the whole site: with the server gone, the page
+// loads, draws the start frame and replays a link.
+test('offline: after one visit the page reloads and runs with the server gone', async () => {
+  const own = await harness.servesite(webbuild);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openpage('', {context, origin: own.origin});
+    await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+    await own.stop();
+    await page.reload({waitUntil: 'load'});
+    await page.waitForFunction(() => window.bezierpage && window.bezierpage.state === 'help');
+    await page.keyboard.press('Space');
+    await waitframes(page, 1);
+    const native = harness.nativeframes(viewer, 'vga', 'Space PgUp Esc');
+    assertsameframe(await canvasframe(page), native.frames[0], 'the start frame offline');
+    await page.goto(own.origin + '/?keys=Space%20PgUp', {waitUntil: 'load'});
+    await waitframes(page, 2);
+    assertsameframe(await canvasframe(page), native.frames[1], 'a link offline');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    await own.stop().catch(() => {});
+    await context.close();
+  }
+});
+
+// axe-core's rules on the help screen, the picture and the report, on a desktop and a phone;
+// every file the page asks for is there (the icons too); the manifest names real icons.
+test('no accessibility violation; every file found; an installable manifest', async () => {
+  const axe = require.resolve('axe-core/axe.min.js');
+  const check = async (page, what) => {
+    await page.addScriptTag({path: axe});
+    const violations = await page.evaluate(async () => (await window.axe.run()).violations.map(
+      (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(violations, [], what);
+  };
+  for (const viewport of [{width: 1280, height: 800}, phone]) {
+    const failures = [];
+    const page = await openpage('', {
+      viewport,
+      before: (p) => p.on('response', (response) => response.status() >= 400 &&
+                          failures.push(`${response.status()} ${response.url()}`)),
+    });
+    await page.waitForFunction(() => document.getElementById('text').textContent.includes('continuar'));
+    await check(page, 'the help screen');
+    await page.keyboard.press('Space');
+    await waitframes(page, 1);
+    await check(page, 'the picture');
+    assert.match(await page.$eval('#picture', (canvas) => canvas.getAttribute('aria-label')), /superfície/);
+    await press(page, 'Escape');
+    await page.waitForFunction(() => window.bezierpage.state === 'ended');
+    await check(page, 'the report');
+    assert.deepEqual(failures, []);
+    await page.close();
+  }
+  const manifest = JSON.parse(fs.readFileSync(path.join(webbuild, 'manifest.webmanifest'), 'utf8'));
+  assert.ok(manifest.icons.some((icon) => parseInt(icon.sizes, 10) >= 144), 'no icon large enough');
+  for (const icon of manifest.icons) {
+    const header = harness.pngchunks(fs.readFileSync(path.join(webbuild, icon.src)))[0].data;
+    assert.equal(`${header.readUInt32BE(0)}x${header.readUInt32BE(4)}`, icon.sizes, icon.src);
+  }
+  const page = await openpage('');
+  const session = await page.createCDPSession();
+  const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
   await page.close();
 });

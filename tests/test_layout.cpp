@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device/layout/layout.h"
+
+namespace {
+
+const screenshape vga = {640, 480, 4, 3};
+const screenshape ega = {640, 350, 4, 3};
+
+struct placecase {
+    const char* what;
+    int areawidth, areaheight;
+    const screenshape* shape;
+    pictureplace expected;
+};
+
+void expectplace(const pictureplace& got, const placecase& c) {
+    SCOPED_TRACE(std::string(c.what) + ": " + std::to_string(c.areawidth) + " x " +
+                 std::to_string(c.areaheight));
+    EXPECT_EQ(got.x, c.expected.x);
+    EXPECT_EQ(got.y, c.expected.y);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
+}
+
+}  // namespace
+
+// The page's rule: a whole scale while it is at least four fifths as wide as the largest
+// picture that fits, else that largest picture; the EGA's whole rows only at a whole scale.
+TEST(layout, FillingTakesTheWholeScaleOnlyWhenItFillsMostOfTheArea) {
+    const placecase cases[] = {
+        {"a phone upright at 3 device pixels per CSS pixel", 1170, 1300, &vga, {0, 211, 1170, 877}},
+        {"a tablet on its side: 2x is 82 % of the width", 1560, 1170, &vga, {140, 105, 1280, 960}},
+        {"desktop, 1x is too small", 1000, 700, &vga, {33, 0, 933, 699}},
+        {"desktop, 1x is 87 % of the width", 736, 552, &vga, {48, 36, 640, 480}},
+        {"exactly four fifths", 800, 600, &vga, {80, 60, 640, 480}},
+        {"just under four fifths", 801, 601, &vga, {0, 0, 801, 600}},
+        {"2x EGA: 3 rows per screen row would not fit", 1300, 1000, &ega, {10, 20, 1280, 960}},
+        {"3x EGA, 4 rows per screen row", 2000, 1440, &ega, {40, 20, 1920, 1400}},
+        {"fitted EGA keeps the exact shape", 1100, 900, &ega, {0, 37, 1100, 825}},
+        {"an empty area", 0, 0, &vga, {0, 0, 1, 1}},
+    };
+    for (const placecase& c : cases) {
+        expectplace(fillingplace(c.areawidth, c.areaheight, *c.shape), c);
+    }
+}
+
+// The window's rule: any whole scale of at least 1, else the largest picture that fits.
+TEST(layout, WholeScaleKeepsAWholeScaleWhateverItLeavesEmpty) {
+    const placecase cases[] = {
+        {"1x in a large area", 1270, 950, &vga, {315, 235, 640, 480}},
+        {"2x", 1300, 1000, &vga, {10, 20, 1280, 960}},
+        {"smaller than 1x", 320, 300, &vga, {0, 30, 320, 240}},
+        {"wider than the shape", 1000, 300, &vga, {300, 0, 400, 300}},
+    };
+    for (const placecase& c : cases) {
+        expectplace(wholescaleplace(c.areawidth, c.areaheight, *c.shape), c);
+    }
+    EXPECT_EQ(wholescale(1279, 2000, vga), 1);
+    EXPECT_EQ(wholescale(1280, 959, vga), 1);
+    EXPECT_EQ(wholescale(1280, 960, vga), 2);
+    EXPECT_EQ(wholescale(639, 2000, vga), 0);
+}

@@ -1,0 +1,106 @@
+// The viewer compiled to WebAssembly, as the page calls it: every call into the program's
+// exports goes through here. The program knows the keys, the adapters and the layout rule;
+// the page asks it rather than keeping copies.
+
+// Calls the program with a text and its length in bytes. Not through ccall: while main
+// waits for a key, ccall would take the call for main's own end.
+function withstring(program, string, call) {
+  const length = program.lengthBytesUTF8(string);
+  const text = program._malloc(length + 1);
+  program.stringToUTF8(string, text, length + 1);
+  try {
+    return call(text, length);
+  } finally {
+    program._free(text);
+  }
+}
+
+// Loads and compiles the program, without running main; rejects when the script or the
+// WebAssembly cannot be had.
+export async function loadprogram(port) {
+  if (typeof createbezierview !== 'function') {
+    throw new Error('bezierview.js não foi carregado');
+  }
+  return createbezierview({
+    page: port,
+    noInitialRun: true,
+    stdout: port.consolebyte,
+    stderr: port.consolebyte,
+  });
+}
+
+// Queues key-script words: {queued: n}, or {badword: excerpt} for a word that is not a key,
+// or {toomany: most} when the keys would be more than the program lets wait.
+export function typewords(program, words) {
+  const queued = withstring(program, words, program._canvastype);
+  if (queued === -1) {
+    return {badword: program.UTF8ToString(program._canvasbadword())};
+  }
+  if (queued === -2) {
+    return {toomany: program._canvasmostkeys()};
+  }
+  return {queued};
+}
+
+// The keys typed and not yet read.
+export function waitingkeys(program) {
+  return program._canvaswaiting();
+}
+
+// The code of the key a word names (256 + second code for a key of two codes), or -1.
+export function keycode(program, word) {
+  return withstring(program, word, program._canvaskeycode);
+}
+
+// The keys that replay the session to the picture on show.
+export function sessionkeys(program) {
+  return program.UTF8ToString(program._canvassession());
+}
+
+// The adapter a name stands for in any case, as the program takes it, or null.
+export function adapternamed(program, name) {
+  const named = withstring(program, name, program._canvasadapter);
+  return named ? program.UTF8ToString(named) : null;
+}
+
+// The adapters' names, the default first.
+export function adapternames(program) {
+  return program.UTF8ToString(program._canvasadapternames()).split(' ');
+}
+
+// A short excerpt of a text as a message may show it.
+export function excerpt(program, text) {
+  return program.UTF8ToString(withstring(program, text, program._canvasexcerpt));
+}
+
+// The picture's rectangle in an area of this many device pixels, by the program's rule.
+export function pictureplace(program, areawidth, areaheight) {
+  const place = program._canvasplace(areawidth, areaheight) >> 2;
+  const numbers = program.HEAP32.subarray(place, place + 4);
+  return {x: numbers[0], y: numbers[1], width: numbers[2], height: numbers[3]};
+}
+
+// The pixel aspect of the screen shown: pixels per unit across and down.
+export function pixelaspect(program) {
+  const at = program._canvasaspect() >> 2;
+  return Array.from(program.HEAP32.subarray(at, at + 2));
+}
+
+// The 16 colours as red, green and blue bytes.
+export function palette(program) {
+  const at = program._canvaspalette();
+  return new Uint8Array(program.HEAPU8.subarray(at, at + 48));
+}
+
+// main with its arguments, awaited through its waits for keys to its end.
+export function runmain(program, args) {
+  const argv = program._malloc(4 * (args.length + 1));
+  args.forEach((arg, k) => {
+    const size = program.lengthBytesUTF8(arg) + 1;
+    const text = program._malloc(size);
+    program.stringToUTF8(arg, text, size);
+    program.HEAPU32[(argv >> 2) + k] = text;
+  });
+  program.HEAPU32[(argv >> 2) + args.length] = 0;
+  return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], {async: true});
+}
