@@ -1,14 +1,25 @@
-// The layout: where the picture stands in a window of any size, in the display shape the
-// adapters table gives the screen.
-
-#include "device/window/layout.h"
+#pragma once
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "device/adapters.h"
 
-int displayheight(int picturewidth, int16_t width, int16_t height) {
+// Where the desktop window puts the screen. Every adapter's screen is shown in the display
+// shape of its row in the adapters table (4:3 for all of them): VGA's square pixels at an
+// integer scale, the EGA modes' tall pixels stretched to that shape (with an integer number
+// of window rows per screen row where that comes within 5 % of the shape's height). Pixels
+// are repeated, never blended. Inline rules, shared by both desktop windows (SDL's module
+// and Windows's GDI window), which take them from here rather than link the core for them.
+
+struct pictureplace {
+    int x, y, width, height;  // the picture's rectangle inside the window, in window pixels
+};
+
+// The height on the display of a picture of this width that shows a
+// screen of width x height, in the shape its adapter's row gives (square pixels for a screen
+// of no adapter's size).
+inline int displayheight(int picturewidth, int16_t width, int16_t height) {
     const adapter* shown = adapterofsize(width, height);
     if (shown == nullptr) {
         return picturewidth * height / width;
@@ -17,7 +28,7 @@ int displayheight(int picturewidth, int16_t width, int16_t height) {
 }
 
 // The width on the display of a picture of this height: the inverse of displayheight.
-static int displaywidth(int pictureheight, int16_t width, int16_t height) {
+inline int displaywidth(int pictureheight, int16_t width, int16_t height) {
     const adapter* shown = adapterofsize(width, height);
     if (shown == nullptr) {
         return pictureheight * width / height;
@@ -25,7 +36,8 @@ static int displaywidth(int pictureheight, int16_t width, int16_t height) {
     return pictureheight * shown->displaywidth / shown->displayheight;
 }
 
-static int verticalrows(int picturewidth, int16_t width, int16_t height, int limit) {
+// Whole window rows per screen row where that comes within 5 % of the display shape.
+inline int verticalrows(int picturewidth, int16_t width, int16_t height, int limit) {
     int ideal = displayheight(picturewidth, width, height);
     int factor = (ideal + height / 2) / height;
     int rows = factor * height;
@@ -35,7 +47,10 @@ static int verticalrows(int picturewidth, int16_t width, int16_t height, int lim
     return ideal;
 }
 
-pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int16_t height) {
+// The rectangle for a window of windowwidth x windowheight pixels: the largest integer
+// horizontal scale whose picture fits, centred; a window too small for scale 1 gets the
+// largest rectangle of the display shape that fits.
+inline pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int16_t height) {
     int widthscale = windowwidth / width;
     int heightscale = windowheight / displayheight(width, width, height);
     int factor = widthscale < heightscale ? widthscale : heightscale;
@@ -59,7 +74,9 @@ pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int1
     return place;
 }
 
-int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t height) {
+// The integer scale of the window's first size for a screen of width x height: the largest
+// whose picture fits in the desktop area given (at least 1).
+inline int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t height) {
     int widthscale = desktopwidth / width;
     int heightscale = desktopheight / displayheight(width, width, height);
     int factor = widthscale < heightscale ? widthscale : heightscale;
