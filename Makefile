@@ -127,16 +127,17 @@ package-windows: windows
 	bash dist/windows/package.sh $(WINDOWS_BUILD)
 
 # The Windows build's tests under wine, in one wine prefix of the build's own with its
-# wineserver kept running: the unit tests that start no process, the headless traces, frames
+# wineserver kept running, all on one X server (wine's desktop takes the display of the first
+# program that starts it): the unit tests that start no process, the headless traces, frames
 # (as pixels) and console bytes of every adapter and bezierplot's renderers against the
 # normal build's, and the window on Xvfb with xdotool's keys.
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 test-windows: deps-test reference-programs windows-fontgen
 	$(WINDOWS_CMAKE) -DBEZIER_TESTS=ON -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
 	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	$(WINE_ENV) bash scripts/wineserver start
-	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
-		status=$$?; $(WINE_ENV) bash scripts/wineserver stop; exit $$status
+	$(WINE_ENV) xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' bash -c \
+		'bash scripts/wineserver start && ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
+		status=$$?; bash scripts/wineserver stop; exit $$status'
 
 fuzz-smoke:
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)

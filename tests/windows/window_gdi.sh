@@ -5,7 +5,7 @@
 # screen and the closing report are shown in the window and their keys typed there:
 #   1. The help screen in the window, light grey on black.
 #   2. F1, Alt-F4 (a key of the viewer, not the close command), Ctrl-F3, PgUp, "z": the window
-#      shows exactly the headless frame of the same keys, unscaled pixel for pixel.
+#      shows, at a whole scale, exactly the headless frame of the same keys.
 #   3. Print Screen saves the frame as bezierview-0001.png, whose pixels are the frame's.
 #   4. Esc and a key for the report: the closing report is the headless one, status 0.
 # Called as: window_gdi.sh PROGRAM_DIR SOURCE_DIR (PROGRAM_DIR has the wine wrappers); the
@@ -22,7 +22,12 @@ done
 
 work=$(mktemp -d)
 xvfbpid=""
+windowid=""
 cleanup() {
+    # A viewer left waiting for a key (a failed check) is ended by its window's process.
+    if [ -n "$windowid" ] && [ ! -s "$work/status" ]; then
+        kill "$(xdotool getwindowpid "$windowid" 2>/dev/null)" 2>/dev/null || true
+    fi
     [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -49,20 +54,28 @@ waitfor() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbpid=$!
-waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+# The stage's X server (make test-windows runs every test on one: wine's desktop keeps the
+# display of the first program that started it), else one of its own.
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfbpid=$!
+    waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -1 "$work/display")"
+fi
 
 colours() {
     xwd -silent -id "$windowid" | convert xwd:- -unique-colors txt:- 2>/dev/null |
         grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' '
 }
 
-# The window's picture against a frame PNG, pixel for pixel.
+# The window's picture, at a whole multiple of the screen's 640 x 480 (the largest that fits
+# the desktop), sampled back and compared with a frame PNG pixel for pixel.
 windowmatches() {
     xwd -silent -id "$windowid" | convert xwd:- "$work/window.png" || return 1
-    [ "$(compare -metric AE "$work/window.png" "$1" null: 2>&1)" = "0" ]
+    read -r width height < <(identify -format '%w %h' "$work/window.png")
+    [ $((width % 640)) = 0 ] && [ $((width / 640 * 480)) = "$height" ] || return 1
+    convert "$work/window.png" -sample '640x480!' "$work/back.png" || return 1
+    [ "$(compare -metric AE "$work/back.png" "$1" null: 2>&1)" = "0" ]
 }
 
 "$reference" --device headless --keys "Space F1 Alt-F4 Ctrl-F3 PgUp z Esc" --frames "$work/frames" \
