@@ -2,7 +2,7 @@
 # every test and a short run of every benchmark, then the web build's tests, then the whole
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
 # every fuzz target, then the suite with the software extended real, on x86-64 and for
-# ARM64 under qemu.
+# ARM64 under qemu, then the Windows build under wine.
 # Both install missing Debian packages first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -10,6 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 WEB_BUILD ?= build-web
 SOFT_BUILD ?= build-soft
 ARM64_BUILD ?= build-arm64
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Seconds per fuzz target: a short run in `make test`, a long one in `make fuzz`.
@@ -25,7 +26,8 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
 .PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
-	deps-web bench clean reference-programs test-soft test-arm64
+	deps-web bench clean reference-programs test-soft test-arm64 windows package-windows \
+	test-windows deps-windows windows-fontgen
 .PHONY: install package deps-package picture
 
 run: deps-run
@@ -64,6 +66,7 @@ test: deps-test
 	$(MAKE) fuzz-smoke
 	$(MAKE) test-soft
 	$(MAKE) test-arm64
+	$(MAKE) test-windows
 
 test-normal:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
@@ -103,6 +106,38 @@ test-arm64: reference-programs
 		-DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
 	cmake --build $(ARM64_BUILD) -j $(JOBS)
 	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS) -E '$(ARM64_SKIPPED)'
+
+# Windows (x86-64) with Debian's mingw-w64, statically linked: $(WINDOWS_BUILD)/bezierview.exe
+# and bezierplot.exe. The font comes from a native build of the font generator, as for the web.
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake -DBEZIER_BENCH=OFF \
+	-DBEZIER_FONTGEN=$(CURDIR)/$(WINDOWS_BUILD)/native/tools/fontgen
+windows-fontgen:
+	cmake -S . -B $(WINDOWS_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF \
+		-DBEZIER_WINDOW=OFF
+	cmake --build $(WINDOWS_BUILD)/native -j $(JOBS) --target fontgen
+
+windows: deps-windows windows-fontgen
+	$(WINDOWS_CMAKE) -DBEZIER_TESTS=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bezierview bezierplot
+
+# The installer ($(WINDOWS_BUILD)/bezierview-<version>-setup.exe: the two programs, a
+# Start-menu entry and an uninstaller) and a zip of the two programs, from `make windows`.
+package-windows: windows
+	bash dist/windows/package.sh $(WINDOWS_BUILD)
+
+# The Windows build's tests under wine, in one wine prefix of the build's own with its
+# wineserver kept running, all on one X server (wine's desktop takes the display of the first
+# program that starts it): the unit tests that start no process, the headless traces, frames
+# (as pixels) and console bytes of every adapter and bezierplot's renderers against the
+# normal build's, and the window on Xvfb with xdotool's keys.
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+test-windows: deps-test reference-programs windows-fontgen
+	$(WINDOWS_CMAKE) -DBEZIER_TESTS=ON -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
+	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	$(WINE_ENV) xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' bash -c \
+		'bash scripts/wineserver start && ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
+		status=$$?; bash scripts/wineserver stop; exit $$status'
 
 fuzz-smoke:
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)
@@ -157,5 +192,9 @@ deps-web:
 deps-package:
 	scripts/install-deps package
 
+deps-windows:
+	scripts/install-deps windows
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOFT_BUILD) $(ARM64_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOFT_BUILD) $(ARM64_BUILD) $(WEB_BUILD) \
+		$(WINDOWS_BUILD)

@@ -7,6 +7,7 @@
 #include "device/console.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
+#include "device/system/safefile.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"
@@ -121,6 +122,10 @@ int runplot(const plotoptions& options) {
 
 // A run that went well fails all the same when what it wrote to standard output was lost.
 int bezierplotprogram(int argc, char** argv) {
+    keepstandardstreams();  // first of all: on Windows, the streams in binary mode
+    if (!extendedprecisionready("bezierplot")) {
+        return 2;
+    }
     plotoptions options;
     int status = parseplotoptions(argc, argv, &options);
     if (status == -1) {

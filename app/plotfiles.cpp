@@ -11,6 +11,7 @@
 #include "app/plot.h"
 #include "device/graphics.h"
 #include "device/png.h"
+#include "device/system/files.h"
 #include "image/image.h"
 
 // Files of bezierplot. Every output goes through the device's safe writing: a temporary file
@@ -43,19 +44,6 @@ int saveimgfile(const char* path) {
         return errno != 0 ? failwith("cannot write " + name, errno) : fail("cannot write " + name);
     }
     return plotdone;
-}
-
-// Two names of one file: the same words, or one regular file reached by two paths. Devices
-// and pipes may take several outputs (/dev/null twice is no loss).
-static bool samefile(const std::string& one, const std::string& other) {
-    struct stat first, second;
-    bool onefound = stat(one.c_str(), &first) == 0;
-    bool otherfound = stat(other.c_str(), &second) == 0;
-    if (onefound && otherfound) {
-        return S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
-               first.st_ino == second.st_ino;
-    }
-    return !onefound && !otherfound && one == other;
 }
 
 struct namedfile {

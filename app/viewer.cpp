@@ -1,12 +1,16 @@
 #include "app/viewer.h"
 
+#include <cstdio>
+
 #include "app/frame.h"
 #include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/options.h"
+#include "device/system/safefile.h"
 #include "draw/draw.h"
+#include "surface/extended.h"
 #include "surface/surface.h"
 #include "view/view.h"
 
@@ -163,7 +167,20 @@ void viewermain() {
 // The device options come first; the viewer itself reads no argument. After Esc and the
 // closing report the program ends with status 0, which is what scripts expect; 1 when the
 // report (or the help) could not be written to standard output.
+bool extendedprecisionready(const char* program) {
+    if (useextendedprecision()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: the processor does not compute in 64-bit extended precision\n",
+                 program);
+    return false;
+}
+
 int bezierviewprogram(int argc, char** argv) {
+    keepstandardstreams();  // first of all: on Windows, the streams in binary mode
+    if (!extendedprecisionready("bezierview")) {
+        return 2;
+    }
     devicesettings settings;
     int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
     if (status != -1) {

@@ -30,3 +30,7 @@ void applykey(uint8_t code, int16_t* showaxes, int16_t* shownumbers);
 // the drawing parameters and the device layer. For tests and fuzzers that run the programs'
 // pieces many times in one process.
 void resetprogram();
+
+// The extended real set up in this thread to compute as every frame needs (the x87 at 64-bit
+// precision); false, said on standard error in the program's name, where it cannot be.
+bool extendedprecisionready(const char* program);

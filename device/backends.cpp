@@ -5,7 +5,13 @@
 #ifdef BEZIER_CANVAS
 #include "device/canvas/canvas.h"
 #endif
+#ifdef BEZIER_GDI
+#include "device/gdi/gdi.h"
+#endif
 #include "device/headless/headless.h"
+#ifdef BEZIER_CONSOLE
+#include "device/terminal/console.h"
+#endif
 #ifdef BEZIER_TERMINAL
 #include "device/terminal/terminal.h"
 #endif
@@ -27,6 +33,12 @@ const backend* const backends[] = {
 #endif
 #ifdef BEZIER_TERMINAL
     &terminalbackend,
+#endif
+#ifdef BEZIER_GDI
+    &gdibackend,
+#endif
+#ifdef BEZIER_CONSOLE
+    &consolebackend,
 #endif
 };
 const int backendcount = sizeof backends / sizeof backends[0];

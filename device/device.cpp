@@ -1,9 +1,5 @@
 #include "device/device.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +17,8 @@
 #include "device/keys/keyscript.h"
 #include "device/keys/termkeys.h"
 #include "device/messages.h"
+#include "device/system/console.h"
+#include "device/system/files.h"
 #include "device/system/rawmode.h"
 #include "device/system/safefile.h"
 #include "device/system/signals.h"
@@ -38,7 +36,7 @@ const devicesettings& currentdevicesettings() {
 // The console window is wanted when nobody's console shows the program's text: standard
 // input is no terminal, no key script stands in for the user, and the device can draw it.
 static const backend* consolewindowwanted(const devicesettings& settings) {
-    if (isatty(0) || settings.keys != nullptr || backendoverridden()) {
+    if (inputisterminal() || settings.keys != nullptr || backendoverridden()) {
         return nullptr;
     }
     return consoledrawingbackend(settings.device);
@@ -65,28 +63,6 @@ static void applysettings(const devicesettings& settings, const std::vector<uint
 static int starterror(const char* program, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", program, message.c_str());
     return 2;
-}
-
-// A folder that frames can be written to: made when missing, then proved by writing a file.
-static bool writablefolder(const char* folder, std::string* reason) {
-    if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    struct stat status;
-    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        *reason = "not a folder";
-        return false;
-    }
-    std::string probe = std::string(folder) + "/.frame-probe-XXXXXX";
-    int descriptor = mkostemp(&probe[0], O_CLOEXEC);  // a fresh name: nothing planted counts
-    if (descriptor < 0) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    close(descriptor);
-    unlink(probe.c_str());
-    return true;
 }
 
 int startdevice(const devicesettings& settings) {

@@ -1,7 +1,5 @@
 #include "device/graphics.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,15 +1,12 @@
 #include "device/keyboard.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "device/consolewindow.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/termkeys.h"
+#include "device/system/console.h"
 #include "device/system/rawmode.h"
 #include "device/system/signals.h"
 
@@ -42,39 +39,22 @@ bool userkeysread() {
 }
 
 // A byte of standard input that is not a terminal; keyquit at its end or on a quit request.
-static int readinputbyte() {
-    while (!devicequitrequested()) {
-        struct pollfd waits[2] = {{0, POLLIN, 0}, {devicewakefd(), POLLIN, 0}};
-        int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno != EINTR) {
-            return keyquit;
-        }
-        if (ready <= 0 || waits[0].revents == 0) {
-            continue;
-        }
-        unsigned char byte = 0;
-        ssize_t got = read(0, &byte, 1);
-        if (got == 1) {
-            return byte;
-        }
-        if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-            return keyquit;
-        }
-    }
-    return keyquit;
+static int readpipedbyte() {
+    int byte = readinputbyte();
+    return byte >= 0 ? byte : keyquit;
 }
 
 // A 0 byte and the byte after it are one key, as in a key script, so that the frame before
 // it is completed once, not twice.
 static int readinputkey() {
-    return readpckey(readinputbyte);
+    return readpckey(readpipedbyte);
 }
 
 int readconsolekey() {
     if (consolekeysource != nullptr) {
         return consolekeysource->consolekey();
     }
-    if (!isatty(0)) {
+    if (!inputisterminal()) {
         return readinputkey();
     }
     enterrawmode(rawconsole);

@@ -335,7 +335,13 @@ bool lowsixteenbits(long double value, int16_t* low) {
     return true;
 }
 
+// NaN and the infinities as the software type prints them (a negative NaN as "-nan"): C
+// libraries differ there (mingw's prints every NaN as "nan").
 std::string fixedoneplace(long double value) {
+    if (!std::isfinite(value)) {
+        const std::string sign = std::signbit(value) ? "-" : "";
+        return fieldoffive(sign + (std::isnan(value) ? "nan" : "inf"));
+    }
     char small[64];
     const int length = std::snprintf(small, sizeof small, "%5.1Lf", value);
     if (length < int(sizeof small)) {
@@ -347,3 +353,16 @@ std::string fixedoneplace(long double value) {
 }
 
 #endif
+
+// The x87's precision control: 64-bit significands, round to nearest, every exception masked.
+// Windows starts each thread at 53 bits (and mingw's start-up sets 64 only in the first).
+bool useextendedprecision() {
+#if defined(BEZIER_HARDWARE_EXTENDED_AVAILABLE) && (defined(__x86_64__) || defined(__i386__))
+    const uint16_t control = 0x037F;
+    __asm__ volatile("fldcw %0" : : "m"(control));
+    volatile long double one = 1, smallest = 0x1p-63L;
+    return one + smallest != one;
+#else
+    return true;
+#endif
+}

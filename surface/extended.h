@@ -330,6 +330,11 @@ bool lowsixteenbits(softextended value, int16_t* low);
 // nearest, ties to even, right-aligned in five characters, as glibc prints it.
 std::string fixedoneplace(softextended value);
 
+// The x87 computes long double at 64 bits only while its precision control says so: sets
+// it so in the calling thread (every thread that computes calls this first) and says whether
+// a sum then keeps 64 bits (1 + 2^-63 is not 1). Always true elsewhere.
+bool useextendedprecision();
+
 #if LDBL_MANT_DIG == 64
 #define BEZIER_HARDWARE_EXTENDED_AVAILABLE 1
 bool lowsixteenbits(long double value, int16_t* low);

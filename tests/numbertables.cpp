@@ -9,6 +9,7 @@
 
 #include "app/viewer.h"
 #include "device/device.h"
+#include "device/system/safefile.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "tests/extendedcases.h"
@@ -149,6 +150,7 @@ int printextendedtable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepstandardstreams();  // the tables' bytes as they are, on Windows too
     if (argc == 2 && std::strcmp(argv[1], "pow") == 0) {
         return printpowtable();
     }

@@ -259,9 +259,15 @@ TEST(SoftExtended, ParameterLoopsAccumulateAlike) {
 
 // ---- the report's "%5.1Lf" ----
 
+// glibc prints a negative NaN as "-nan"; another C library (mingw's prints "nan") is no
+// reference there, so the NaNs are held to glibc's words themselves.
 ::testing::AssertionResult formatsalike(extendedbits a) {
     char expected[8192];
     std::snprintf(expected, sizeof expected, "%5.1Lf", hardwarefrombits(a));
+    if (std::isnan(hardwarefrombits(a))) {
+        std::snprintf(expected, sizeof expected, "%s",
+                      (a.signexponent & 0x8000) ? " -nan" : "  nan");
+    }
     const std::string soft = fixedoneplace(softextended::frombits(a));
     const std::string hardware = fixedoneplace(hardwarefrombits(a));
     if (soft == expected && hardware == expected) {

@@ -25,7 +25,7 @@
 //           device/backends.cpp, includes a backend
 //   keys    -> text, system     text, layout (a pure rule), system -> nothing
 //   posix, win32 (a system's own room, implementing system's headers) -> system
-//   a backend (headless, terminal, window, canvas) -> itself, the core, keys, text,
+//   a backend (headless, terminal, window, canvas, gdi) -> itself, the core, keys, text,
 //           layout, system, posix, win32
 // So the leaf rooms take nothing from the core. tools/ holds build tools: they may use what
 // the programs use, and app itself (the icon is drawn by the viewer's own start-up). A test
@@ -47,7 +47,7 @@ namespace {
 
 const std::set<std::string> devicerooms = {"device", "keys", "text", "layout", "system"};
 const std::set<std::string> systemrooms = {"posix", "win32"};
-const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas"};
+const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas", "gdi"};
 
 // The room of a file or an included path, relative to the root: "app", "device" (the core),
 // "keys", "terminal", "tests", ...; "" for what is none of ours (a generated file).
@@ -81,8 +81,8 @@ std::string testroom(const std::string& path) {
         return alias->second;
     }
     static const std::set<std::string> rooms = {
-        "app",    "draw",   "view",  "surface", "image",    "device",   "keys",   "text",
-        "layout", "system", "posix", "win32",   "headless", "terminal", "window", "canvas"};
+        "app",    "draw",  "view",  "surface",  "image",    "device", "keys",   "text", "layout",
+        "system", "posix", "win32", "headless", "terminal", "window", "canvas", "gdi"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -330,8 +330,9 @@ bool declaresfunction(const std::string& line) {
 }
 
 // The headers of device/ that declare a function with no .cpp of their own name to define
-// it (for a header of system/, in posix/): the circles above see a file's dependencies only
-// when each header is the one of its .cpp.
+// it (for a header of system/, in each system's room of the tree: posix/, and win32/ where
+// there is one): the circles above see a file's dependencies only when each header is the
+// one of its .cpp.
 std::vector<std::string> headerswithoutcpp(const fs::path& root) {
     std::vector<std::string> found;
     for (const auto& [file, includes] : quotedincludes(root)) {
@@ -339,11 +340,16 @@ std::vector<std::string> headerswithoutcpp(const fs::path& root) {
         if (file.rfind("device/", 0) != 0 || path.extension() != ".h") {
             continue;
         }
-        fs::path cpp = fs::path(path).replace_extension(".cpp");
+        std::vector<fs::path> cpps = {fs::path(path).replace_extension(".cpp")};
         if (roomof(file) == "system") {
-            cpp = path.parent_path().parent_path() / "posix" / cpp.filename();
+            cpps = {path.parent_path().parent_path() / "posix" / cpps[0].filename()};
+            fs::path win32 = path.parent_path().parent_path() / "win32";
+            if (fs::is_directory(root / win32)) {
+                cpps.push_back(win32 / cpps[0].filename());
+            }
         }
-        if (fs::exists(root / cpp)) {
+        if (std::all_of(cpps.begin(), cpps.end(),
+                        [&](const fs::path& cpp) { return fs::exists(root / cpp); })) {
             continue;
         }
         std::ifstream in(root / path);
@@ -479,12 +485,15 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/posix/signals.cpp", "device/system/signals.h", true},
         {"device/system/signals.h", "device/posix/selfpipe.h", false},
         {"device/win32/signals.cpp", "device/system/signals.h", true},
+        {"device/win32/console.cpp", "device/keys/terminaldecoder.h", false},
+        {"device/gdi/gdi.cpp", "device/windowplace.h", true},  // the core's layout rules
+        {"device/gdi/gdi.cpp", "device/window/scaler.h", false},
         {"device/terminal/terminal.cpp", "device/posix/selfpipe.h", true},
         {"device/terminal/terminal.cpp", "device/keys/termkeys.h", true},
         {"device/terminal/kitty.cpp", "device/window/window.h", false},  // backend to backend
-        {"device/window/window.cpp", "device/window/layout.h", true},
+        {"device/window/window.cpp", "device/window/scaler.h", true},
         {"device/canvas/canvas.cpp", "device/layout/layout.h", true},  // a shared rule
-        {"device/layout/layout.cpp", "device/window/layout.h", false},
+        {"device/layout/layout.cpp", "device/adapters.h", false},  // a pure rule looks nothing up
         {"device/text/font.cpp", "font8x8.inc", true},   // generated, none of ours
         {"tests/test_keys.cpp", "app/viewer.h", false},  // a device test reaches up
         {"tests/test_window.cpp", "device/window/window.h", true},
@@ -559,6 +568,12 @@ TEST(includes, APlantedCircleIsFound) {
     std::ofstream(root / "device/palette.h") << "inline int colours() { return 16; }\n";
     std::ofstream(root / "device/system/rawmode.h") << "bool enterrawmode(rawkind kind);\n";
     EXPECT_EQ(headerswithoutcpp(root), std::vector<std::string>{"device/screen.h"});
+    // With a Windows room in the tree, a header of system/ needs its .cpp there too.
+    fs::create_directories(root / "device/win32");
+    std::ofstream(root / "device/win32/signals.cpp") << "\n";
+    std::ofstream(root / "device/system/signals.h") << "bool devicequitrequested();\n";
+    const std::vector<std::string> withwin32 = {"device/screen.h", "device/system/rawmode.h"};
+    EXPECT_EQ(headerswithoutcpp(root), withwin32);
     fs::remove_all(root);
 }
 

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "surface/extended.h"
 #include "surface/surface.h"
 #include "tests/extendedtesting.h"
 
@@ -370,6 +373,50 @@ TEST(SurfaceNormal, SamplesTwelveTimesInOrder) {
         "y 5000000 2500010", "y 5000000 2499990", "z 5000000 2500010", "z 5000000 2499990",
     };
     EXPECT_EQ(calls, expected);
+}
+
+// ---- the x87's precision ----
+
+#if BEZIER_HARDWARE_EXTENDED_AVAILABLE && (defined(__x86_64__) || defined(__i386__))
+// Windows starts a thread with the x87 at 53-bit precision (wine at 64): the programs set 64
+// bits in every thread that computes, after which a sum keeps all 64 bits of its significand.
+unsigned short x87controlword() {
+    unsigned short word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+TEST(Precision, AThreadComputesInSixtyFourBitsOnceSet) {
+    unsigned short found = 0, set = 0;
+    bool at53 = true, ready = false;
+    long double sum53 = 0, sum = 0;
+    std::thread worker([&] {
+        found = x87controlword();
+        const unsigned short double53 = 0x027F;  // as a Windows thread starts
+        __asm__ volatile("fldcw %0" : : "m"(double53));
+        volatile long double one = 1, smallest = 0x1p-63L;
+        sum53 = one + smallest;
+        at53 = useextendedprecision();
+        set = x87controlword();
+        sum = one + smallest;
+    });
+    worker.join();
+    std::printf("a new thread's x87 control word: %04x\n", found);
+    EXPECT_EQ(sum53, 1.0L);           // what 53 bits make of it, which the check sees
+    EXPECT_TRUE(at53);                // set to 64 bits again by the call
+    EXPECT_EQ(set & 0x0F3F, 0x033F);  // 64-bit precision, nearest, every exception masked
+    EXPECT_NE(sum, 1.0L);
+    ready = useextendedprecision();
+    EXPECT_TRUE(ready);
+}
+#endif
+
+// The report prints NaN and the infinities its own way, the same on every C library.
+TEST(Precision, ReportPrintsNonFiniteValuesAlike) {
+    EXPECT_EQ(fixedoneplace(-extended(NAN)), " -nan");
+    EXPECT_EQ(fixedoneplace(extended(NAN)), "  nan");
+    EXPECT_EQ(fixedoneplace(-extended(INFINITY)), " -inf");
+    EXPECT_EQ(fixedoneplace(extended(INFINITY)), "  inf");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "device/palette.h"
 #include "device/png.h"
 #include "device/system/signals.h"
-#include "device/window/layout.h"
+#include "device/windowplace.h"
 #include "device/window/window.h"
 #include "tests/xserver.h"
 

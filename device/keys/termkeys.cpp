@@ -1,12 +1,9 @@
 #include "device/keys/termkeys.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "device/keys/terminaldecoder.h"
+#include "device/system/console.h"
 #include "device/system/signals.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
@@ -51,14 +48,14 @@ static int sequencetimeoutms() {
 // Reads what is there and decodes it; false at end of input or on a read error.
 static bool readanddecode(int fd) {
     uint8_t bytes[64];
-    ssize_t got = read(fd, bytes, sizeof bytes);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+    long got = readterminal(fd, bytes, sizeof bytes);
+    if (got == -1) {
         return true;
     }
     if (got <= 0) {
         return false;
     }
-    for (ssize_t i = 0; i < got; i++) {
+    for (long i = 0; i < got; i++) {
         decodekeybyte(&decoder, bytes[i]);
     }
     return true;
@@ -84,25 +81,25 @@ int readterminalkeyorwake(int fd, int wakefd) {
         if (inputended || devicequitrequested()) {
             return keyquit;
         }
-        pollfd fds[3] = {{fd, POLLIN, 0}, {devicewakefd(), POLLIN, 0}, {wakefd, POLLIN, 0}};
-        int ready = poll(fds, 3, keydecoderwaiting(&decoder) ? sequencetimeoutms() : -1);
-        if (ready < 0) {
-            if (errno != EINTR) {
-                inputended = true;
-            }
+        terminalwait waited =
+            waitforterminal(fd, keydecoderwaiting(&decoder) ? sequencetimeoutms() : -1, wakefd);
+        if (waited == terminalfailed) {
+            inputended = true;
+        }
+        if (waited == terminalfailed || waited == terminalinterrupted) {
             continue;
         }
-        if (ready == 0) {
+        if (waited == terminaltimeout) {
             decodekeytimeout(&decoder);
             continue;
         }
-        if (fds[1].revents != 0) {
+        if (waited == terminalquit) {
             return keyquit;
         }
-        if (fds[2].revents != 0) {
+        if (waited == terminalwoken) {
             return keywake;
         }
-        if (fds[0].revents != 0 && !readanddecode(fd)) {
+        if (!readanddecode(fd)) {
             decodekeytimeout(&decoder);  // a last lone Esc still counts
             inputended = true;
         }

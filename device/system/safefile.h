@@ -27,7 +27,9 @@ bool closesafefile(safefile* f, bool keep);
 
 // A standard stream that the caller closed (">&-") would hand its number to the next file
 // opened. Each closed one is opened on /dev/null instead, standard output read-only so that
-// every write to it fails as a write to a closed stream does.
+// every write to it fails as a write to a closed stream does. On Windows the streams are
+// also put in binary mode (no CR added before each LF, no Ctrl-Z taken for an end): the
+// programs call this first of all.
 void keepstandardstreams();
 bool standardoutputclosed();
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/palette.h"
-#include "device/window/layout.h"
+#include "device/windowplace.h"
 
 static uint32_t* surfacerow(SDL_Surface* target, int y) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +

@@ -4,8 +4,8 @@
 // picture is the same on every machine, with or without a graphics card; keys by their position
 // (function and cursor keys) and as typed (characters); F11 or Alt-Enter for full screen, Print
 // Screen for a screenshot. Lacks: nothing of the screen. Needs: SDL2 and a real video driver (a
-// display). The scaler, the layout, the key map and the waker thread each have a file of their own
-// in this folder.
+// display). The scaler, the key map and the waker thread each have a file of their own in this
+// folder; the layout rules are the core's (device/windowplace.h), which the Windows window shares.
 
 #include "device/window/window.h"
 
@@ -26,7 +26,7 @@
 #include "device/system/signals.h"
 #include "device/window/display.h"
 #include "device/window/keymap.h"
-#include "device/window/layout.h"
+#include "device/windowplace.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
 

@@ -9,6 +9,9 @@ build=$(cd "$1" && pwd)
 out=$2
 shift 2
 run=("$@")
+# A Windows build's programs are named with .exe (and run under wine).
+exe=
+[ -e "$build/bezierview.exe" ] && exe=.exe
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -26,14 +29,14 @@ for adapter in vga ega ega64; do
         i=$((i + 1))
         d="$out/view-$adapter-$i"
         mkdir -p "$d/frames"
-        "${run[@]}" "$build/bezierview" --device headless --adapter "$adapter" --keys "$keys" \
+        "${run[@]}" "$build/bezierview$exe" --device headless --adapter "$adapter" --keys "$keys" \
             --trace "$d/trace" --frames "$d/frames" </dev/null >"$d/stdout" 2>"$d/stderr"
         echo $? >"$d/status"
     done
     for renderer in mesh dots shade cells; do
         d="$out/plot-$adapter-$renderer"
         mkdir -p "$d"
-        (cd "$d" && "${run[@]}" "$build/bezierplot" --adapter "$adapter" --renderer "$renderer" \
+        (cd "$d" && "${run[@]}" "$build/bezierplot$exe" --adapter "$adapter" --renderer "$renderer" \
             --keys "Alt-F5 PgUp Right" --trace trace --png out.png --img out \
             >stdout 2>stderr; echo $? >status)
     done
@@ -46,26 +49,33 @@ for options in "--ulines 7 --vlines 3" "--ulines 3 --vlines 1000" "--ulines 1000
         d="$out/plot-options-$renderer-${options// /_}"
         mkdir -p "$d"
         # shellcheck disable=SC2086
-        (cd "$d" && "${run[@]}" "$build/bezierplot" --renderer "$renderer" $options \
+        (cd "$d" && "${run[@]}" "$build/bezierplot$exe" --renderer "$renderer" $options \
             --trace trace --png out.png >stdout 2>stderr; echo $? >status)
     done
 done
 
 d="$out/view-stdin"
 mkdir -p "$d"
-printf 'a\0;\0\x6c;\x1b' | "${run[@]}" "$build/bezierview" --device headless --trace "$d/trace" \
+printf 'a\0;\0\x6c;\x1b' | "${run[@]}" "$build/bezierview$exe" --device headless --trace "$d/trace" \
     >"$d/stdout" 2>"$d/stderr"
+echo $? >"$d/status"
+
+# Bytes that a text-mode stream would change: CR LF and Ctrl-Z (an end of file to Windows).
+d="$out/view-stdin-binary"
+mkdir -p "$d"
+printf 'a\r\n\x1a\0;l\x1b' | "${run[@]}" "$build/bezierview$exe" --device headless \
+    --trace "$d/trace" >"$d/stdout" 2>"$d/stderr"
 echo $? >"$d/status"
 
 d="$out/view-cp437"
 mkdir -p "$d"
-"${run[@]}" "$build/bezierview" --device headless --console cp437 --keys "Alt-F5 Esc" \
+"${run[@]}" "$build/bezierview$exe" --device headless --console cp437 --keys "Alt-F5 Esc" \
     </dev/null >"$d/stdout" 2>"$d/stderr"
 echo $? >"$d/status"
 
 d="$out/numbers"
 mkdir -p "$d"
 for table in pow extended; do
-    "${run[@]}" "$build/tests/numbertables" "$table" >"$d/$table" 2>"$d/$table.stderr"
+    "${run[@]}" "$build/tests/numbertables$exe" "$table" >"$d/$table" 2>"$d/$table.stderr"
     echo $? >"$d/$table.status"
 done

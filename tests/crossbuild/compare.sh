@@ -38,7 +38,26 @@ if ! diff -q "$work/reference/numbers/pow" "$work/build/numbers/pow" >/dev/null;
         awk '$2 != $3 {split($1, k, "/"); print k[1], k[2], $2, "|", $3}'
     status=1
 fi
-if ! diff -r -q "$work/reference" "$work/build"; then
+# A build that writes its PNGs with another encoder (Windows's WIC) must give the same
+# pixels in the same pixel aspect; its other files must still be byte for byte the same.
+pngbypixels=()
+if [ -e "$build/bezierview.exe" ]; then
+    pngbypixels=(-x '*.png')
+    while IFS= read -r -d '' png; do
+        other="$work/build/${png#"$work/reference/"}"
+        if [ ! -f "$other" ] ||
+            ! cmp -s <(convert "$png" -depth 8 rgb:-) <(convert "$other" -depth 8 rgb:-) ||
+            ! identify -format '%w %h %x %y\n' "$png" "$other" |
+            awk 'NR == 1 {w = $1; h = $2; x = $3; y = $4}
+                 NR == 2 {exit !($1 == w && $2 == h && $3 * y == $4 * x)}'; then
+            echo "the pixels of ${png#"$work/reference/"} differ" >&2
+            status=1
+        fi
+    done < <(find "$work/reference" -name '*.png' -print0)
+    [ "$(find "$work/build" -name '*.png' | wc -l)" = "$(find "$work/reference" -name '*.png' | wc -l)" ] ||
+        { echo "the builds wrote different numbers of PNG files" >&2; status=1; }
+fi
+if ! diff -r -q "${pngbypixels[@]}" "$work/reference" "$work/build"; then
     echo "the captures of $reference and $build differ" >&2
     status=1
 fi

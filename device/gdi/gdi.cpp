@@ -1,0 +1,384 @@
+// The window backend of Windows, on GDI. Supplies: a desktop window that shows every
+// adapter's screen in the display shape of its row in the adapters table at the largest
+// integer scale that fits (the layout rules of device/windowplace.h), every window pixel a copy
+// of one screen pixel (StretchDIBits without blending); keys by their scan codes (function
+// and cursor keys, Alt-Fn as the system keys they are) and characters as the layout types
+// them; F11 or Alt-Enter for full screen, Print Screen for a screenshot, closing the window
+// ends the program as Esc does. Lacks: pointer input. Needs: a desktop (any Windows session;
+// under wine an X display). One thread: the window's messages are handled while a key is
+// awaited and whenever a frame is shown.
+
+#include "device/gdi/gdi.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "device/backend.h"
+#include "device/gdi/keymap.h"
+#include "device/windowplace.h"
+#include "device/palette.h"
+#include "device/png.h"
+#include "device/settings.h"
+#include "device/system/signals.h"
+#include "device/text/cp437.h"
+
+struct gdistate {
+    HWND window = nullptr;
+    int16_t screenwidth = 0, screenheight = 0;
+    std::vector<uint8_t> shownpixels;
+    bool framepresented = false;
+    std::deque<int> pendingkeys;
+    bool quitting = false;
+    bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
+    bool fullscreen = false;
+    WINDOWPLACEMENT placement = {};
+    LONG_PTR style = 0;
+    std::string program = "bezierview";
+    std::string openfailure;
+};
+
+static gdistate gdi;
+
+static const wchar_t classname[] = L"bezierviewwindow";
+
+// The screen as an 8-bit device-independent bitmap in the VGA palette.
+struct palettedbitmap {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[16];
+};
+
+static palettedbitmap bitmapinfo() {
+    palettedbitmap info = {};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = gdi.screenwidth;
+    info.header.biHeight = -gdi.screenheight;  // rows top to bottom
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 16;
+    for (int k = 0; k < 16; k++) {
+        info.colours[k] = {vgapalette[k][2], vgapalette[k][1], vgapalette[k][0], 0};
+    }
+    return info;
+}
+
+// A DIB's rows are padded to four bytes.
+static std::vector<uint8_t> paddedrows() {
+    size_t stride = (size_t(gdi.screenwidth) + 3) & ~size_t(3);
+    std::vector<uint8_t> rows(stride * gdi.screenheight, 0);
+    for (int y = 0; y < gdi.screenheight; y++) {
+        std::memcpy(rows.data() + stride * y, gdi.shownpixels.data() + size_t(y) * gdi.screenwidth,
+                    gdi.screenwidth);
+    }
+    return rows;
+}
+
+static void paint(HDC dc) {
+    RECT client;
+    GetClientRect(gdi.window, &client);
+    int width = client.right - client.left, height = client.bottom - client.top;
+    if (!gdi.framepresented || width <= 0 || height <= 0) {
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        return;
+    }
+    pictureplace place = placepicture(width, height, gdi.screenwidth, gdi.screenheight);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT borders[] = {{0, 0, width, place.y},
+                      {0, place.y + place.height, width, height},
+                      {0, place.y, place.x, place.y + place.height},
+                      {place.x + place.width, place.y, width, place.y + place.height}};
+    for (const RECT& border : borders) {
+        if (border.right > border.left && border.bottom > border.top) {
+            FillRect(dc, &border, black);
+        }
+    }
+    palettedbitmap info = bitmapinfo();
+    std::vector<uint8_t> rows = paddedrows();
+    SetStretchBltMode(dc, COLORONCOLOR);  // each window pixel one screen pixel, never blended
+    StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, gdi.screenwidth,
+                  gdi.screenheight, rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+// Screenshots: the next free numbered name in the current folder, reserved before writing
+// so that no file is ever overwritten.
+static std::string reservescreenshotname() {
+    for (int number = 1; number <= 9999; ++number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%04d.png", gdi.program.c_str(), number);
+        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return name;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            std::fprintf(stderr, "%s: cannot save the screen as %s\n", gdi.program.c_str(), name);
+            return "";
+        }
+    }
+    std::fprintf(stderr, "%s: cannot save the screen: every numbered name is taken\n",
+                 gdi.program.c_str());
+    return "";
+}
+
+static void savescreenshot() {
+    if (!gdi.framepresented) {
+        return;
+    }
+    std::string name = reservescreenshotname();
+    if (name.empty()) {
+        return;
+    }
+    std::string error;
+    if (writescreenpng(name.c_str(), gdi.shownpixels.data(), gdi.screenwidth, gdi.screenheight,
+                       &error)) {
+        std::fprintf(stderr, "%s: screen saved as %s\n", gdi.program.c_str(), name.c_str());
+    } else {
+        std::remove(name.c_str());
+        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n", gdi.program.c_str(),
+                     name.c_str(), error.c_str());
+    }
+}
+
+// Full screen: the window without its frame over the whole monitor it is on, and back.
+static void togglefullscreen() {
+    if (!gdi.fullscreen) {
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        gdi.placement.length = sizeof gdi.placement;
+        GetWindowPlacement(gdi.window, &gdi.placement);
+        GetMonitorInfoW(MonitorFromWindow(gdi.window, MONITOR_DEFAULTTONEAREST), &monitor);
+        gdi.style = GetWindowLongPtrW(gdi.window, GWL_STYLE);
+        SetWindowLongPtrW(gdi.window, GWL_STYLE, gdi.style & ~LONG_PTR(WS_OVERLAPPEDWINDOW));
+        const RECT& area = monitor.rcMonitor;
+        SetWindowPos(gdi.window, HWND_TOP, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    } else {
+        SetWindowLongPtrW(gdi.window, GWL_STYLE, gdi.style);
+        SetWindowPlacement(gdi.window, &gdi.placement);
+        SetWindowPos(gdi.window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    }
+    gdi.fullscreen = !gdi.fullscreen;
+    InvalidateRect(gdi.window, nullptr, FALSE);
+}
+
+static uint8_t heldmodifiers() {
+    uint8_t modifiers = 0;
+    modifiers |= (GetKeyState(VK_SHIFT) & 0x8000) ? modshiftkey : 0;
+    modifiers |= (GetKeyState(VK_CONTROL) & 0x8000) ? modctrlkey : 0;
+    modifiers |= (GetKeyState(VK_MENU) & 0x8000) ? modaltkey : 0;
+    modifiers |= (GetKeyState(VK_NUMLOCK) & 1) ? modnumlock : 0;
+    return modifiers;
+}
+
+// A key message: the window's own commands, else the key's code by its scan code. Alt-x and
+// Ctrl-x also come as the character x; only the combination counts. Right Alt (with Ctrl:
+// AltGr) types characters.
+static void keydown(WPARAM virtualkey, LPARAM flags) {
+    unsigned scancode = (flags >> 16) & 0xFF;
+    bool extended = (flags >> 24) & 1;
+    bool repeat = (flags >> 30) & 1;
+    uint8_t modifiers = heldmodifiers();
+    bool leftalt = GetKeyState(VK_LMENU) & 0x8000;
+    gdi.textsuppressed = (modifiers & modctrlkey) || leftalt;
+    if (virtualkey == VK_F11 || (virtualkey == VK_RETURN && (modifiers & modaltkey))) {
+        if (!repeat) {
+            togglefullscreen();
+        }
+        return;
+    }
+    char letter = virtualkey >= 'A' && virtualkey <= 'Z' ? char(virtualkey) : 0;
+    int code = scancodekey(scancode, extended, modifiers, letter);
+    if (code == keyquit) {
+        gdi.quitting = true;
+    } else if (code != nokey) {
+        gdi.pendingkeys.push_back(code);
+        gdi.textsuppressed = true;  // its character (Enter, Tab, Esc) is the key already
+    }
+}
+
+// A character typed, as its code-page-437 code; those that code page 437 lacks are left out.
+static void character(WPARAM unit) {
+    if (gdi.textsuppressed || unit < 0x20 || (unit >= 0xD800 && unit < 0xE000)) {
+        return;
+    }
+    int code = cp437code(uint32_t(unit));
+    if (code >= 0) {
+        gdi.pendingkeys.push_back(code);
+    }
+}
+
+static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            paint(dc);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;  // painted whole in WM_PAINT
+        case WM_SIZE:
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // Alt-Fn, F10 and Alt-F4 are the viewer's keys, not the system menu's.
+            keydown(wparam, lparam);
+            return 0;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (wparam == VK_SNAPSHOT) {
+                savescreenshot();  // Windows sends Print Screen's release only
+            }
+            return 0;
+        case WM_CHAR:
+            character(wparam);
+            return 0;
+        case WM_SYSCHAR:
+            return 0;  // no beep for Alt with a character
+        case WM_CLOSE:
+            gdi.quitting = true;
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+static void handlemessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+static bool registerclass() {
+    static bool registered = false;
+    if (registered) {
+        return true;
+    }
+    WNDCLASSEXW windowclass = {};
+    windowclass.cbSize = sizeof windowclass;
+    windowclass.style = CS_HREDRAW | CS_VREDRAW;
+    windowclass.lpfnWndProc = windowprocedure;
+    windowclass.hInstance = GetModuleHandleW(nullptr);
+    windowclass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowclass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"bezierview");
+    windowclass.lpszClassName = classname;
+    registered = RegisterClassExW(&windowclass) != 0;
+    return registered;
+}
+
+// The first size: the largest integer scale whose window fits the desktop's work area.
+static RECT startrect(int16_t width, int16_t height, DWORD style) {
+    RECT work = {0, 0, 1024, 768};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRect(&frame, style, FALSE);
+    int framewidth = frame.right - frame.left, frameheight = frame.bottom - frame.top;
+    int factor = startscale(work.right - work.left - framewidth,
+                            work.bottom - work.top - frameheight, width, height);
+    pictureplace place =
+        placepicture(factor * width, factor * displayheight(width, width, height), width, height);
+    RECT rect = {0, 0, place.width, place.height};
+    AdjustWindowRect(&rect, style, FALSE);
+    return rect;
+}
+
+static int gdiopen(int16_t width, int16_t height) {
+    gdi.openfailure.clear();
+    if (!registerclass()) {
+        gdi.openfailure = "the window class cannot be registered";
+        return 0;
+    }
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT rect = startrect(width, height, style);
+    std::wstring title(gdi.program.begin(), gdi.program.end());
+    gdi.window = CreateWindowExW(0, classname, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (gdi.window == nullptr) {
+        gdi.openfailure = "no desktop to open a window on";
+        return 0;
+    }
+    gdi.screenwidth = width;
+    gdi.screenheight = height;
+    gdi.shownpixels.assign(size_t(width) * height, 0);
+    gdi.framepresented = false;
+    gdi.pendingkeys.clear();
+    gdi.quitting = false;
+    gdi.textsuppressed = false;
+    gdi.fullscreen = false;
+    ShowWindow(gdi.window, SW_SHOWNORMAL);
+    SetForegroundWindow(gdi.window);
+    UpdateWindow(gdi.window);
+    return 1;
+}
+
+static void gdipresent(const uint8_t* pixels) {
+    std::memcpy(gdi.shownpixels.data(), pixels, gdi.shownpixels.size());
+    gdi.framepresented = true;
+    InvalidateRect(gdi.window, nullptr, FALSE);
+    UpdateWindow(gdi.window);
+    handlemessages();
+}
+
+static int gdireadkey() {
+    int wake = devicewakefd();
+    HANDLE quit = wake == -1 ? nullptr : reinterpret_cast<HANDLE>(intptr_t(wake));
+    for (;;) {
+        if (gdi.quitting || devicequitrequested()) {
+            return keyquit;
+        }
+        if (!gdi.pendingkeys.empty()) {
+            int code = gdi.pendingkeys.front();
+            gdi.pendingkeys.pop_front();
+            return code;
+        }
+        MsgWaitForMultipleObjects(quit != nullptr ? 1 : 0, &quit, FALSE, INFINITE, QS_ALLINPUT);
+        handlemessages();
+    }
+}
+
+static void gdiclose() {
+    if (gdi.window != nullptr) {
+        DestroyWindow(gdi.window);
+        gdi.window = nullptr;
+        handlemessages();
+    }
+    gdi.shownpixels.clear();
+    gdi.framepresented = false;
+    gdi.pendingkeys.clear();
+}
+
+static const char* gdirefusal() {
+    return gdi.openfailure.empty() ? nullptr : gdi.openfailure.c_str();
+}
+
+static void gdiconfigure(const devicesettings& settings) {
+    gdi.program = settings.program != nullptr ? settings.program : "bezierview";
+    gdi.openfailure.clear();
+}
+
+const backend gdibackend = {
+    .name = "window",
+    .description = "opens a window on the desktop",
+    .open = gdiopen,
+    .present = gdipresent,
+    .close = gdiclose,
+    .readkey = gdireadkey,
+    .automatic = true,
+    .refusal = gdirefusal,
+    .configure = gdiconfigure,
+    .drawsconsole = true,
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "device/backend.h"
+
+// The desktop window of Windows, drawn with GDI: the --device word "window", as the SDL
+// window is elsewhere.
+extern const backend gdibackend;

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Windows build's window (GDI) under wine on a private X server (Xvfb), driven by real
+# key presses from xdotool, which reach the wine window as virtual keys with PC scan codes.
+# Started without a console (standard input /dev/null, as from the Start menu), so the help
+# screen and the closing report are shown in the window and their keys typed there:
+#   1. The help screen in the window, light grey on black.
+#   2. F1, Alt-F4 (a key of the viewer, not the close command), Ctrl-F3, PgUp, "z": the window
+#      shows, at a whole scale, exactly the headless frame of the same keys.
+#   3. Print Screen saves the frame as bezierview-0001.png, whose pixels are the frame's.
+#   4. Esc and a key for the report: the closing report is the headless one, status 0.
+# Called as: window_gdi.sh PROGRAM_DIR SOURCE_DIR (PROGRAM_DIR has the wine wrappers); the
+# normal build's viewer, for the headless frames, is found through BEZIER_REFERENCE_BUILD.
+set -euo pipefail
+
+programs=$(cd "$1" && pwd)
+program=$programs/bezierview
+reference=${BEZIER_REFERENCE_BUILD:-$2/build}/bezierview
+for tool in Xvfb xdotool xwd convert compare wine; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
+done
+[ -x "$reference" ] || { echo "FAIL: no reference viewer at $reference"; exit 1; }
+
+work=$(mktemp -d)
+xvfbpid=""
+windowid=""
+cleanup() {
+    # A viewer left waiting for a key (a failed check) is ended by its window's process.
+    if [ -n "$windowid" ] && [ ! -s "$work/status" ]; then
+        kill "$(xdotool getwindowpid "$windowid" 2>/dev/null)" 2>/dev/null || true
+    fi
+    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for file in "$work"/out.txt "$work"/err.txt; do
+        [ -f "$file" ] && { echo "--- $file"; cat "$file"; }
+    done
+    exit 1
+}
+
+# Waits up to 60 s for a command to succeed (wine on a loaded machine is slow to start).
+waitfor() {
+    local attempt
+    for attempt in $(seq 1 1200); do
+        if eval "$1" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The stage's X server (make test-windows runs every test on one: wine's desktop keeps the
+# display of the first program that started it), else one of its own.
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfbpid=$!
+    waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -1 "$work/display")"
+fi
+
+colours() {
+    xwd -silent -id "$windowid" | convert xwd:- -unique-colors txt:- 2>/dev/null |
+        grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' '
+}
+
+# The window's picture, at a whole multiple of the screen's 640 x 480 (the largest that fits
+# the desktop), sampled back and compared with a frame PNG pixel for pixel.
+windowmatches() {
+    xwd -silent -id "$windowid" | convert xwd:- "$work/window.png" || return 1
+    read -r width height < <(identify -format '%w %h' "$work/window.png")
+    [ $((width % 640)) = 0 ] && [ $((width / 640 * 480)) = "$height" ] || return 1
+    convert "$work/window.png" -sample '640x480!' "$work/back.png" || return 1
+    [ "$(compare -metric AE "$work/back.png" "$1" null: 2>&1)" = "0" ]
+}
+
+"$reference" --device headless --keys "Space F1 Alt-F4 Ctrl-F3 PgUp z Esc" --frames "$work/frames" \
+    </dev/null >"$work/headless.txt" 2>&1 || fail "headless run failed"
+lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
+
+(cd "$work" && "$program" --device window </dev/null >"$work/out.txt" 2>"$work/err.txt"
+ echo $? >"$work/status") &
+windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "no window"
+xdotool windowfocus --sync "$windowid" || fail "the window took no focus"
+
+# 1. The help screen.
+waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the help screen is not shown in the window: $(colours)"
+echo "ok: the help screen in the window"
+
+# 2. Keys and picture.
+xdotool key space
+sleep 0.3
+xdotool key --delay 100 F1 alt+F4 ctrl+F3 Prior z
+waitfor "windowmatches '$lastframe'" || {
+    cp "$work/window.png" /tmp/window_gdi.png 2>/dev/null || true
+    fail "the window does not show $(basename "$lastframe") (see /tmp/window_gdi.png)"
+}
+echo "ok: keys and picture"
+
+# 3. Print Screen.
+xdotool key Print
+waitfor "[ -s '$work/bezierview-0001.png' ] && grep -q 'screen saved as' '$work/err.txt'" ||
+    fail "no screenshot"
+cmp -s <(convert "$work/bezierview-0001.png" -depth 8 rgb:-) <(convert "$lastframe" -depth 8 rgb:-) ||
+    fail "the screenshot is not the frame shown"
+echo "ok: Print Screen"
+
+# 4. The closing report, shown in the window and written to standard output.
+xdotool key Escape
+sleep 0.5
+xdotool key space
+waitfor "[ -s '$work/status' ]" || fail "the program did not end"
+[ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
+report() {
+    sed -n '/Os ultimos pontos de controle mostrados sao:/,$p' "$1"
+}
+[ "$(report "$work/out.txt")" = "$(report "$work/headless.txt")" ] ||
+    fail "the closing report differs from the headless one: $(diff <(report "$work/out.txt") <(report "$work/headless.txt"))"
+grep -qF "    P[1][0] = (  0.0,  -5.0,   2.0)" "$work/out.txt" || fail "Alt-F4 did not reach the viewer"
+echo "ok: closing report"
