@@ -164,9 +164,9 @@ void viewermain() {
     printcontrolnet(controlnet(), degreeu(), degreev());
 }
 
-// The device options come first; the viewer itself reads no argument. After Esc and the
-// closing report the program ends with status 0, which is what scripts expect; 1 when the
-// report (or the help) could not be written to standard output.
+// The x87 computes in 64-bit precision here, as every frame needs; a system that starts
+// programs at 53 bits (Windows) is set right first, and a processor that will not be is
+// said and refused.
 bool extendedprecisionready(const char* program) {
     if (useextendedprecision()) {
         return true;
@@ -176,6 +176,9 @@ bool extendedprecisionready(const char* program) {
     return false;
 }
 
+// The device options come first; the viewer itself reads no argument. After Esc and the
+// closing report the program ends with status 0, which is what scripts expect; 1 when the
+// report (or the help) could not be written to standard output.
 int bezierviewprogram(int argc, char** argv) {
     keepstandardstreams();  // first of all: on Windows, the streams in binary mode
     if (!extendedprecisionready("bezierview")) {
