@@ -165,6 +165,25 @@ TEST(safefile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(entries(folder), std::set<std::string>({"kept"}));
 }
 
+// A dangling symlink's target is made through the link, so that the system's own rules for
+// following it apply; a write that fails then leaves nothing there, and the link as it was.
+TEST(safefile, AFailedWriteThroughADanglingSymlinkLeavesNothingAtItsTarget) {
+    freshfolder scratch;
+    const std::string& folder = scratch;
+    ASSERT_EQ(mkdir((folder + "/real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real/new.png", (folder + "/dangling.png").c_str()), 0);
+    safefile out;
+    ASSERT_TRUE(opensafefile((folder + "/dangling.png").c_str(), &out));
+    EXPECT_EQ(out.target, folder + "/real/new.png");
+    std::fputs("half", out.file);
+    EXPECT_FALSE(closesafefile(&out, false));
+    EXPECT_EQ(entries(folder + "/real"), std::set<std::string>());
+    EXPECT_EQ(entries(folder), std::set<std::string>({"real", "dangling.png"}));
+    struct stat status;
+    ASSERT_EQ(lstat((folder + "/dangling.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
 // A pseudo-terminal for the raw-mode tests; the test keeps its own end of the slave, so that
 // the terminal's settings can be looked at after the program is gone.
 struct pseudoterminal {
