@@ -162,7 +162,8 @@ void viewermain() {
 
 // The device options come first; the viewer itself reads no argument. After Esc and the
 // closing report the program ends with status 0, which is what scripts expect; 1 when the
-// report (or the help) could not be written to standard output.
+// report (or the help) could not be written to standard output; 3 when the trace or a frame
+// could not be written, whether or not the report was.
 int bezierviewprogram(int argc, char** argv) {
     devicesettings settings;
     int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
@@ -174,6 +175,7 @@ int bezierviewprogram(int argc, char** argv) {
         return status;
     }
     viewermain();
-    stopdevice();
-    return closeconsole("bezierview");
+    int stopped = stopdevice();
+    int closed = closeconsole("bezierview");
+    return stopped != 0 ? stopped : closed;
 }
