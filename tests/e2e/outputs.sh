@@ -136,6 +136,16 @@ for row in "${odd[@]}"; do
     [ "$leftover" = "./folder " ] || fail "$what: files left in the folder: $leftover"
 done
 
+# A run that the graphics library ends (no device opens: status 255) still puts its trace in
+# place, and leaves no temporary file beside it.
+ended="$scratch/ended"
+mkdir "$ended"
+"$viewer" --device terminal --keys Esc --trace "$ended/trace" </dev/null >/dev/null 2>"$scratch/ended.err"
+expectrun "trace of a run without graphics" 255 $? "no terminal" "$scratch/ended.err"
+[ "$(ls -A "$ended")" = trace ] || fail "trace of a run without graphics: left $(ls -A "$ended")"
+[ "$(head -n 2 "$ended/trace" | tr '\n' ' ')" = "getch 27 initgraph failed " ] ||
+    fail "trace of a run without graphics: $(head -c 200 "$ended/trace")"
+
 # A file the user could not open for writing is not replaced by a rename that needs only the
 # folder's permission: run as an unprivileged user (root may write anything).
 asuser=()
