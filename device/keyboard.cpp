@@ -42,10 +42,12 @@ bool userkeysread() {
 }
 
 // A byte of standard input that is not a terminal; keyquit at its end or on a quit request.
+// Without a wake descriptor the read itself waits, and a signal ends it (EINTR).
 static int readinputbyte() {
     while (!devicequitrequested()) {
         struct pollfd waits[2] = {{0, POLLIN, 0}, {devicewakefd(), POLLIN, 0}};
-        int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+        waits[0].revents = waits[1].fd >= 0 ? 0 : POLLIN;
+        int ready = waits[1].fd >= 0 ? poll(waits, 2, -1) : 1;
         if (ready < 0 && errno != EINTR) {
             return keyquit;
         }
@@ -74,10 +76,11 @@ int readconsolekey() {
     if (consolekeysource != nullptr) {
         return consolekeysource->consolekey();
     }
-    if (!isatty(0)) {
+    // A terminal that cannot be made raw is read as bytes: in WebAssembly under node every
+    // standard stream says it is a terminal, /dev/null and pipes among them.
+    if (!isatty(0) || !enterrawmode(rawconsole)) {
         return readinputkey();
     }
-    enterrawmode(rawconsole);
     int key = readterminalkey(0);
     leaverawmode();
     return key;
