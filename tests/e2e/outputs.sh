@@ -148,11 +148,19 @@ expectrun "trace of a run without graphics" 255 $? "no terminal" "$scratch/ended
 
 # A file the user could not open for writing is not replaced by a rename that needs only the
 # folder's permission: run as an unprivileged user (root may write anything).
+# A build folder the user cannot reach (a checkout under /root) is left for copies of the
+# programs in the scratch folder.
 asuser=()
-if [ "$(id -u)" -eq 0 ]; then
-    if command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
-        setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups -- test -x "$plotter"; then
-        asuser=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+    if ! "${nobody[@]}" test -x "$plotter"; then
+        mkdir "$scratch/programs"
+        cp "$viewer" "$plotter" "$scratch/programs/"
+        viewer="$scratch/programs/bezierview"
+        plotter="$scratch/programs/bezierplot"
+    fi
+    if "${nobody[@]}" "$plotter" --version >/dev/null 2>&1; then
+        asuser=("${nobody[@]}")
     fi
 fi
 protected="$scratch/protected"
