@@ -123,7 +123,12 @@ static bool followlinks(const std::string& path, std::string* target) {
     return false;
 }
 
+// WebAssembly's umask is a stand-in that masks every bit (a new file would be made ----------,
+// unreadable to its own user); there the usual mask, 022, is taken.
 static mode_t newfilemode() {
+#ifdef __EMSCRIPTEN__
+    return 0644;
+#endif
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
@@ -252,13 +257,23 @@ void removeoldfile(const char* path) {
 // The new file's data reach the disk before its name does, so that a crash soon after the
 // rename leaves the old file or the whole new one, never the new name over blocks that were
 // never written; a disk that fills only as the data are placed says so here, not later.
+// WebAssembly has no disk of its own to flush, and its fsync() fails in node's code on node's
+// files.
 static bool flushtodisk(FILE* file) {
+#ifdef __EMSCRIPTEN__
+    return std::fflush(file) == 0;
+#else
     return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+#endif
 }
 
 // Then the folder, so that the new name is on the disk too once the program says the file is
 // written. Its failure is not the file's: the file is whole and in place either way.
 static void flushfolder(const std::string& target) {
+#ifdef __EMSCRIPTEN__
+    (void)target;
+    return;
+#endif
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

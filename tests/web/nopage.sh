@@ -3,7 +3,8 @@
 # standard input: --device canvas (and auto, which has only the canvas there) says there is
 # no page and ends with the graphics library's status 255, as the native viewer does for a
 # device that cannot open; headless, it reads its keys from standard input as the native
-# viewer does, byte for byte, whether that is /dev/null or a pipe.
+# viewer does, byte for byte, whether that is /dev/null or a pipe; and its files are made
+# with the permissions the native viewer gives them.
 # Usage: nopage.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 set -uo pipefail
 native=$1
@@ -44,6 +45,16 @@ for input in none pipe; do
   done
 done
 grep -qF 'P[1][1] = (  0.0,   0.0,  12.0)' "$work/native.out" || fail "the piped keys did not raise the centre point"
+
+# A trace the WebAssembly viewer makes is readable as the native viewer's is (its own umask
+# masks every bit).
+for side in native web; do
+  if [ "$side" = native ]; then run=("$native/bezierview"); else run=(node "$web/node/bezierview.js"); fi
+  (umask 022 && "${run[@]}" --device headless --keys Esc --trace "$work/$side.trace" >/dev/null)
+  stat -c %a "$work/$side.trace" >"$work/$side.mode"
+done
+cmp -s "$work/native.mode" "$work/web.mode" ||
+  fail "a new trace's permissions: $(cat "$work/web.mode"), not $(cat "$work/native.mode")"
 
 if [ "$failures" -eq 0 ]; then
   echo "nopage: all passed"
