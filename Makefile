@@ -175,6 +175,7 @@ test-web: web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=ON -DBEZIER_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot
 	bash tests/web/traces.sh $(BUILD) $(WEB_BUILD)
+	bash tests/web/nopage.sh $(BUILD) $(WEB_BUILD)
 	bash tests/web/pow/compare.sh $(BUILD)
 	[ tests/web/node_modules -nt tests/web/package-lock.json ] || \
 		(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

@@ -178,7 +178,8 @@ bool extendedprecisionready(const char* program) {
 
 // The device options come first; the viewer itself reads no argument. After Esc and the
 // closing report the program ends with status 0, which is what scripts expect; 1 when the
-// report (or the help) could not be written to standard output.
+// report (or the help) could not be written to standard output; 3 when the trace or a frame
+// could not be written, whether or not the report was.
 int bezierviewprogram(int argc, char** argv) {
     keepstandardstreams();  // first of all: on Windows, the streams in binary mode
     if (!extendedprecisionready("bezierview")) {
@@ -194,6 +195,7 @@ int bezierviewprogram(int argc, char** argv) {
         return status;
     }
     viewermain();
-    stopdevice();
-    return closeconsole("bezierview");
+    int stopped = stopdevice();
+    int closed = closeconsole("bezierview");
+    return stopped != 0 ? stopped : closed;
 }

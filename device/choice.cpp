@@ -5,8 +5,30 @@
 
 #include "device/backends.h"
 #include "device/consolewindow.h"
+#include "device/system/signals.h"
 
 static const backend* forcedbackend = nullptr;
+
+// Where the graphics open when the user asked the program to end before they were shown and
+// nothing can show them now (a hang-up at the help screen: the terminal is gone). The run
+// then ends as after Esc, its frame drawn where nobody sees it, rather than with the message
+// of graphics that could not be opened.
+static int unseenopen(int16_t, int16_t) {
+    return 1;
+}
+static void unseenpresent(const uint8_t*) {}
+static void unseenclose() {}
+static int unseenreadkey() {
+    return keyquit;
+}
+static const backend unseenbackend = {
+    .name = "unseen",
+    .description = "shows nothing: the program was asked to end",
+    .open = unseenopen,
+    .present = unseenpresent,
+    .close = unseenclose,
+    .readkey = unseenreadkey,
+};
 
 void overridebackend(const backend* chosen) {
     forcedbackend = chosen;
@@ -73,6 +95,10 @@ const backend* openbackendfor(const char* device, int16_t width, int16_t height,
         addreason(candidate, why);
         return false;
     });
+    if (opened == nullptr && devicequitrequested()) {
+        why->clear();
+        return &unseenbackend;
+    }
     if (opened == nullptr && why->empty()) {
         *why = std::string("the ") + device + " device cannot be opened";
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,33 @@ static int starterror(const char* program, const std::string& message) {
     return 2;
 }
 
+// The trace put in place when it is whole; otherwise no file is left at its name, since an
+// older trace there would pass for this run's. False when it was not whole.
+static bool settletrace() {
+    if (ownedtrace.file == nullptr) {
+        return true;
+    }
+    bool whole = !tracefailedsofar();
+    bool replacing = !ownedtrace.temporary.empty();
+    std::string target = ownedtrace.target;
+    if (!closesafefile(&ownedtrace, whole) && whole) {
+        reporttraceerror(errno);
+    }
+    whole = whole && !tracefailedsofar();
+    if (!whole && replacing) {
+        removeoldfile(target.c_str());
+    }
+    devicetrace(nullptr);
+    ownedtrace = safefile();
+    return whole;
+}
+
+// A run that the graphics library ends itself (its message and status 255) ends with its
+// trace in place all the same, and leaves no temporary file.
+static void settletraceatexit() {
+    settletrace();
+}
+
 int startdevice(const devicesettings& settings) {
     keepstandardstreams();
     std::vector<uint8_t> script;
@@ -96,6 +124,11 @@ int startdevice(const devicesettings& settings) {
     ownedtrace = trace;
     if (trace.file != nullptr) {
         devicetrace(trace.file, settings.tracepath);
+        static bool settledatexit = false;
+        if (!settledatexit) {
+            std::atexit(settletraceatexit);
+            settledatexit = true;
+        }
     }
     applysettings(settings, settings.keys != nullptr ? &script : nullptr);
     started = true;
@@ -114,17 +147,8 @@ int stopdevice() {
         discardtypeahead();
     }
     started = false;
-    int status = 0;
-    if (ownedtrace.file != nullptr) {
-        bool whole = !tracefailedsofar();
-        if (!closesafefile(&ownedtrace, whole) && whole) {
-            reporttraceerror(errno);
-        }
-        status = whole && !tracefailedsofar() ? 0 : 1;
-        devicetrace(nullptr);
-        ownedtrace = safefile();
-    }
-    return status;
+    bool tracewhole = settletrace();
+    return tracewhole && !frameslostsofar() ? 0 : statusoutputlost;
 }
 
 void resetdevice() {

@@ -12,9 +12,13 @@
 // folder. Returns -1 to go on, or 2 with a message on standard error when any is bad.
 int startdevice(const devicesettings& settings);
 
-// Flushes and closes what startdevice opened and gives back the terminal. Returns 0, or 1
-// when the trace could not be written whole (said on standard error; no partial trace is
-// left).
+// The status of a run whose trace or frames could not all be written.
+inline constexpr int statusoutputlost = 3;
+
+// Flushes and closes what startdevice opened and gives back the terminal. Returns 0, or
+// statusoutputlost when the trace or a frame could not be written whole (said on standard
+// error): no partial file is left, and no older file of its name either, which would pass
+// for this run's.
 int stopdevice();
 
 // The device layer back to its state at program load: stopped, default settings, no key

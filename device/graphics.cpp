@@ -14,6 +14,7 @@
 #include "device/consolewindow.h"
 #include "device/messages.h"
 #include "device/png.h"
+#include "device/system/safefile.h"
 #include "device/text/font.h"
 #include "device/trace.h"
 
@@ -36,6 +37,7 @@ static bool writeframes = false;
 static long framenumber = 0;
 static bool framesfailing = false;  // the last frame could not be written
 static long frameslost = 0;         // frames not written since the last closegraph()
+static bool anyframelost = false;   // since the frames folder was set
 static const char* devicename = "auto";
 static adapterkind shownadapter = adaptervga;
 
@@ -337,6 +339,7 @@ void closegraph() {
 // rather than writing over the first ones.
 void setframesfolder(const char* folder) {
     framenumber = 0;
+    anyframelost = false;
     writeframes = folder != nullptr;
     framesfolder = folder != nullptr ? folder : "";
 }
@@ -362,9 +365,16 @@ void completeframe() {
     // A folder that fills up or vanishes must not flood standard error with one line per
     // frame, nor end the run: the first failure of a spell is said, later frames are tried
     // again, and closegraph() counts the frames lost.
+    // An older frame of this number (from an earlier run) would pass for this one.
+    removeoldfile(path.c_str());
     frameslost++;
+    anyframelost = true;
     if (!framesfailing) {
         devicemessage("%s; frames that cannot be written are skipped", error.c_str());
     }
     framesfailing = true;
+}
+
+bool frameslostsofar() {
+    return anyframelost;
 }

@@ -43,3 +43,6 @@ void setframesfolder(const char* folder);
 const backend* currentbackend();  // null while graphics is not open
 // A frame is complete: show it on the backend and, with a frames folder, write its PNG.
 void completeframe();
+// A frame could not be written since the frames folder was set (its file of that number is
+// removed: an older one would pass for it).
+bool frameslostsofar();

@@ -54,10 +54,11 @@ int readconsolekey() {
     if (consolekeysource != nullptr) {
         return consolekeysource->consolekey();
     }
-    if (!inputisterminal()) {
+    // A terminal that cannot be made raw is read as bytes: in WebAssembly under node every
+    // standard stream says it is a terminal, /dev/null and pipes among them.
+    if (!inputisterminal() || !enterrawmode(rawconsole)) {
         return readinputkey();
     }
-    enterrawmode(rawconsole);
     int key = readterminalkey(0);
     leaverawmode();
     return key;

@@ -109,7 +109,8 @@ static void printusage(const char* program) {
         "in the terminal device Ctrl-Z suspends the program.\n"
         "\n"
         "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad option,\n"
-        "or a trace file or frames folder that cannot be opened, 255 the graphics could not\n"
+        "or a trace file or frames folder that cannot be opened, 3 a trace or frame that\n"
+        "could not be written (no file is left under its name), 255 the graphics could not\n"
         "be opened.\n",
         program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
         adaptersizes().c_str());

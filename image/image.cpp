@@ -7,10 +7,13 @@
 #include "device/system/safefile.h"
 
 // A device or a pipe (/dev/stdout, even while standard output is a file) is the place the
-// caller means, whatever its name.
+// caller means, whatever its name; a name ending in '/' names a folder, which no extension
+// makes a file name (it would make the hidden "folder/.IMG").
 static bool needsextension(const char* name) {
+    size_t length = strlen(name);
     return strchr(name, '.') == nullptr && strcmp(name, "-") != 0 &&
-           strncmp(name, "/dev/", 5) != 0 && !deviceorpipe(name);
+           strncmp(name, "/dev/", 5) != 0 && (length == 0 || name[length - 1] != '/') &&
+           !deviceorpipe(name);
 }
 
 std::string completedimagename(const char* name) {

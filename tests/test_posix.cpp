@@ -165,6 +165,25 @@ TEST(safefile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(entries(folder), std::set<std::string>({"kept"}));
 }
 
+// A dangling symlink's target is made through the link, so that the system's own rules for
+// following it apply; a write that fails then leaves nothing there, and the link as it was.
+TEST(safefile, AFailedWriteThroughADanglingSymlinkLeavesNothingAtItsTarget) {
+    freshfolder scratch;
+    const std::string& folder = scratch;
+    ASSERT_EQ(mkdir((folder + "/real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real/new.png", (folder + "/dangling.png").c_str()), 0);
+    safefile out;
+    ASSERT_TRUE(opensafefile((folder + "/dangling.png").c_str(), &out));
+    EXPECT_EQ(out.target, folder + "/real/new.png");
+    std::fputs("half", out.file);
+    EXPECT_FALSE(closesafefile(&out, false));
+    EXPECT_EQ(entries(folder + "/real"), std::set<std::string>());
+    EXPECT_EQ(entries(folder), std::set<std::string>({"real", "dangling.png"}));
+    struct stat status;
+    ASSERT_EQ(lstat((folder + "/dangling.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
 // A pseudo-terminal for the raw-mode tests; the test keeps its own end of the slave, so that
 // the terminal's settings can be looked at after the program is gone.
 struct pseudoterminal {
@@ -419,6 +438,42 @@ TEST(rawmode, TypeAheadIsDiscardedWhenTheUsersProgramEnds) {
         close(terminal.master);
         close(terminal.slave);
     }
+}
+
+// A hang-up while the help screen waits for its key (the terminal closed under the viewer)
+// ends the run as Esc would: no graphics can open on a terminal that is gone, yet the run is
+// no failed start but a closing report lost with the terminal (status 1).
+TEST(signals, AHangUpAtTheHelpScreenEndsAsEscWould) {
+    pseudoterminal terminal = openterminal();
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        taketerminal(terminal);
+        dup2(errors[1], 2);
+        close(errors[0]);
+        close(errors[1]);
+        close(terminal.slave);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(BEZIER_BINARY_DIR "/bezierview", "bezierview", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    close(terminal.slave);  // the master's closing then hangs the terminal up
+    EXPECT_TRUE(terminal.waitfor("Pressione qualquer tecla para continuar", 0, 30000));
+    close(terminal.master);
+    std::string said;
+    char bytes[512];
+    for (ssize_t got; (got = read(errors[0], bytes, sizeof bytes)) > 0;) {
+        said.append(bytes, static_cast<size_t>(got));
+    }
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_EQ(said, "bezierview: cannot write to standard output: Input/output error\n");
 }
 
 }  // namespace

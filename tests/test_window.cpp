@@ -583,26 +583,142 @@ TEST(windowmodule, onlythewindowdevicemapssdl) {
     EXPECT_EQ(readelf.output.find("SDL"), std::string::npos) << readelf.output;
 }
 
-// A program without its module has no window: --device window says why, auto goes on.
+// A copy of the viewer in a fresh folder, where a test lays the module it wants beside it.
+struct programcopy {
+    std::filesystem::path folder;
+    std::string program;
+    explicit programcopy(const std::string& name) {
+        folder = std::filesystem::temp_directory_path() /
+                 ("test_window_" + name + "_" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(programs + "/bezierview", folder / "bezierview");
+        program = (folder / "bezierview").string();
+    }
+    ~programcopy() { std::filesystem::remove_all(folder); }
+    std::string module() const { return (folder / "bezierview-window.so").string(); }
+};
+
+const char fakeloaded[] = "the fake window module is loaded";
+
+// A program without its module has no window: --device window says why, auto goes on. A
+// display is named, since without one no module is looked for.
 TEST(windowmodule, amissingmodulemeansnowindow) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("test_window_nomodule_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(programs + "/bezierview", folder / "bezierview");
-    std::string program = (folder / "bezierview").string();
-    commandresult window = runcommand(program + " --device window --keys Esc </dev/null");
+    programcopy copy("nomodule");
+    std::string folder = copy.folder.string();
+    commandresult window =
+        runcommand("DISPLAY=:97 " + copy.program + " --device window --keys Esc </dev/null");
     EXPECT_EQ(window.status, 255);
     EXPECT_NE(window.output.find("bezierview: nowhere to show the graphics: no window (the window "
                                  "module bezierview-window.so is neither in " +
-                                 folder.string() + "/ nor in " + folder.string() + "/../lib"),
+                                 folder + "/ nor in " + folder + "/../lib"),
               std::string::npos)
         << window.output;
-    commandresult automatic = runcommand(program + " --device auto --keys Esc </dev/null");
+    commandresult automatic =
+        runcommand("DISPLAY=:97 " + copy.program + " --device auto --keys Esc </dev/null");
     EXPECT_EQ(automatic.status, 255);
     EXPECT_NE(automatic.output.find("no terminal (standard input is not a terminal)"),
               std::string::npos)
         << automatic.output;
-    std::filesystem::remove_all(folder);
+}
+
+// With no display named the module is never loaded, whichever way the window is tried: as
+// the device, by auto, or to show the console of a program started with no terminal.
+TEST(windowmodule, nodisplaynamedloadsnomodule) {
+    programcopy copy("nodisplay");
+    std::filesystem::copy_file(BEZIER_FAKE_MODULES "/fakewindow-otherlayout.so", copy.module());
+    for (const char* arguments : {"--device window --keys Esc", "--device auto --keys Esc", ""}) {
+        SCOPED_TRACE(arguments);
+        commandresult run = runcommand("env -u DISPLAY -u WAYLAND_DISPLAY " + copy.program + " " +
+                                       arguments + " </dev/null");
+        EXPECT_EQ(run.output.find(fakeloaded), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("no window (no display: DISPLAY and WAYLAND_DISPLAY are unset)"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.status, 255);
+    }
+}
+
+// A module cut short (a half-copied install) would be mapped and end the program with
+// SIGBUS; one built for another layout of the backends' row, or whose row lacks its hooks,
+// would be called wrongly. Each is refused with a message, and auto goes on to the terminal.
+TEST(windowmodule, amodulethatdoesnotfitisrefused) {
+    struct modulecase {
+        const char* name;
+        std::string source;
+        std::uintmax_t keptbytes;  // 0: the whole file
+        std::string said;
+    };
+    const std::string real = programs + "/bezierview-window.so";
+    const std::uintmax_t size = std::filesystem::file_size(real);
+    const modulecase cases[] = {
+        // Inside the segments the dynamic loader maps: its first touch past the end faults.
+        {"cut inside its code", real, 8192, "is cut short (8192 bytes"},
+        {"cut at the end", real, size - 1, "is cut short (" + std::to_string(size - 1) + " bytes"},
+        {"another layout", BEZIER_FAKE_MODULES "/fakewindow-otherlayout.so", 0,
+         "was built for another version of the program (interface 0x"},
+        {"no hooks", BEZIER_FAKE_MODULES "/fakewindow-nohooks.so", 0, "has no window backend"},
+    };
+    for (const modulecase& c : cases) {
+        SCOPED_TRACE(c.name);
+        programcopy copy("unfit");
+        std::filesystem::copy_file(c.source, copy.module());
+        if (c.keptbytes != 0) {
+            std::filesystem::resize_file(copy.module(), c.keptbytes);
+        }
+        std::string refused = "no window (the window module " + copy.module() + " " + c.said;
+        commandresult window =
+            runcommand("DISPLAY=:97 " + copy.program + " --device window --keys Esc </dev/null");
+        EXPECT_EQ(window.status, 255) << window.output;
+        EXPECT_NE(window.output.find("bezierview: nowhere to show the graphics: " + refused),
+                  std::string::npos)
+            << window.output;
+        commandresult automatic =
+            runcommand("DISPLAY=:97 " + copy.program + " --keys Esc </dev/null");
+        EXPECT_EQ(automatic.status, 255) << automatic.output;
+        EXPECT_NE(automatic.output.find(refused), std::string::npos) << automatic.output;
+        EXPECT_NE(automatic.output.find("; no terminal (standard input is not a terminal)"),
+                  std::string::npos)
+            << automatic.output;
+    }
+}
+
+// A way to run a command without /proc: a mount namespace of its own with an empty /proc;
+// empty when this machine gives none (no root, no user namespaces).
+std::string withoutproc() {
+    for (std::string unshare : {"unshare --mount --propagation private",
+                                "unshare --map-root-user --mount --propagation private"}) {
+        if (runcommand(unshare + " sh -c 'mount -t tmpfs none /proc && ! test -e /proc/self'")
+                .status == 0) {
+            return unshare;
+        }
+    }
+    return "";
+}
+
+// Where the program cannot tell its own folder (no /proc in a chroot or a sandbox), no
+// module is loaded at all: not the one in the current folder, which anyone may have put there.
+TEST(windowmodule, noprocmeansnomodule) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime reads /proc/self/maps: the program cannot start "
+                    "without /proc in this build (the normal build runs this test)";
+#endif
+    std::string unshare = withoutproc();
+    if (unshare.empty()) {
+        GTEST_SKIP() << "cannot hide /proc here: unshare needs root or user namespaces";
+    }
+    programcopy copy("noproc");
+    programcopy planted("noproccurrent");
+    std::filesystem::copy_file(BEZIER_FAKE_MODULES "/fakewindow-otherlayout.so", planted.module());
+    commandresult run = runcommand(unshare + " sh -c 'mount -t tmpfs none /proc && cd " +
+                                   planted.folder.string() + " && export DISPLAY=:97 && exec " +
+                                   copy.program + " --device window --keys Esc' </dev/null");
+    EXPECT_EQ(run.output.find(fakeloaded), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("no window (the window module is not looked for: the program's own "
+                              "folder is unknown (/proc/self/exe: No such file or directory))"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.status, 255);
 }
 
 TEST_F(windowtest, keysgivetheirdoscodes) {

@@ -14,10 +14,12 @@ bool outputisterminal() {
     return isatty(1) != 0;
 }
 
+// Without a wake descriptor the read itself waits, and a signal ends it (EINTR).
 int readinputbyte() {
     while (!devicequitrequested()) {
         struct pollfd waits[2] = {{0, POLLIN, 0}, {devicewakefd(), POLLIN, 0}};
-        int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+        waits[0].revents = waits[1].fd >= 0 ? 0 : POLLIN;
+        int ready = waits[1].fd >= 0 ? poll(waits, 2, -1) : 1;
         if (ready < 0 && errno != EINTR) {
             return -1;
         }

@@ -29,13 +29,25 @@ bool writablefolder(const char* folder, std::string* reason) {
     return true;
 }
 
+// The names of standard output: "-" and the system's own names for it.
+static bool namesstandardoutput(const std::string& name) {
+    return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
+}
+
+static bool statusof(const std::string& name, struct stat* status) {
+    return name == "-" ? fstat(1, status) == 0 : stat(name.c_str(), status) == 0;
+}
+
 bool samefile(const std::string& one, const std::string& other) {
+    if (namesstandardoutput(one) && namesstandardoutput(other)) {
+        return true;
+    }
     struct stat first, second;
-    bool onefound = stat(one.c_str(), &first) == 0;
-    bool otherfound = stat(other.c_str(), &second) == 0;
+    bool onefound = statusof(one, &first);
+    bool otherfound = statusof(other, &second);
     if (onefound && otherfound) {
-        return S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
-               first.st_ino == second.st_ino;
+        bool stream = S_ISREG(first.st_mode) || S_ISFIFO(first.st_mode) || S_ISSOCK(first.st_mode);
+        return stream && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
     return !onefound && !otherfound && one == other;
 }

@@ -37,7 +37,13 @@ static void leaveatexit() {
     leaverawmode();
 }
 
+// WebAssembly under node calls every standard stream a terminal whose settings take any
+// change and change nothing: none of them is one to make raw.
 bool enterrawmode(rawkind kind) {
+#ifdef __EMSCRIPTEN__
+    (void)kind;
+    return false;
+#endif
     if (!raw && tcgetattr(0, &savedterminal) != 0) {
         return false;
     }

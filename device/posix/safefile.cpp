@@ -39,6 +39,17 @@ static void freeslot(int slot) {
     }
 }
 
+// The empty file made at a dangling symlink's target, removed when the new file does not
+// replace it.
+static void dropmadetarget(safefile* f) {
+    if (f->madetarget) {
+        unlink(f->target.c_str());
+    }
+    freeslot(f->madeslot);
+    f->madeslot = -1;
+    f->madetarget = false;
+}
+
 void removetemporaryfiles() {
     for (int slot = 0; slot < temporaryslots; slot++) {
         if (slotused[slot]) {
@@ -112,7 +123,12 @@ static bool followlinks(const std::string& path, std::string* target) {
     return false;
 }
 
+// WebAssembly's umask is a stand-in that masks every bit (a new file would be made ----------,
+// unreadable to its own user); there the usual mask, 022, is taken.
 static mode_t newfilemode() {
+#ifdef __EMSCRIPTEN__
+    return 0644;
+#endif
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
@@ -140,6 +156,43 @@ bool deviceorpipe(const char* path) {
     return stat(path, &status) == 0 && special(status);
 }
 
+// The file a name would write to, as open() would reach it: through the kernel's own checks
+// (write permission, so that a file the user could not open for writing is not replaced by
+// a rename that needs only the folder's; fs.protected_symlinks, so that a link planted in a
+// shared folder is not followed), then resolved by hand to find its folder, and proved to be
+// the file opened. A dangling symlink's target is made, empty, through the same checks, and
+// removed again unless the new file takes its place.
+static bool reachtarget(const char* path, safefile* out) {
+    struct stat link;
+    if (lstat(path, &link) != 0) {
+        out->target = path;  // a new name: the folder's permission is all that counts
+        return true;
+    }
+    bool dangling = S_ISLNK(link.st_mode) && access(path, F_OK) != 0 && errno == ENOENT;
+    int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (dangling ? O_CREAT : 0);
+    int descriptor = open(path, flags, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat opened, found;
+    bool reached = followlinks(path, &out->target);
+    int error = errno;
+    bool same = reached && fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                stat(out->target.c_str(), &found) == 0 && found.st_dev == opened.st_dev &&
+                found.st_ino == opened.st_ino;
+    close(descriptor);
+    if (dangling && reached) {
+        out->madeslot = takeslot(out->target);
+        out->madetarget = true;
+    }
+    if (!same) {
+        dropmadetarget(out);
+        errno = reached ? EAGAIN : error;  // the file changed while it was looked at
+        return false;
+    }
+    return true;
+}
+
 bool opensafefile(const char* path, safefile* out) {
     *out = safefile();
     struct stat status;
@@ -151,11 +204,12 @@ bool opensafefile(const char* path, safefile* out) {
         }
         return openinplace(path, out);
     }
-    if (exists && S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
+    size_t length = std::strlen(path);
+    if ((exists && S_ISDIR(status.st_mode)) || (length > 0 && path[length - 1] == '/')) {
+        errno = EISDIR;  // a name ending in '/' names a folder, made or not
         return false;
     }
-    if (!followlinks(path, &out->target)) {
+    if (!reachtarget(path, out)) {
         return false;
     }
     size_t slash = out->target.rfind('/');
@@ -172,6 +226,7 @@ bool opensafefile(const char* path, safefile* out) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (descriptor < 0) {
+        dropmadetarget(out);
         errno = error;
         return false;
     }
@@ -188,16 +243,65 @@ bool opensafefile(const char* path, safefile* out) {
     return true;
 }
 
+void removeoldfile(const char* path) {
+    struct stat link;
+    if (std::strcmp(path, "-") == 0 || lstat(path, &link) != 0 || access(path, F_OK) != 0) {
+        return;  // standard output, or nothing there (a dangling symlink names nothing yet)
+    }
+    safefile probe;
+    if (reachtarget(path, &probe)) {
+        unlink(probe.target.c_str());
+    }
+}
+
+// The new file's data reach the disk before its name does, so that a crash soon after the
+// rename leaves the old file or the whole new one, never the new name over blocks that were
+// never written; a disk that fills only as the data are placed says so here, not later.
+// WebAssembly has no disk of its own to flush, and its fsync() fails in node's code on node's
+// files.
+static bool flushtodisk(FILE* file) {
+#ifdef __EMSCRIPTEN__
+    return std::fflush(file) == 0;
+#else
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+#endif
+}
+
+// Then the folder, so that the new name is on the disk too once the program says the file is
+// written. Its failure is not the file's: the file is whole and in place either way.
+static void flushfolder(const std::string& target) {
+#ifdef __EMSCRIPTEN__
+    (void)target;
+    return;
+#endif
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+}
+
 bool closesafefile(safefile* f, bool keep) {
+    bool placing = keep && !f->temporary.empty();
     bool whole = f->file == nullptr || std::ferror(f->file) == 0;
     int error = 0;
-    if (f->file != nullptr && std::fclose(f->file) != 0) {
+    if (whole && placing && f->file != nullptr && !flushtodisk(f->file)) {
+        whole = false;
+        error = errno;
+    }
+    if (f->file != nullptr && std::fclose(f->file) != 0 && whole) {
         whole = false;
         error = errno;
     }
     f->file = nullptr;
-    if (whole && keep && !f->temporary.empty() &&
-        std::rename(f->temporary.c_str(), f->target.c_str()) != 0) {
+    // No fatal signal's handler may remove a name between the rename and the slots' freeing:
+    // the target is then the new file.
+    sigset_t every, before;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, &before);
+    if (whole && placing && std::rename(f->temporary.c_str(), f->target.c_str()) != 0) {
         whole = false;
         error = errno;
     }
@@ -206,6 +310,12 @@ bool closesafefile(safefile* f, bool keep) {
     }
     freeslot(f->slot);
     f->slot = -1;
+    f->madetarget = f->madetarget && !(whole && keep);
+    dropmadetarget(f);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (whole && placing) {
+        flushfolder(f->target);
+    }
     f->temporary.clear();
     if (error != 0) {
         errno = error;

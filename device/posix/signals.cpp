@@ -84,11 +84,18 @@ bool devicequitrequested() {
     return quitrequested != 0;
 }
 
+// WebAssembly gets no signals, and under node its poll() cannot watch the program's own
+// streams (standard input on /dev/null fails in node's code): nothing there wakes a wait, so
+// no wait polls for it.
 int devicewakefd() {
+#ifdef __EMSCRIPTEN__
+    return -1;
+#else
     if (quitpipe.ends[0] < 0) {
         openselfpipe(&quitpipe);
     }
     return quitpipe.ends[0];
+#endif
 }
 
 void catchsignals(bool quitends) {

@@ -8,7 +8,8 @@
 // removing) a file of a fresh name in it. False with the reason in *reason.
 bool writablefolder(const char* folder, std::string* reason);
 
-// Two names of one file: one regular file reached by two paths (the same device and file
-// number, or on Windows the same volume and file index), or two names of nothing that are
-// the same words. Devices and pipes are never one file: each may take several outputs.
+// Two names of one file: standard output twice however it is named ("-", /dev/stdout, ...),
+// one regular file, pipe or socket reached by two paths (the same device and file number,
+// or on Windows the same volume and file index), or two names of nothing that are the same
+// words. Other devices may take several outputs (/dev/null twice is no loss).
 bool samefile(const std::string& one, const std::string& other);

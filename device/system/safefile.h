@@ -4,16 +4,19 @@
 #include <string>
 
 // A file written safely: under a short temporary name (created exclusively,
-// never through a symlink) in the folder of its target, and renamed over the target once
-// complete, so that a failed write leaves neither a half file nor a temporary one. The
-// target of a symlink is the file it names (written through, as editors do); a file
-// replaced keeps its permissions. A device or a pipe (/dev/stdout, /dev/full), and "-" for
-// standard output, are written where they stand.
+// never through a symlink) in the folder of its target, flushed to the disk and renamed over
+// the target once complete, so that a failed write leaves neither a half file nor a
+// temporary one. The target of a symlink is the file it names (written through, as editors
+// do, where the system lets the user follow it); a file replaced keeps its permissions, and
+// one the user could not open for writing is not replaced. A device or a pipe (/dev/stdout,
+// /dev/full), and "-" for standard output, are written where they stand.
 struct safefile {
     FILE* file = nullptr;
-    std::string target;     // the file that gets the data in the end
-    std::string temporary;  // empty when written in place
-    int slot = -1;          // where a fatal signal finds the temporary name to remove
+    std::string target;       // the file that gets the data in the end
+    std::string temporary;    // empty when written in place
+    int slot = -1;            // where a fatal signal finds the temporary name to remove
+    bool madetarget = false;  // the target was made empty here (a dangling symlink's)
+    int madeslot = -1;        // where a fatal signal finds it to remove
 };
 // Whether the path names a device, a pipe or a socket (following symlinks): a place that is
 // written where it stands.
@@ -24,6 +27,11 @@ bool opensafefile(const char* path, safefile* out);
 // (errno set) when closing or renaming failed or keep is false; the temporary file is gone
 // either way.
 bool closesafefile(safefile* f, bool keep);
+
+// Removes the regular file a name reaches, through its symlinks where the user may follow
+// them, when the user could open it for writing: for an output that could not be written,
+// so that an older file of its name is not taken for it. Devices and "-" are left alone.
+void removeoldfile(const char* path);
 
 // A standard stream that the caller closed (">&-") would hand its number to the next file
 // opened. Each closed one is opened on /dev/null instead, standard output read-only so that

@@ -118,6 +118,17 @@ bool deviceorpipe(const char* path) {
     return kindof(path) == pathspecial;
 }
 
+// A disk file the user may write is removed; a read-only one, a folder or a device is left.
+void removeoldfile(const char* path) {
+    if (std::strcmp(path, "-") == 0 || kindof(path) != pathdisk) {
+        return;
+    }
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY)) {
+        DeleteFileA(path);
+    }
+}
+
 static bool openinplace(const char* path, safefile* out) {
     out->target = path;
     out->temporary.clear();

@@ -445,6 +445,10 @@ const backend* bezierviewwindowbackend() {
     return &windowbackend;
 }
 
+uint32_t bezierviewwindowinterface() {
+    return backendinterface;
+}
+
 const backend windowbackend = {
     .name = "window",
     .description = "opens a window when there is a display",

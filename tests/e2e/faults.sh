@@ -2,7 +2,7 @@
 # Faults around a run of bezierview: a frames folder that vanishes or has no room, a trace
 # file on a full disk, standard output closed or a pipe that breaks. Each must give a clear
 # message on standard error (or none where the user closed the stream), never hang, and the
-# run must still end with its closing report.
+# run must still end with its closing report; frames or a trace lost end it with status 3.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 program="$1/bezierview"
@@ -51,7 +51,7 @@ printf 'M\033' >&7
 exec 7>&-
 wait "$runner"
 status=$?
-[ "$status" -eq 0 ] || fail "vanishing folder: status $status"
+[ "$status" -eq 3 ] || fail "vanishing folder: status $status, not 3 for frames or a trace lost"
 expectreport "vanishing folder" "$scratch/vanish.out"
 expectonce "vanishing folder" "$scratch/vanish.err" "cannot write $frames/frame-0004.png: No such file or directory"
 expectonce "vanishing folder" "$scratch/vanish.err" "3 frames could not be written to $frames"
@@ -65,7 +65,7 @@ expectonce "vanishing folder" "$scratch/vanish.err" "3 frames could not be writt
     exec timeout 60 "$program" --device headless --keys "x Alt-F5 F1 F1" --frames "$scratch/full"
 ) >"$scratch/full.out" 2>"$scratch/full.err"
 status=$?
-[ "$status" -eq 0 ] || fail "full folder: status $status"
+[ "$status" -eq 3 ] || fail "full folder: status $status, not 3 for frames or a trace lost"
 expectreport "full folder" "$scratch/full.out"
 expectonce "full folder" "$scratch/full.err" "cannot write $scratch/full/frame-0001.png: File too large"
 expectonce "full folder" "$scratch/full.err" "4 frames could not be written"
@@ -75,7 +75,7 @@ expectonce "full folder" "$scratch/full.err" "4 frames could not be written"
 timeout 60 "$program" --device headless --keys "x Alt-F5 F1 F1" --trace /dev/full \
     >"$scratch/trace.out" 2>"$scratch/trace.err"
 status=$?
-[ "$status" -eq 0 ] || fail "full trace: status $status"
+[ "$status" -eq 3 ] || fail "full trace: status $status, not 3 for frames or a trace lost"
 expectreport "full trace" "$scratch/trace.out"
 expectonce "full trace" "$scratch/trace.err" "cannot write the trace file '/dev/full': No space left on device"
 
