@@ -43,3 +43,8 @@ void setframesfolder(const char* folder);
 const backend* currentbackend();  // null while graphics is not open
 // A frame is complete: show it on the backend and, with a frames folder, write its PNG.
 void completeframe();
+
+// Not part of the library's calls: where the frame just drawn has the markers of the control
+// points (drawn or not), for the backend's pointer. Not traced: a pointer changes nothing
+// that is drawn, only which keys come.
+void setpointertargets(const pointermarkers& markers);
