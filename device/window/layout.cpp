@@ -65,3 +65,18 @@ int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t heigh
     int factor = widthscale < heightscale ? widthscale : heightscale;
     return factor < 1 ? 1 : factor;
 }
+
+int screenpixelof(int windowpixel, int picturestart, int picturesize, int screensize) {
+    if (picturesize <= 0) {
+        return -1;
+    }
+    int64_t scaled = (int64_t(windowpixel) - picturestart) * screensize;
+    int64_t quotient = scaled / picturesize;
+    if (scaled % picturesize != 0 && scaled < 0) {
+        quotient--;  // towards minus infinity: the pixel just before the picture is -1
+    }
+    const int64_t farthest = INT32_MAX;
+    return static_cast<int>(quotient < -farthest  ? -farthest
+                            : quotient > farthest ? farthest
+                                                  : quotient);
+}

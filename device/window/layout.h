@@ -25,3 +25,8 @@ int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t heigh
 // screen of width x height, in the shape its adapter's row gives (square pixels for a screen
 // of no adapter's size).
 int displayheight(int picturewidth, int16_t width, int16_t height);
+
+// The screen pixel that a window pixel shows, along one side, as the scaler draws it, for a
+// picture of picturesize window pixels from picturestart showing screensize pixels: before
+// the picture a negative number, past it screensize or more.
+int screenpixelof(int windowpixel, int picturestart, int picturesize, int screensize);

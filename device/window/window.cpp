@@ -27,6 +27,7 @@
 #include "device/window/display.h"
 #include "device/window/keymap.h"
 #include "device/window/layout.h"
+#include "device/window/pointing.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
 
@@ -45,6 +46,7 @@ struct windowstate {
     bool quitting = false;        // window closed or quit asked: every key is keyquit from now
     bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
     Uint32 wakeeventtype = 0;
+    windowpointer pointer;  // the mouse and touches, whose keys wait there until taken
 };
 
 static windowstate win;
@@ -193,6 +195,14 @@ static bool windowcommand(const SDL_KeyboardEvent& event) {
     return false;
 }
 
+// A key typed comes after the pointer's keys of what was done before it.
+static void movepointerkeys() {
+    for (int key = takepointerkey(&win.pointer.translator); key != nokey;
+         key = takepointerkey(&win.pointer.translator)) {
+        win.pendingkeys.push_back(key);
+    }
+}
+
 static void keydown(const SDL_KeyboardEvent& event) {
     // Alt-x and Ctrl-x also come as the text "x"; only the combination counts. Right Alt
     // is left out: in many layouts it is AltGr, which types characters.
@@ -204,6 +214,7 @@ static void keydown(const SDL_KeyboardEvent& event) {
     if (code == keyquit) {
         win.quitting = true;
     } else if (code != nokey) {
+        movepointerkeys();
         win.pendingkeys.push_back(code);
     }
 }
@@ -212,6 +223,7 @@ static void textinput(const char* text) {
     if (win.textsuppressed) {
         return;
     }
+    movepointerkeys();
     textkeys(text, &win.pendingkeys);
 }
 
@@ -232,6 +244,8 @@ static void windowevent(const SDL_WindowEvent& event) {
 static void handleevent(const SDL_Event& event) {
     if (event.type == SDL_QUIT || (win.wakeeventtype != 0 && event.type == win.wakeeventtype)) {
         win.quitting = true;
+    } else if (windowpointerevent(&win.pointer, event)) {
+        return;
     } else if (event.type == SDL_KEYDOWN) {
         keydown(event.key);
     } else if (event.type == SDL_TEXTINPUT) {
@@ -386,6 +400,7 @@ static int windowopen(int16_t width, int16_t height) {
     win.textsuppressed = false;
     win.wakeeventtype = startwaker();
     watchxconnection(win.window);
+    startwindowpointer(&win.pointer, win.window, width, height);
     return 1;
 }
 
@@ -408,8 +423,23 @@ static int windowreadkey() {
             win.pendingkeys.pop_front();
             return code;
         }
-        // A lost display shows only in the flag above, so the wait looks up now and then.
+        // Every event that has come is taken before the pointer's keys, so that they are
+        // those of its whole travel so far; but a press waits until the keys before it are
+        // drawn, since it takes the marker under it in the frame on show.
         SDL_Event event;
+        SDL_PumpEvents();
+        bool keyswaiting = win.pointer.translator.count > 0;
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            !(keyswaiting && windowpointerpress(event))) {
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+            handleevent(event);
+            continue;
+        }
+        int pointerkey = takepointerkey(&win.pointer.translator);
+        if (pointerkey != nokey) {
+            return pointerkey;
+        }
+        // A lost display shows only in the flag above, so the wait looks up now and then.
         if (SDL_WaitEventTimeout(&event, lostdisplaycheckms)) {
             handleevent(event);
         }
@@ -418,6 +448,9 @@ static int windowreadkey() {
 
 static void windowclose() {
     stopwaker();
+    if (!xconnectionlost()) {
+        stopwindowpointer(&win.pointer);
+    }
     win.shownpixels.clear();
     win.framepresented = false;
     win.pendingkeys.clear();
@@ -441,6 +474,12 @@ static const char* windowrefusal() {
     return openfailure.empty() ? nullptr : openfailure.c_str();
 }
 
+static void windowtargets(const pointermarkers& markers) {
+    if (win.window != nullptr && !xconnectionlost()) {
+        windowpointertargets(&win.pointer, markers);
+    }
+}
+
 const backend* bezierviewwindowbackend() {
     return &windowbackend;
 }
@@ -455,4 +494,5 @@ const backend windowbackend = {
     .automatic = true,
     .refusal = windowrefusal,
     .drawsconsole = true,
+    .pointertargets = windowtargets,
 };
