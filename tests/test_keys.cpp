@@ -320,9 +320,18 @@ int ext(int code) {
     return keyextended + code;
 }
 
+// A mouse report as one number among the keys: far above every key code.
+int mouse(int button, int column, int row, bool released = false) {
+    return 1 << 30 | (released ? 1 << 29 : 0) | button << 20 | column << 10 | row;
+}
+
 std::vector<int> decodeall(keydecoder* decoder) {
     std::vector<int> keys;
-    for (int key = nextdecodedkey(decoder); key >= 0; key = nextdecodedkey(decoder)) {
+    for (int key = nextdecodedkey(decoder); key != keynone; key = nextdecodedkey(decoder)) {
+        if (key == keymouse) {
+            mousereport report = lastmousereport(decoder);
+            key = mouse(report.button, report.column, report.row, report.released);
+        }
         keys.push_back(key);
     }
     return keys;
@@ -479,6 +488,42 @@ const std::vector<keycase> keycases = {
      keyfamilyxterm,
      "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~z",
      {'z'}},
+    // mouse reports, SGR form
+    {"xterm mouse press, drag and release",
+     keyfamilyxterm,
+     "\x1b[<0;10;5M\x1b[<32;12;5M\x1b[<0;12;5m",
+     {mouse(0, 10, 5), mouse(32, 12, 5), mouse(0, 12, 5, true)}},
+    {"xterm mouse motion without a button",
+     keyfamilyxterm,
+     "\x1b[<35;160;50M",
+     {mouse(35, 160, 50)}},
+    {"xterm wheel up and down",
+     keyfamilyxterm,
+     "\x1b[<64;3;4M\x1b[<65;3;4M",
+     {mouse(64, 3, 4), mouse(65, 3, 4)}},
+    {"xterm right button with Ctrl",
+     keyfamilyxterm,
+     "\x1b[<18;1;1M\x1b[<18;1;1m",
+     {mouse(18, 1, 1), mouse(18, 1, 1, true)}},
+    {"a wide terminal's far cell", keyfamilyxterm, "\x1b[<0;1000;999M", {mouse(0, 1000, 999)}},
+    {"mouse reports between keys",
+     keyfamilyxterm,
+     "a\x1b[<0;1;2M\x1bOPb",
+     {'a', mouse(0, 1, 2), ext(59), 'b'}},
+    {"rxvt mouse report", keyfamilyrxvt, "\x1b[<2;7;8M", {mouse(2, 7, 8)}},
+    {"a report short of a parameter", keyfamilyxterm, "\x1b[<0;5Mz", {'z'}},
+    {"a report with a parameter too many", keyfamilyxterm, "\x1b[<0;5;6;7Mz", {'z'}},
+    {"a report broken off by a key", keyfamilyxterm, "\x1b[<0;5\x1bOQ", {ext(60)}},
+    // mouse reports, the older form of three bytes
+    {"older mouse press and release",
+     keyfamilyxterm,
+     "\x1b[M !\"\x1b[M#!\"",
+     {mouse(0, 1, 2), mouse(3, 1, 2, true)}},
+    {"older mouse motion, whose bytes are no keys",
+     keyfamilyxterm,
+     "\x1b[MC;Hq",
+     {mouse(35, 27, 40), 'q'}},
+    {"older mouse report with an Esc byte", keyfamilyxterm, "\x1b[M`\x1b!", {mouse(64, -5, 1)}},
     {"lone Esc", keyfamilyxterm, "\x1b", {27}},
     {"two Escs", keyfamilyxterm, "\x1b\x1b", {27, 27}},
     {"Esc after a reply", keyfamilyxterm, "\x1b_Gi=31;OK\x1b\\\x1b", {27}},
@@ -528,6 +573,32 @@ TEST(KeyDecoder, AnyStreamDecodesTheSameWhereverItIsCut) {
                             (key > keyextended && key < keyextended + 256))
                     << key;
             }
+        }
+    }
+}
+
+// Streams of the bytes of mouse reports among keys, cut anywhere: the same keys and reports
+// as whole, and nothing but keys and reports.
+TEST(KeyDecoder, MouseReportsDecodeTheSameWhereverTheStreamIsCut) {
+    std::mt19937 random(24);
+    const std::string alphabet = "\x1b\x1b\x1b[[[<<<MMMmm0123456789;;;;OPA !#";
+    for (int stream = 0; stream < 3000; stream++) {
+        std::string bytes;
+        for (int i = 0, n = 1 + int(random() % 32); i < n; i++) {
+            bytes.push_back(alphabet[random() % alphabet.size()]);
+        }
+        std::vector<int> whole = decodepieces(keyfamilyxterm, bytes, {});
+        std::vector<size_t> cuts;
+        for (size_t cut = 1; cut < bytes.size(); cut++) {
+            if (random() % 3 == 0) {
+                cuts.push_back(cut);
+            }
+        }
+        ASSERT_EQ(decodepieces(keyfamilyxterm, bytes, cuts), whole);
+        for (int key : whole) {
+            ASSERT_TRUE((key >= 0 && key < 256) || (key > keyextended && key < keyextended + 256) ||
+                        (key & (1 << 30)) != 0)
+                << key;
         }
     }
 }
@@ -617,6 +688,33 @@ TEST(TerminalKeyReader, ReadsKeysEscWakeAndEnd) {
     close(keys[1]);
     EXPECT_EQ(readterminalkeyorwake(keys[0], -1), keyquit);
     close(keys[0]);
+}
+
+// Mouse reports reach the reader as keymouse only while they are wanted; otherwise they are
+// passed over, and the keys after them still come at once.
+TEST(TerminalKeyReader, MouseReportsOnlyWhileWanted) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int descriptor = 70;  // a decoder of its own
+    ASSERT_EQ(dup2(ends[0], descriptor), descriptor);
+    close(ends[0]);
+    std::string bytes = "\x1b[<0;1;1M\x1b[<35;3;4Mq";
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkey(descriptor), 'q');
+    setterminalmouse(true);
+    bytes = "\x1b[<0;5;6m\x1bOP";
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkey(descriptor), keymouse);
+    mousereport report = lastterminalmouse();
+    EXPECT_EQ(report.button, 0);
+    EXPECT_EQ(report.column, 5);
+    EXPECT_EQ(report.row, 6);
+    EXPECT_TRUE(report.released);
+    EXPECT_EQ(readterminalkey(descriptor), ext(59));
+    setterminalmouse(false);
+    close(ends[1]);
+    EXPECT_EQ(readterminalkey(descriptor), keyquit);
+    close(descriptor);
 }
 
 // ---- Keys of the kitty keyboard protocol and keys that arrive apart -----------------------
