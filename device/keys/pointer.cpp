@@ -1,5 +1,6 @@
 #include "device/keys/pointer.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "device/keys/pckeys.h"
@@ -43,8 +44,8 @@ static int& queued(pointerstate* state, int k) {
 }
 
 // A step that undoes the latest waiting key of its kind (its axis, the zoom, its point) takes
-// that key back instead of waiting behind it. The kinds change separate parts of the view,
-// so taking a key out from among keys of other kinds leaves the same end state.
+// that key back instead of waiting behind it. Keys of different kinds change different
+// values, so one taken out from among keys of other kinds changes nothing they do.
 static void queuekey(pointerstate* state, int key) {
     int opposite = oppositekey(key);
     for (int k = state->count - 1; k >= 0; k--) {
@@ -124,11 +125,11 @@ int pointermarkerat(const pointerstate* state, int x, int y, int reachx, int rea
     int limitx = pointermarkerreach + boundedreach(reachx, state->width);
     int limity = pointermarkerreach + boundedreach(reachy, state->height);
     int nearest = 0;
-    long nearestsquare = 0;
+    int64_t nearestsquare = 0;
     for (int k = 0; k < state->markers.count; k++) {
         int dx = std::abs(state->markers.x[k] - x);
         int dy = std::abs(state->markers.y[k] - y);
-        long square = long(dx) * dx + long(dy) * dy;
+        int64_t square = int64_t(dx) * dx + int64_t(dy) * dy;
         if (dx <= limitx && dy <= limity && (nearest == 0 || square < nearestsquare)) {
             nearest = k + 1;
             nearestsquare = square;
@@ -158,8 +159,8 @@ static int wholesteps(int value, int* anchor, int step) {
     return steps;
 }
 
-static int integersquareroot(long value) {
-    long root = 0;
+static int integersquareroot(int64_t value) {
+    int64_t root = 0;
     while ((root + 1) * (root + 1) <= value) {
         root++;
     }
@@ -167,8 +168,8 @@ static int integersquareroot(long value) {
 }
 
 static int fingerdistance(const pointerstate* state) {
-    long dx = state->touches[0].x - state->touches[1].x;
-    long dy = state->touches[0].y - state->touches[1].y;
+    int64_t dx = state->touches[0].x - state->touches[1].x;
+    int64_t dy = state->touches[0].y - state->touches[1].y;
     return integersquareroot(dx * dx + dy * dy);
 }
 
