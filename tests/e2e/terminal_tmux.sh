@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer in a terminal, driven as a user would: in a detached tmux pane of 160 x 50, keys
 # sent with send-keys, the pane captured at each step. Each run checks that the terminal was
-# given back exactly (stty -g before and after, alternate screen left, cursor shown), whether
-# the viewer ends by Esc, by SIGINT, SIGTERM or SIGHUP (which act as Esc) or by a crash.
+# given back exactly (stty -g before and after, alternate screen left, cursor shown, mouse
+# reporting off), whether the viewer ends by Esc, by SIGINT, SIGTERM or SIGHUP (which act as
+# Esc) or by a crash; the last run drives the viewer with the mouse's reports.
 set -euo pipefail
 
 build=$1

@@ -11,11 +11,11 @@
 #   5. Started without a terminal (standard input /dev/null, as a desktop launcher starts
 #      it): the help screen and the closing report are shown in the window, light grey text
 #      on black, and their keys are typed there; standard output still gets both.
-#   6. The window killed by the X server, then the X server itself killed: the program ends
-#      as Esc ends it, with the closing report and one line on standard error.
-#   7. The mouse: four wheel notches down, a drag up from point 5's marker, a drag on the
+#   6. The mouse: four wheel notches down, a drag up from point 5's marker, a drag on the
 #      view and a notch up give PgDn, Alt-F5, arrows and PgUp in the trace, and the trace
-#      is the one a headless run of those keys writes (run before 6, which ends the server).
+#      is the one a headless run of those keys writes.
+#   7. The window killed by the X server, then the X server itself killed: the program ends
+#      as Esc ends it, with the closing report and one line on standard error.
 # Called as: window_desktop.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -215,7 +215,7 @@ expectline "Pressione qualquer tecla para continuar"
 expectline "    P[0][1] = ( -5.0,   0.0,   2.0)"
 echo "ok: help screen and report in the window without a terminal"
 
-# 7. The mouse: the wheel, a drag from point 5's marker, a drag on the view. The window is at
+# 6. The mouse: the wheel, a drag from point 5's marker, a drag on the view. The window is at
 # twice the screen's size, so screen pixel (x, y) is window pixel (2x + 1, 2y + 1).
 # The keys the trace records, as a key script.
 tracedkeys() {
@@ -275,7 +275,7 @@ cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
 [ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
 echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
 
-# 6. The connection lost: one line on standard error, the report, status 0.
+# 7. The connection lost: one line on standard error, the report, status 0.
 connectionlost() {
     waitfor "[ -s '$work/status' ]" || fail "the program did not end when the connection was lost"
     [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") after the connection was lost"
