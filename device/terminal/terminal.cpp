@@ -2,7 +2,8 @@
 // cursor hidden, raw keys) and shows each frame as coloured character cells, or as real
 // pixels (kitty graphics, sixel) where the terminal answers that it can show them; the
 // texts drawn with outtextxy shown as real characters at their scaled place (the text and
-// cleartexts hooks). Lacks: the exact pixels in cell mode (a cell shows a few dots). Needs:
+// cleartexts hooks); the mouse's reports as the pointer's keys (mouse.cpp). Lacks: the exact
+// pixels in cell mode (a cell shows a few dots). Needs:
 // standard input and output on one terminal that is not "dumb". Whatever ends the program,
 // the terminal is given back as it was found.
 

@@ -3,9 +3,9 @@
 // window's own surface, so that every window pixel is a copy of one screen pixel and the
 // picture is the same on every machine, with or without a graphics card; keys by their position
 // (function and cursor keys) and as typed (characters); F11 or Alt-Enter for full screen, Print
-// Screen for a screenshot. Lacks: nothing of the screen. Needs: SDL2 and a real video driver (a
-// display). The scaler, the layout, the key map and the waker thread each have a file of their own
-// in this folder.
+// Screen for a screenshot; the mouse, its wheel and touches as the pointer's keys. Lacks: nothing
+// of the screen. Needs: SDL2 and a real video driver (a display). The scaler, the layout, the key
+// map, the pointer and the waker thread each have a file of their own in this folder.
 
 #include "device/window/window.h"
 
