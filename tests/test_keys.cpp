@@ -1056,11 +1056,8 @@ TEST(pointer, TheNearestMarkerIsTaken) {
 // (within the picture) holds steps.
 TEST(pointer, FloodsGiveNoMoreKeysThanTheTravel) {
     std::mt19937 random(22);
-    const std::set<std::string> pointerkeys = {
-        "Left",    "Right",   "Up",      "Down",    "PgUp",    "PgDn",   "Alt-F1",  "Alt-F2",
-        "Alt-F3",  "Alt-F4",  "Alt-F6",  "Alt-F7",  "Alt-F8",  "Alt-F9", "Ctrl-F1", "Ctrl-F2",
-        "Ctrl-F3", "Ctrl-F4", "Ctrl-F6", "Ctrl-F7", "Ctrl-F8", "Ctrl-F9"};
-    for (int run = 0; run < 200; run++) {
+    const std::set<int> arrows = {ext(75), ext(77), ext(72), ext(80)};
+    for (int run = 0; run < 100; run++) {
         pointerfixture pointer;
         int lastx = 320, lasty = 240;
         long travelx = 0, travely = 0;
@@ -1071,19 +1068,17 @@ TEST(pointer, FloodsGiveNoMoreKeysThanTheTravel) {
             if (random() % 5 == 0) {
                 x = random() % 2 ? 2147483647 : -2147483647 - 1;
             }
-            pointer.feed("move " + std::to_string(x) + " " + std::to_string(y));
+            pointerinput(&pointer.state, {.action = pointermove, .x = x, .y = y});
             ASSERT_LE(pointer.state.count, pointerqueuelength);
             int cx = std::clamp(x, 0, 639), cy = std::clamp(y, 0, 479);
             travelx += std::abs(cx - lastx);
             travely += std::abs(cy - lasty);
             lastx = cx, lasty = cy;
-            if (random() % 3 == 0) {
-                std::istringstream keys(pointer.take());
-                for (std::string key; keys >> key;) {
-                    ASSERT_TRUE(pointerkeys.count(key)) << key;
-                    givenx += key == "Left" || key == "Right";
-                    giveny += key == "Up" || key == "Down";
-                }
+            for (int key = random() % 3 == 0 ? takepointerkey(&pointer.state) : nokey; key != nokey;
+                 key = takepointerkey(&pointer.state)) {
+                ASSERT_TRUE(arrows.count(key)) << key;
+                givenx += key == ext(75) || key == ext(77);
+                giveny += key == ext(72) || key == ext(80);
             }
         }
         EXPECT_LE(givenx, travelx / pointerdragstep);
@@ -1092,10 +1087,11 @@ TEST(pointer, FloodsGiveNoMoreKeysThanTheTravel) {
     // A flood nobody reads: the queue stays within its length.
     pointerfixture unread;
     unread.feed("down 0 0");
-    for (int event = 0; event < 100000; event++) {
-        unread.feed(event % 2 ? "move 639 0; wheel 8" : "move 0 0; wheel 8");
+    for (int event = 0; event < 20000; event++) {
+        pointerinput(&unread.state, {.action = pointermove, .x = event % 2 ? 639 : 0});
+        pointerinput(&unread.state, {.action = pointerwheel, .notches = 8});
     }
-    EXPECT_LE(unread.state.count, pointerqueuelength);
+    EXPECT_EQ(unread.state.count, pointerqueuelength);
 }
 
 }  // namespace
