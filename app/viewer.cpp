@@ -156,6 +156,7 @@ void viewermain() {
     uint8_t code;
     do {
         drawframe(showaxes, &shownumbers);
+        setpointertargets(markerplaces(controlnet(), degreeu(), degreev()));
         code = readkeycode();
         applykey(code, &showaxes, &shownumbers);
         cleardevice();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "device/keys/keycodes.h"
+#include "device/keys/pointer.h"
 #include "device/settings.h"
 
 // What every backend supplies: somewhere to show complete frames and a source of keys.
@@ -47,6 +48,9 @@ struct backend {
     // standard input is no terminal and no key script is given: a window started from a
     // desktop launcher, which nobody's console would show.
     bool drawsconsole = false;
+    // Where the frame on show has the markers of its control points, given after every frame
+    // (and none when graphics close), for a backend whose pointer gives keys (keys/pointer.h).
+    void (*pointertargets)(const pointermarkers& markers) = nullptr;
 };
 
 // What a backend built apart from the program (the window module) and the program that loads

@@ -328,11 +328,18 @@ void closegraph() {
         frameslost = 0;
         framesfailing = false;
     }
+    setpointertargets(pointermarkers());  // no picture under the pointer any more
     if (openbackend != consolewindow()) {
         openbackend->close();  // the console's window stays open for the closing report
     }
     isopen = false;
     openbackend = nullptr;
+}
+
+void setpointertargets(const pointermarkers& markers) {
+    if (isopen && openbackend->pointertargets != nullptr) {
+        openbackend->pointertargets(markers);
+    }
 }
 
 // Frames are numbered from 1 for the whole run, so a second opening of graphics adds files

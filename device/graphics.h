@@ -46,3 +46,8 @@ void completeframe();
 // A frame could not be written since the frames folder was set (its file of that number is
 // removed: an older one would pass for it).
 bool frameslostsofar();
+
+// Not part of the library's calls: where the frame just drawn has the markers of the control
+// points (drawn or not), for the backend's pointer. Not traced: a pointer changes nothing
+// that is drawn, only which keys come.
+void setpointertargets(const pointermarkers& markers);

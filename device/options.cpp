@@ -9,6 +9,7 @@
 #include "device/text/excerpt.h"
 #include "device/backend.h"
 #include "device/backends.h"
+#include "device/keys/pointer.h"
 
 #ifndef BEZIER_VERSION
 #define BEZIER_VERSION "unknown"
@@ -108,12 +109,20 @@ static void printusage(const char* program) {
         "and the closing report itself. The signals SIGINT, SIGTERM and SIGHUP act as Esc;\n"
         "in the terminal device Ctrl-Z suspends the program.\n"
         "\n"
+        "The mouse and touch give keys too, in the window and in a terminal that reports the\n"
+        "mouse, counted in the picture's own pixels (640 across): a wheel notch is PgUp (away\n"
+        "from you) or PgDn; a drag with the left button or one finger is an arrow per %d\n"
+        "pixels of travel, Right or Left across, Down or Up along; a drag begun within %d\n"
+        "pixels of a control point's marker is Alt-Fn per %d pixels up, Ctrl-Fn down, for\n"
+        "that point n; two fingers %d pixels further apart are PgUp, closer PgDn.\n"
+        "\n"
         "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad option,\n"
         "or a trace file or frames folder that cannot be opened, 3 a trace or frame that\n"
         "could not be written (no file is left under its name), 255 the graphics could not\n"
         "be opened.\n",
         program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
-        adaptersizes().c_str());
+        adaptersizes().c_str(), pointerdragstep, pointermarkerreach, pointerdragstep,
+        pointerpinchstep);
 }
 
 static int optionerror(const char* program, const std::string& message) {

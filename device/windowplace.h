@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "device/adapters.h"
@@ -32,4 +33,22 @@ inline pictureplace placepicture(int windowwidth, int windowheight, int16_t widt
 inline int startscale(int desktopwidth, int desktopheight, int16_t width, int16_t height) {
     int factor = wholescale(desktopwidth, desktopheight, displayshape(width, height));
     return factor < 1 ? 1 : factor;
+}
+
+// The screen pixel that a window pixel shows, along one side, as the scaler draws it, for a
+// picture of picturesize window pixels from picturestart showing screensize pixels: before
+// the picture a negative number, past it screensize or more.
+inline int screenpixelof(int windowpixel, int picturestart, int picturesize, int screensize) {
+    if (picturesize <= 0) {
+        return -1;
+    }
+    int64_t scaled = (int64_t(windowpixel) - picturestart) * screensize;
+    int64_t quotient = scaled / picturesize;
+    if (scaled % picturesize != 0 && scaled < 0) {
+        quotient--;  // towards minus infinity: the pixel just before the picture is -1
+    }
+    const int64_t farthest = INT32_MAX;
+    return static_cast<int>(quotient < -farthest  ? -farthest
+                            : quotient > farthest ? farthest
+                                                  : quotient);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "device/keys/pointer.h"
 #include "surface/extended.h"
 #include "surface/surface.h"
 
@@ -35,3 +36,6 @@ void drawaxes(int16_t length, int16_t color);
 void markpoint(extended x, extended y, extended z, int16_t color);
 void markcontrolnet(const controlnettype& net, int16_t m, int16_t n);
 int16_t numbercontrolnet(const controlnettype& net, int16_t m, int16_t n);
+// Where markcontrolnet puts the centre pixel of each point's marker, in its order (the
+// numbers' order too): the places a pointer takes the points by. At most the first nine.
+pointermarkers markerplaces(const controlnettype& net, int16_t m, int16_t n);

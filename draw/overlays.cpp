@@ -52,6 +52,21 @@ void markcontrolnet(const controlnettype& net, int16_t m, int16_t n) {
     }
 }
 
+// A marker's centre is the point's own pixel: markpoint truncates the unrounded position
+// as the pixel mapping does.
+pointermarkers markerplaces(const controlnettype& net, int16_t m, int16_t n) {
+    pointermarkers places;
+    for (int16_t i = 0; i <= m; i++) {
+        for (int16_t j = 0; j <= n && places.count < pointermarkercount; j++) {
+            const pixel centre = projectpixel(net[i][j].x, net[i][j].y, net[i][j].z);
+            places.x[places.count] = centre.x;
+            places.y[places.count] = centre.y;
+            places.count++;
+        }
+    }
+    return places;
+}
+
 // The points are numbered row by row, the order in which Ctrl-Fn and Alt-Fn address them.
 // The hint stands three text lines above the bottom edge. Always 0, so that the caller's
 // flag shows the numbers for one frame only.

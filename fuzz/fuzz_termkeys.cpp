@@ -10,9 +10,10 @@
 
 // The terminal key decoder on any bytes, in each terminal family, with UTF-8 or code-page-437
 // characters. Byte 0 chooses: the family (mod 3), UTF-8 unless bit 2 is set. Besides surviving
-// them, it must give only codes the PC keyboard gives (or Ctrl-C's request to end), be unmoved by a
-// timeout while no sequence is under way, and come back to plain keys after any bytes: once the
-// lone-Esc timeout has passed, a letter is that letter and a lone Esc is Esc.
+// them, it must give only codes the PC keyboard gives (or Ctrl-C's request to end, or mouse
+// reports whose numbers are in range), be unmoved by a timeout while no sequence is under way,
+// and come back to plain keys after any bytes: once the lone-Esc timeout has passed, a letter
+// is that letter and a lone Esc is Esc.
 
 namespace {
 
@@ -21,12 +22,25 @@ void fail(const char* what) {
     std::abort();
 }
 
+// A mouse report's numbers: SGR parameters (at most five digits kept) or the older form's
+// bytes less 32.
+void checkreport(const mousereport& report) {
+    for (int value : {report.button, report.column, report.row}) {
+        if (value < -32 || value > 99999) {
+            fail("a mouse report's number out of range");
+        }
+    }
+}
+
 void drain(keydecoder* decoder, std::vector<int>* keys) {
     for (int key = nextdecodedkey(decoder); key != keynone; key = nextdecodedkey(decoder)) {
         bool plain = key >= 0 && key <= 255;
         bool extended = key > keyextended && key <= keyextended + 255;
-        if (!plain && !extended && key != keyinterrupt) {
+        if (!plain && !extended && key != keyinterrupt && key != keymouse) {
             fail("a key outside the codes of the PC keyboard");
+        }
+        if (key == keymouse) {
+            checkreport(lastmousereport(decoder));
         }
         keys->push_back(key);
     }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "device/choice.h"
+#include "device/graphics.h"
+#include "tests/capture.h"
 #include "tests/headlessscreen.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
@@ -546,5 +549,93 @@ TEST_F(viewerrun, WithoutGraphicsTheFirstDrawingCallEndsTheProgram) {
     EXPECT_TRUE(framefiles().empty());
     for (const tracecall& call : readdrawingcalls(folder + "/trace")) {
         EXPECT_EQ(call.name, "setcolor") << "drawn without graphics";
+    }
+}
+
+// ===== Where the pointer takes the points =====
+
+// A backend of this test's own that keeps, for every frame, the markers the viewer tells it
+// of together with the screen as drawn, and the numbers' texts.
+struct targetsseen {
+    std::vector<pointermarkers> markers;
+    std::vector<std::vector<uint8_t>> screens;
+    std::vector<std::string> texts;  // "x y text" since the last clearing
+    std::vector<std::vector<std::string>> textsofframe;
+};
+static targetsseen seen;
+
+static void recordtargets(const pointermarkers& markers) {
+    seen.markers.push_back(markers);
+    const uint8_t* screen = screenpixels();
+    seen.screens.emplace_back(screen, screen + 640 * 480);
+    seen.textsofframe.push_back(seen.texts);
+}
+
+static const backend targetsbackend = {
+    .name = "targets",
+    .description = "keeps the pointer's targets",
+    .open = [](int16_t, int16_t) { return 1; },
+    .present = [](const uint8_t*) {},
+    .close = [] {},
+    .readkey = [] { return int(keyquit); },
+    .text =
+        [](int16_t x, int16_t y, const char* text, int16_t) {
+            seen.texts.push_back(std::to_string(x) + " " + std::to_string(y) + " " + text);
+        },
+    .cleartexts = [] { seen.texts.clear(); },
+    .pointertargets = recordtargets,
+};
+
+// After every frame the viewer tells the device where that frame's markers are (point n's
+// centre pixel, which is in the points' colour with its four diagonal neighbours, or where
+// the number n stands), and when graphics close, that none are. Point 5 stands above the
+// top edge but after the third PgDn.
+TEST(pointertargets, EveryFrameTellsWhereItsMarkersAre) {
+    seen = targetsseen();
+    overridebackend(&targetsbackend);
+    devicesettings settings =
+        headlesssettings(adaptervga, "Space PgDn PgDn PgDn Right F2 Alt-F5 Esc");
+    capture(1, [&] {
+        ASSERT_EQ(startdevice(settings), -1);
+        viewermain();
+        stopdevice();
+    });
+    overridebackend(nullptr);
+    resetprogram();
+    ASSERT_EQ(seen.markers.size(), 8u) << "seven frames, then graphics closed";
+    EXPECT_EQ(seen.markers.back().count, 0);
+    const std::vector<int> numbersframes = {0, 5};
+    for (size_t shown = 0; shown + 1 < seen.markers.size(); shown++) {
+        const pointermarkers& markers = seen.markers[shown];
+        ASSERT_EQ(markers.count, 9) << shown;
+        bool numbers = std::find(numbersframes.begin(), numbersframes.end(), int(shown)) !=
+                       numbersframes.end();
+        int onscreen = 0;
+        for (int k = 0; k < 9; k++) {
+            int x = markers.x[k], y = markers.y[k];
+            if (numbers) {
+                const std::vector<std::string>& texts = seen.textsofframe[shown];
+                std::string label =
+                    std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(k + 1);
+                EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end())
+                    << "frame " << shown << ": " << label;
+                continue;
+            }
+            if (x < 1 || y < 1 || x > 638 || y > 478) {
+                continue;
+            }
+            onscreen++;
+            const std::vector<uint8_t>& screen = seen.screens[shown];
+            for (int dy : {-1, 0, 1}) {
+                for (int dx : {-1, 1, 0}) {
+                    if ((dx == 0) != (dy == 0)) {
+                        continue;
+                    }
+                    EXPECT_EQ(screen[(y + dy) * 640 + x + dx], 12)
+                        << "frame " << shown << " point " << k + 1;
+                }
+            }
+        }
+        EXPECT_GE(onscreen, numbers ? 0 : shown == 3 ? 9 : 8) << "frame " << shown;
     }
 }

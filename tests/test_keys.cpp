@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "device/graphics.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
+#include "device/keys/pointer.h"
 #include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
 #include "device/png.h"
@@ -317,9 +320,18 @@ int ext(int code) {
     return keyextended + code;
 }
 
+// A mouse report as one number among the keys: far above every key code.
+int mouse(int button, int column, int row, bool released = false) {
+    return 1 << 30 | (released ? 1 << 29 : 0) | button << 20 | column << 10 | row;
+}
+
 std::vector<int> decodeall(keydecoder* decoder) {
     std::vector<int> keys;
-    for (int key = nextdecodedkey(decoder); key >= 0; key = nextdecodedkey(decoder)) {
+    for (int key = nextdecodedkey(decoder); key != keynone; key = nextdecodedkey(decoder)) {
+        if (key == keymouse) {
+            mousereport report = lastmousereport(decoder);
+            key = mouse(report.button, report.column, report.row, report.released);
+        }
         keys.push_back(key);
     }
     return keys;
@@ -476,6 +488,42 @@ const std::vector<keycase> keycases = {
      keyfamilyxterm,
      "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~z",
      {'z'}},
+    // mouse reports, SGR form
+    {"xterm mouse press, drag and release",
+     keyfamilyxterm,
+     "\x1b[<0;10;5M\x1b[<32;12;5M\x1b[<0;12;5m",
+     {mouse(0, 10, 5), mouse(32, 12, 5), mouse(0, 12, 5, true)}},
+    {"xterm mouse motion without a button",
+     keyfamilyxterm,
+     "\x1b[<35;160;50M",
+     {mouse(35, 160, 50)}},
+    {"xterm wheel up and down",
+     keyfamilyxterm,
+     "\x1b[<64;3;4M\x1b[<65;3;4M",
+     {mouse(64, 3, 4), mouse(65, 3, 4)}},
+    {"xterm right button with Ctrl",
+     keyfamilyxterm,
+     "\x1b[<18;1;1M\x1b[<18;1;1m",
+     {mouse(18, 1, 1), mouse(18, 1, 1, true)}},
+    {"a wide terminal's far cell", keyfamilyxterm, "\x1b[<0;1000;999M", {mouse(0, 1000, 999)}},
+    {"mouse reports between keys",
+     keyfamilyxterm,
+     "a\x1b[<0;1;2M\x1bOPb",
+     {'a', mouse(0, 1, 2), ext(59), 'b'}},
+    {"rxvt mouse report", keyfamilyrxvt, "\x1b[<2;7;8M", {mouse(2, 7, 8)}},
+    {"a report short of a parameter", keyfamilyxterm, "\x1b[<0;5Mz", {'z'}},
+    {"a report with a parameter too many", keyfamilyxterm, "\x1b[<0;5;6;7Mz", {'z'}},
+    {"a report broken off by a key", keyfamilyxterm, "\x1b[<0;5\x1bOQ", {ext(60)}},
+    // mouse reports, the older form of three bytes
+    {"older mouse press and release",
+     keyfamilyxterm,
+     "\x1b[M !\"\x1b[M#!\"",
+     {mouse(0, 1, 2), mouse(3, 1, 2, true)}},
+    {"older mouse motion, whose bytes are no keys",
+     keyfamilyxterm,
+     "\x1b[MC;Hq",
+     {mouse(35, 27, 40), 'q'}},
+    {"older mouse report with an Esc byte", keyfamilyxterm, "\x1b[M`\x1b!", {mouse(64, -5, 1)}},
     {"lone Esc", keyfamilyxterm, "\x1b", {27}},
     {"two Escs", keyfamilyxterm, "\x1b\x1b", {27, 27}},
     {"Esc after a reply", keyfamilyxterm, "\x1b_Gi=31;OK\x1b\\\x1b", {27}},
@@ -525,6 +573,32 @@ TEST(KeyDecoder, AnyStreamDecodesTheSameWhereverItIsCut) {
                             (key > keyextended && key < keyextended + 256))
                     << key;
             }
+        }
+    }
+}
+
+// Streams of the bytes of mouse reports among keys, cut anywhere: the same keys and reports
+// as whole, and nothing but keys and reports.
+TEST(KeyDecoder, MouseReportsDecodeTheSameWhereverTheStreamIsCut) {
+    std::mt19937 random(24);
+    const std::string alphabet = "\x1b\x1b\x1b[[[<<<MMMmm0123456789;;;;OPA !#";
+    for (int stream = 0; stream < 3000; stream++) {
+        std::string bytes;
+        for (int i = 0, n = 1 + int(random() % 32); i < n; i++) {
+            bytes.push_back(alphabet[random() % alphabet.size()]);
+        }
+        std::vector<int> whole = decodepieces(keyfamilyxterm, bytes, {});
+        std::vector<size_t> cuts;
+        for (size_t cut = 1; cut < bytes.size(); cut++) {
+            if (random() % 3 == 0) {
+                cuts.push_back(cut);
+            }
+        }
+        ASSERT_EQ(decodepieces(keyfamilyxterm, bytes, cuts), whole);
+        for (int key : whole) {
+            ASSERT_TRUE((key >= 0 && key < 256) || (key > keyextended && key < keyextended + 256) ||
+                        (key & (1 << 30)) != 0)
+                << key;
         }
     }
 }
@@ -614,6 +688,33 @@ TEST(TerminalKeyReader, ReadsKeysEscWakeAndEnd) {
     close(keys[1]);
     EXPECT_EQ(readterminalkeyorwake(keys[0], -1), keyquit);
     close(keys[0]);
+}
+
+// Mouse reports reach the reader as keymouse only while they are wanted; otherwise they are
+// passed over, and the keys after them still come at once.
+TEST(TerminalKeyReader, MouseReportsOnlyWhileWanted) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int descriptor = 70;  // a decoder of its own
+    ASSERT_EQ(dup2(ends[0], descriptor), descriptor);
+    close(ends[0]);
+    std::string bytes = "\x1b[<0;1;1M\x1b[<35;3;4Mq";
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkey(descriptor), 'q');
+    setterminalmouse(true);
+    bytes = "\x1b[<0;5;6m\x1bOP";
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkey(descriptor), keymouse);
+    mousereport report = lastterminalmouse();
+    EXPECT_EQ(report.button, 0);
+    EXPECT_EQ(report.column, 5);
+    EXPECT_EQ(report.row, 6);
+    EXPECT_TRUE(report.released);
+    EXPECT_EQ(readterminalkey(descriptor), ext(59));
+    setterminalmouse(false);
+    close(ends[1]);
+    EXPECT_EQ(readterminalkey(descriptor), keyquit);
+    close(descriptor);
 }
 
 // ---- Keys of the kitty keyboard protocol and keys that arrive apart -----------------------
@@ -731,6 +832,266 @@ TEST(KittyKeys, ASplitArrowIsTheArrowWhereEscIsUnambiguousOrTheSessionRemote) {
     setescunambiguous(false);
     unsetenv("SSH_CONNECTION");
     unsetenv("SSH_TTY");
+}
+
+// ---- The pointer: events on the picture as keys -----------------------------------------
+
+// The markers of the viewer's first frame on the VGA screen: point 5 stands above the top
+// edge, the others across the middle.
+pointermarkers startmarkers() {
+    const int16_t xs[] = {218, 369, 521, 167, 319, 470, 116, 268, 420};
+    const int16_t ys[] = {175, 183, 191, 199, -108, 215, 223, 231, 238};
+    pointermarkers markers;
+    markers.count = pointermarkercount;
+    for (int k = 0; k < pointermarkercount; k++) {
+        markers.x[k] = xs[k];
+        markers.y[k] = ys[k];
+    }
+    return markers;
+}
+
+// A pointer, started on the VGA screen with the start markers, that takes events written as
+// "down 300 300; move 332 300; up 332 300". A verb may name its pointer ("down:2") and a
+// press its reach ("down 226 175 8 4"); "other" and "otherup" are another button's press
+// and release, "wheel N" turns the wheel, "cancel" ends what is down.
+struct pointerfixture {
+    pointerstate state;
+    pointerfixture() {
+        startpointer(&state, 640, 480);
+        setpointermarkers(&state, startmarkers());
+    }
+
+    void feed(const std::string& events) {
+        std::istringstream list(events);
+        std::string one;
+        while (std::getline(list, one, ';')) {
+            std::istringstream words(one);
+            std::string verb;
+            if (!(words >> verb)) {
+                continue;
+            }
+            pointerevent event = {.action = pointermove};
+            size_t colon = verb.find(':');
+            if (colon != std::string::npos) {
+                event.id = std::stoll(verb.substr(colon + 1));
+                verb = verb.substr(0, colon);
+            }
+            long long x = 0, y = 0;
+            words >> x >> y >> event.reachx >> event.reachy;
+            event.x = static_cast<int>(x);
+            event.y = static_cast<int>(y);
+            if (verb == "down" || verb == "other") {
+                event.action = pointerdown;
+            } else if (verb == "up" || verb == "otherup") {
+                event.action = pointerup;
+            } else if (verb == "wheel") {
+                event.action = pointerwheel;
+                event.notches = event.x;
+            } else if (verb == "cancel") {
+                event.action = pointercancel;
+            } else {
+                ASSERT_EQ(verb, "move");
+            }
+            event.primary = verb != "other" && verb != "otherup";
+            pointerinput(&state, event);
+        }
+    }
+
+    // The keys waiting, by their key-script names.
+    std::string take() {
+        std::string names;
+        for (int key = takepointerkey(&state); key != nokey; key = takepointerkey(&state)) {
+            EXPECT_GT(key, keyextended) << "every key of the pointer has two codes";
+            names += (names.empty() ? "" : " ") + keyscriptword(0, int16_t(key - keyextended));
+        }
+        return names;
+    }
+};
+
+std::string repeatedkey(const std::string& name, int times) {
+    std::string keys;
+    for (int k = 0; k < times; k++) {
+        keys += (k == 0 ? "" : " ") + name;
+    }
+    return keys;
+}
+
+TEST(pointer, EventSequencesGiveTheirKeys) {
+    const struct {
+        const char* what;
+        std::string events;
+        std::string keys;
+    } cases[] = {
+        {"a click", "down 300 300; up 300 300", ""},
+        {"one pixel short of a step", "down 300 300; move 315 300; up 315 300", ""},
+        {"a step", "down 300 300; move 316 300; up 316 300", "Right"},
+        {"travel carried from move to move",
+         "down 300 300; move 310 300; move 320 300; move 332 300", "Right Right"},
+        {"the release's place counts", "down 300 300; move 310 300; up 332 300", "Right Right"},
+        {"left", "down 300 300; move 268 300", "Left Left"},
+        {"up", "down 300 300; move 300 252", "Up Up Up"},
+        {"down", "down 300 300; move 300 340", "Down Down"},
+        {"both axes, each on its own", "down 300 300; move 348 310", "Right Right Right"},
+        {"a slant in turns", "down 300 300; move 348 348", "Right Down Right Down Right Down"},
+        {"a step back takes a waiting step back", "down 300 300; move 348 300; move 316 300",
+         "Right"},
+        {"there and back before the keys are read", "down 300 300; move 348 348; move 300 300", ""},
+        {"a second drag", "down 300 300; move 332 300; up 332 300; down 100 100; move 100 116",
+         "Right Right Down"},
+        // The markers: point 1 at (218, 175), point 9 at (420, 238), point 5 off the screen.
+        {"a drag up from a marker raises its point", "down 218 175; move 218 143", "Alt-F1 Alt-F1"},
+        {"down from a marker lowers it", "down 420 238; move 420 270; up 420 302",
+         "Ctrl-F9 Ctrl-F9 Ctrl-F9 Ctrl-F9"},
+        {"within the marker's reach", "down 222 171; move 222 139", "Alt-F1 Alt-F1"},
+        {"just outside the reach: the view", "down 223 175; move 223 143", "Up Up"},
+        {"a point's drag has no sideways keys", "down 420 238; move 500 238; up 500 238", ""},
+        {"a terminal cell's reach", "down 226 177 8 4; move 226 161", "Alt-F1"},
+        {"a finger's reach", "down:7 230 163 8 8; move:7 230 147", "Alt-F1"},
+        {"a marker off the screen cannot be taken", "down 319 0; move 319 32", "Down Down"},
+        {"back down a waiting raise", "down 218 175; move 218 127; move 218 159", "Alt-F1"},
+        // Leaving the picture, other buttons, presses that never were.
+        {"released outside: travel to the edge only",
+         "down 600 300; move 700 300; up 900 300; move 100 300", "Right Right"},
+        {"beyond the top edge", "down 300 20; move 300 -5000", "Up"},
+        {"a press outside the picture", "down -1 100; move 100 100; up 100 100", ""},
+        {"a press below the picture", "down 100 480; move 100 300; up 100 300", ""},
+        {"another button drags nothing", "other 300 300; move 348 300; otherup 348 300", ""},
+        {"another button's release ends no drag", "down 300 300; otherup 300 300; move 332 300",
+         "Right Right"},
+        {"a release without a press", "up 300 300; move 348 300; up 348 300", ""},
+        {"a second press of the same pointer", "down 300 300; down 100 100; move 332 300",
+         "Right Right"},
+        {"moves of a pointer that is not down", "move 100 100; move 400 400", ""},
+        {"a cancelled drag", "down 300 300; move 316 300; cancel; move 348 300; up 348 300",
+         "Right"},
+        {"coordinates far out", "down 300 300; move 2147483647 -2147483648",
+         "Right Up Right Up Right Up Right Up Right Up Right Up Right Up Right Up Right Up "
+         "Right Up Right Up Right Up Right Up Right Up Right Up Right Up Right Up Right Up " +
+             repeatedkey("Right", 3)},
+        // The wheel and two fingers.
+        {"a notch up", "wheel 1", "PgUp"},
+        {"notches down", "wheel -3", "PgDn PgDn PgDn"},
+        {"a notch back takes a waiting one back", "wheel 1; wheel 1; wheel -1", "PgUp"},
+        {"a wild wheel gives a few notches", "wheel -1000000", repeatedkey("PgDn", 8)},
+        {"fingers apart", "down:1 300 300; down:2 400 300; move:2 432 300", "PgUp"},
+        {"fingers together", "down:1 300 300; down:2 400 300; move:2 336 300", "PgDn PgDn"},
+        {"a pinch's remaining finger drags nothing",
+         "down:1 300 300; down:2 400 300; up:2 400 300; move:1 400 400", ""},
+        {"a drag, then a second finger",
+         "down:1 300 300; move:1 332 300; down:2 432 300; move:2 532 300; move:1 332 460",
+         "Right Right PgUp PgUp PgUp PgUp"},
+        {"a third finger is not followed",
+         "down:1 300 300; down:2 400 300; down:3 500 300; move:3 600 300", ""},
+        {"a finger put back continues the pinch",
+         "down:1 300 300; down:2 400 300; up:2 400 300; down:2 300 400; move:2 300 464",
+         "PgUp PgUp"},
+    };
+    for (const auto& c : cases) {
+        pointerfixture pointer;
+        pointer.feed(c.events);
+        EXPECT_EQ(pointer.take(), c.keys) << c.what << ": " << c.events;
+    }
+}
+
+// Keys already taken stay taken: only a waiting key is taken back.
+TEST(pointer, OnlyWaitingKeysAreTakenBack) {
+    pointerfixture pointer;
+    pointer.feed("down 300 300; move 332 300");
+    EXPECT_EQ(pointer.take(), "Right Right");
+    pointer.feed("move 300 300");
+    EXPECT_EQ(pointer.take(), "Left Left");
+    pointer.feed("wheel 1");
+    EXPECT_EQ(pointer.take(), "PgUp");
+    pointer.feed("wheel -1");
+    EXPECT_EQ(pointer.take(), "PgDn");
+}
+
+// Without a picture on show (before the first frame's markers, after graphics close) the
+// pointer gives nothing, and a drag under way ends with the picture.
+TEST(pointer, NoPictureNoKeys) {
+    pointerstate state;
+    startpointer(&state, 640, 480);
+    pointerfixture pointer;
+    pointer.state = state;
+    pointer.feed("down 300 300; move 400 300; wheel 2");
+    EXPECT_EQ(pointer.take(), "");
+    setpointermarkers(&pointer.state, startmarkers());
+    pointer.feed("down 300 300; move 332 300");
+    EXPECT_EQ(pointer.take(), "Right Right");
+    setpointermarkers(&pointer.state, pointermarkers());
+    pointer.feed("move 400 300; up 400 300; wheel 1");
+    EXPECT_EQ(pointer.take(), "");
+    pointermarkers wild = startmarkers();
+    wild.count = 1000;
+    setpointermarkers(&pointer.state, wild);
+    pointer.feed("down 218 175; move 218 143");
+    EXPECT_EQ(pointer.take(), "") << "a count beyond nine is no picture";
+}
+
+// Of two markers within reach, the nearer is taken; a tie goes to the lower number.
+TEST(pointer, TheNearestMarkerIsTaken) {
+    pointerfixture pointer;
+    pointermarkers markers;
+    markers.count = 3;
+    markers.x[0] = 100, markers.y[0] = 100;
+    markers.x[1] = 104, markers.y[1] = 100;
+    markers.x[2] = 102, markers.y[2] = 104;
+    setpointermarkers(&pointer.state, markers);
+    EXPECT_EQ(pointermarkerat(&pointer.state, 101, 100, 0, 0), 1);
+    EXPECT_EQ(pointermarkerat(&pointer.state, 103, 100, 0, 0), 2);
+    EXPECT_EQ(pointermarkerat(&pointer.state, 102, 100, 0, 0), 1);
+    EXPECT_EQ(pointermarkerat(&pointer.state, 102, 103, 0, 0), 3);
+    EXPECT_EQ(pointermarkerat(&pointer.state, 120, 100, 0, 0), 0);
+    EXPECT_EQ(pointermarkerat(&pointer.state, 120, 100, 14, 0), 2);
+    EXPECT_EQ(pointermarkerat(&pointer.state, -1, 100, 1000, 1000), 0) << "off the picture";
+    pointer.feed("down 103 100; move 103 84");
+    EXPECT_EQ(pointer.take(), "Alt-F2");
+    EXPECT_EQ(pointerdraggedpoint(&pointer.state), 2);
+    pointer.feed("up 103 84");
+    EXPECT_EQ(pointerdraggedpoint(&pointer.state), 0);
+}
+
+// Random floods of events, wild ones among them: the queue stays bounded, every key is one
+// the pointer gives, and a drag never gives more keys on an axis than its travel there
+// (within the picture) holds steps.
+TEST(pointer, FloodsGiveNoMoreKeysThanTheTravel) {
+    std::mt19937 random(22);
+    const std::set<int> arrows = {ext(75), ext(77), ext(72), ext(80)};
+    for (int run = 0; run < 100; run++) {
+        pointerfixture pointer;
+        int lastx = 320, lasty = 240;
+        long travelx = 0, travely = 0;
+        int givenx = 0, giveny = 0;
+        pointer.feed("down 320 240");
+        for (int event = 0; event < 500; event++) {
+            int x = int(random() % 2000) - 700, y = int(random() % 2000) - 700;
+            if (random() % 5 == 0) {
+                x = random() % 2 ? 2147483647 : -2147483647 - 1;
+            }
+            pointerinput(&pointer.state, {.action = pointermove, .x = x, .y = y});
+            ASSERT_LE(pointer.state.count, pointerqueuelength);
+            int cx = std::clamp(x, 0, 639), cy = std::clamp(y, 0, 479);
+            travelx += std::abs(cx - lastx);
+            travely += std::abs(cy - lasty);
+            lastx = cx, lasty = cy;
+            for (int key = random() % 3 == 0 ? takepointerkey(&pointer.state) : nokey; key != nokey;
+                 key = takepointerkey(&pointer.state)) {
+                ASSERT_TRUE(arrows.count(key)) << key;
+                givenx += key == ext(75) || key == ext(77);
+                giveny += key == ext(72) || key == ext(80);
+            }
+        }
+        EXPECT_LE(givenx, travelx / pointerdragstep);
+        EXPECT_LE(giveny, travely / pointerdragstep);
+    }
+    // A flood nobody reads: the queue stays within its length.
+    pointerfixture unread;
+    unread.feed("down 0 0");
+    for (int event = 0; event < 20000; event++) {
+        pointerinput(&unread.state, {.action = pointermove, .x = event % 2 ? 639 : 0});
+        pointerinput(&unread.state, {.action = pointerwheel, .notches = 8});
+    }
+    EXPECT_EQ(unread.state.count, pointerqueuelength);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "device/terminal/cells.h"
 #include "device/terminal/imagefit.h"
 #include "device/terminal/kitty.h"
+#include "device/terminal/mouse.h"
 #include "device/terminal/query.h"
 #include "device/terminal/sixel.h"
 #include "device/terminal/terminal.h"
@@ -953,6 +954,151 @@ TEST(PixelPainting, ImageAtTheLargestWholeScaleThatFitsCentred) {
 
 }  // namespace
 
+// A mouse report's cell as the screen pixel under its middle, with half a cell as its reach:
+// through the picture's cells, or through an image's pixels.
+TEST(TerminalMouse, ReportsAreEventsInTheScreensPixels) {
+    const mouseplace cells = {13, 0, 133, 50, 1, 1};        // 160 x 50 cells of 1 x 2
+    const mouseplace image = {105, 40, 1280, 960, 10, 20};  // kitty, 2x, offsets 5 and 0
+    const mouseplace egacells = {0, 1, 80, 22, 1, 1};       // 80 x 24, EGA
+    const struct {
+        const char* what;
+        mousereport report;
+        const mouseplace* place;
+        int16_t height;
+        bool pressed;
+        bool event;
+        pointerevent expected;
+    } cases[] = {
+        {"a press in the picture's first cell",
+         {0, 14, 1, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .x = 2, .y = 4, .reachx = 3, .reachy = 5}},
+        {"its last cell",
+         {0, 146, 50, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .x = 637, .y = 475, .reachx = 3, .reachy = 5}},
+        {"left of the picture",
+         {0, 13, 1, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .x = -3, .y = 4, .reachx = 3, .reachy = 5}},
+        {"another button, with Shift and Ctrl",
+         {2 + 4 + 16, 80, 26, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .primary = false, .x = 320, .y = 244, .reachx = 3, .reachy = 5}},
+        {"a release",
+         {0, 80, 26, true},
+         &cells,
+         480,
+         true,
+         true,
+         {.action = pointerup, .x = 320, .y = 244, .reachx = 3, .reachy = 5}},
+        {"the older form's release, which names no button",
+         {3, 80, 26, true},
+         &cells,
+         480,
+         true,
+         true,
+         {.action = pointerup, .x = 320, .y = 244, .reachx = 3, .reachy = 5}},
+        {"a drag",
+         {32, 80, 26, false},
+         &cells,
+         480,
+         true,
+         true,
+         {.action = pointermove, .x = 320, .y = 244, .reachx = 3, .reachy = 5}},
+        {"a motion with no button held while pressed",
+         {35, 80, 26, false},
+         &cells,
+         480,
+         true,
+         true,
+         {.action = pointercancel, .x = 320, .y = 244, .reachx = 3, .reachy = 5}},
+        {"a motion with no button held",
+         {35, 80, 26, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointermove, .x = 320, .y = 244, .reachx = 3, .reachy = 5}},
+        {"the wheel up",
+         {64, 1, 1, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerwheel, .notches = 1}},
+        {"the wheel down with Alt",
+         {65 + 8, 1, 1, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerwheel, .notches = -1}},
+        {"the wheel sideways", {66, 1, 1, false}, &cells, 480, false, false, {}},
+        {"a wheel's release", {64, 1, 1, true}, &cells, 480, false, false, {}},
+        {"button 8", {128, 1, 1, false}, &cells, 480, false, false, {}},
+        {"a press of no button", {3, 1, 1, false}, &cells, 480, false, false, {}},
+        {"a cell of an image",
+         {0, 11, 3, false},
+         &image,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .x = 0, .y = 5, .reachx = 3, .reachy = 5}},
+        {"an image's far cell",
+         {0, 138, 50, false},
+         &image,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .x = 635, .y = 475, .reachx = 3, .reachy = 5}},
+        {"EGA rows",
+         {0, 1, 2, false},
+         &egacells,
+         350,
+         false,
+         true,
+         {.action = pointerdown, .x = 4, .y = 7, .reachx = 4, .reachy = 8}},
+        {"a cell far out",
+         {0, 99999, 99999, false},
+         &cells,
+         480,
+         false,
+         true,
+         {.action = pointerdown, .x = 481133, .y = 959985, .reachx = 3, .reachy = 5}},
+    };
+    for (const auto& c : cases) {
+        pointerevent event;
+        ASSERT_EQ(mousepointerevent(c.report, *c.place, 640, c.height, c.pressed, &event), c.event)
+            << c.what;
+        if (!c.event) {
+            continue;
+        }
+        EXPECT_EQ(event.action, c.expected.action) << c.what;
+        if (event.action == pointerwheel) {
+            EXPECT_EQ(event.notches, c.expected.notches) << c.what;
+            continue;
+        }
+        EXPECT_EQ(event.primary, c.expected.primary) << c.what;
+        EXPECT_EQ(event.x, c.expected.x) << c.what;
+        EXPECT_EQ(event.y, c.expected.y) << c.what;
+        EXPECT_EQ(event.reachx, c.expected.reachx) << c.what;
+        EXPECT_EQ(event.reachy, c.expected.reachy) << c.what;
+    }
+}
+
 // The terminal device itself, on a pseudo-terminal whose other end the test plays: what the
 // terminal is told, which answers it acts on, keys, a new size, and the terminal given back.
 namespace {
@@ -1018,6 +1164,11 @@ void report(int fd, const std::string& line) {
     canvas screen = wireframe(640, 480);
     report(results, "open " + std::to_string(terminalbackend.open(640, 480)));
     terminalbackend.present(screen.pixels.data());
+    pointermarkers markers;  // point 1 in the middle of the screen
+    markers.count = 1;
+    markers.x[0] = 320;
+    markers.y[0] = 240;
+    terminalbackend.pointertargets(markers);
     for (int key = terminalbackend.readkey(); key != 27 && key != keyquit;
          key = terminalbackend.readkey()) {
         report(results, "key " + std::to_string(key));
@@ -1219,4 +1370,49 @@ TEST(TerminalQuery, KeyboardFlagsAnswer) {
     EXPECT_FALSE(parsequeryanswer("\x1b[?62;c").kittykeys);
     EXPECT_FALSE(parsequeryanswer("\x1b[?u\x1b[?62;c").kittykeys);
     EXPECT_FALSE(parsequeryanswer("\x1b[?1;2c").kittykeys);
+}
+
+// Mouse reporting (any motion, SGR form) is on while the graphics are shown, off before the
+// screen is left, on a stop as at the end, and on again when taken back; the reports are the
+// pointer's keys. The pane is 160 x 50 cells of the shape 1 x 2: the picture takes 133
+// columns from column 13 (from 0), so a cell is 640 / 133 pixels wide and 480 / 50 high.
+TEST(TerminalDevice, MouseReportingWhileShownAndItsReportsAreKeys) {
+    const std::string on = "\x1b[?1003h\x1b[?1006h", off = "\x1b[?1006l\x1b[?1003l";
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    EXPECT_EQ(fake.seen.find(on), std::string::npos) << "not before the terminal answered";
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor(on));
+    EXPECT_LT(fake.seen.find("\x1b[?1049h"), fake.seen.find(on));
+    fake.send("\x1b[<64;80;25M\x1b[<65;80;25M\x1b[<65;80;25M");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(73)));
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(81)));
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(81)));
+    // A release without a press, and another button's drag, give nothing.
+    fake.send("\x1b[<0;20;20m\x1b[<2;20;20M\x1b[<34;60;20M\x1b[<2;60;20mq");
+    EXPECT_EQ(fake.result(), "key 113");
+    // Twenty cells to the right: 96 pixels, six steps of 16; the marker of point 1 lies
+    // under cell (79, 25), from 0: a drag up from it raises the point.
+    fake.send("\x1b[<0;40;30M\x1b[<32;50;30M\x1b[<32;60;30M\x1b[<0;60;30m");
+    for (int step = 0; step < 6; step++) {
+        EXPECT_EQ(fake.result(), "key " + std::to_string(ext(77))) << step;
+    }
+    fake.send("\x1b[<0;80;26M\x1b[<32;80;24M\x1b[<35;80;22M\x1b[<32;80;20Mz");
+    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(104)));
+    EXPECT_EQ(fake.result(), "key 122") << "the motion without a button ended the drag";
+    size_t beforestop = fake.seen.size();
+    kill(fake.child, SIGTSTP);
+    ASSERT_TRUE(fake.waitfor("\x1b[?1049l", beforestop));
+    size_t left = fake.seen.find("\x1b[?1049l", beforestop);
+    size_t turnedoff = fake.seen.find(off, beforestop);
+    EXPECT_LT(turnedoff, left) << "off before the screen is left on a stop";
+    ASSERT_TRUE(fake.waitfor(on, left)) << "on again when taken back";
+    size_t back = fake.seen.find(on, left);
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", back)) << "the frame drawn again";
+    fake.send("\x1b");
+    ASSERT_TRUE(fake.waitfor("\x1b[?1049l", back));
+    size_t last = fake.seen.find("\x1b[?1049l", back);
+    EXPECT_GT(fake.seen.rfind(off, last), back) << "off before the screen is left at the end";
+    EXPECT_EQ(fake.seen.rfind(on), back);
+    finish(&fake);
 }

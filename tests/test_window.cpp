@@ -23,8 +23,9 @@
 #include "device/palette.h"
 #include "device/png.h"
 #include "device/system/signals.h"
-#include "device/windowplace.h"
+#include "device/window/scaler.h"
 #include "device/window/window.h"
+#include "device/windowplace.h"
 #include "tests/xserver.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
@@ -346,6 +347,46 @@ TEST(windowplace, shapecomesfromtheadapterstable) {
         EXPECT_EQ(small.width * a.displayheight, shapeheight * a.displaywidth);
         EXPECT_EQ(small.x, (2 * a.width - small.width) / 2);
     }
+}
+
+// The pointer takes every window pixel for the screen pixel the scaler draws there, in the
+// whole scales and the stretched EGA rows alike; around the picture, a place outside the
+// screen.
+TEST(windowplace, eachwindowpixelistakenforthescreenpixelitshows) {
+    const struct {
+        int windowwidth, windowheight;
+        int16_t width, height;
+    } cases[] = {{1280, 960, 640, 480}, {1400, 1000, 640, 480}, {1280, 960, 640, 350},
+                 {1000, 800, 640, 350}, {900, 700, 640, 200},   {500, 400, 640, 480}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowwidth) + "x" + std::to_string(c.windowheight));
+        std::vector<uint8_t> screen = pattern(c.width, c.height);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.windowwidth, c.windowheight, 32,
+                                                              SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(surface, nullptr);
+        pictureplace place = placepicture(c.windowwidth, c.windowheight, c.width, c.height);
+        drawborders(surface, place);
+        drawpicture(surface, {screen.data(), c.width, c.height}, place, {0, 0, c.width, c.height});
+        for (int wy = 0; wy < c.windowheight; wy++) {
+            int y = screenpixelof(wy, place.y, place.height, c.height);
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(surface->pixels) + size_t(wy) * surface->pitch);
+            for (int wx = 0; wx < c.windowwidth; wx++) {
+                int x = screenpixelof(wx, place.x, place.width, c.width);
+                bool inside = wx >= place.x && wx < place.x + place.width && wy >= place.y &&
+                              wy < place.y + place.height;
+                ASSERT_EQ(x >= 0 && x < c.width && y >= 0 && y < c.height, inside)
+                    << wx << "," << wy;
+                if (inside) {
+                    ASSERT_EQ(row[wx] & 0xFFFFFF, vgargb(screen[size_t(y) * c.width + x]))
+                        << wx << "," << wy;
+                }
+            }
+        }
+        SDL_FreeSurface(surface);
+    }
+    EXPECT_EQ(screenpixelof(59, 60, 1280, 640), -1);
+    EXPECT_EQ(screenpixelof(-2147483647 - 1, 0, 1, 640), -2147483647);
 }
 
 TEST(windowplace, startscalefitsthedesktop) {
@@ -1001,4 +1042,138 @@ TEST_F(windowtest, fullscreenegakeeps43atawholescale) {
         EXPECT_EQ(shot.at(x, 59), 0u);
         EXPECT_EQ(shot.at(x, 1020), 0u);
     }
+}
+
+// ---- The mouse, its wheel and touches ------------------------------------------------------
+
+// Point 1's marker at screen pixel (100, 100), point 2's at (300, 50); the others left out.
+pointermarkers twomarkers() {
+    pointermarkers markers;
+    markers.count = 2;
+    markers.x[0] = 100, markers.y[0] = 100;
+    markers.x[1] = 300, markers.y[1] = 50;
+    return markers;
+}
+
+// xdotool's mouse in the window's own pixels: the picture is at twice the screen's size, so
+// screen pixel (x, y) shows at window pixels (2x, 2y) to (2x + 1, 2y + 1).
+std::string mouseat(const std::string& window, int x, int y) {
+    return "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+           std::to_string(y) + "; ";
+}
+
+TEST_F(windowtest, mousedragsandthewheelgivekeys) {
+    openwindow(640, 480);
+    windowbackend.pointertargets(twomarkers());
+    const struct {
+        const char* what;
+        std::string actions;  // shell commands; each group ends with Esc
+        std::vector<int> keys;
+    } cases[] = {
+        {"a drag right and down, 32 and 16 screen pixels",
+         mouseat(id, 400, 400) + "xdotool mousedown 1; " + mouseat(id, 464, 432) +
+             "xdotool mouseup 1",
+         {ext(77), ext(80), ext(77)}},
+        {"a drag in steps",
+         mouseat(id, 400, 400) + "xdotool mousedown 1; " + mouseat(id, 420, 400) +
+             mouseat(id, 440, 400) + mouseat(id, 460, 400) + "xdotool mouseup 1",
+         {ext(77)}},
+        {"a click and another button's drag",
+         mouseat(id, 400, 400) + "xdotool click 1; xdotool mousedown 3; " + mouseat(id, 600, 400) +
+             "xdotool mouseup 3",
+         {}},
+        {"a drag up from point 1's marker",
+         mouseat(id, 201, 201) + "xdotool mousedown 1; " + mouseat(id, 201, 137) +
+             "xdotool mouseup 1",
+         {ext(104), ext(104)}},
+        {"a drag down from near point 2's marker",
+         mouseat(id, 606, 94) + "xdotool mousedown 1; " + mouseat(id, 606, 130) +
+             "xdotool mouseup 1",
+         {ext(95)}},
+        {"the wheel",
+         mouseat(id, 400, 400) + "xdotool click 4; xdotool click 4",
+         {ext(73), ext(73)}},
+        {"the wheel towards the user", "xdotool click 5", {ext(81)}},
+        {"a key typed after a drag comes after its keys",
+         mouseat(id, 400, 400) + "xdotool mousedown 1; " + mouseat(id, 336, 400) +
+             "xdotool mouseup 1; xdotool key F1",
+         {ext(75), ext(75), ext(59)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(shell(c.actions + "; xdotool key Escape"), 0);
+        std::vector<int> expected = c.keys;
+        expected.push_back(27);
+        EXPECT_EQ(readkeys(expected.size()), expected);
+    }
+    // The cursor: a hand over a marker, the arrow elsewhere.
+    ASSERT_EQ(shell(mouseat(id, 201, 201) + "xdotool key Escape"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor()) << "no hand over point 1";
+    ASSERT_EQ(shell(mouseat(id, 400, 400) + "xdotool key Escape"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
+// In a window wider than the picture's shape the border gives nothing: a press there drags
+// nothing, and travel counts only within the picture, whose place the layout gives.
+TEST_F(windowtest, thepointermapsthroughthewindowslayout) {
+    openwindow(640, 480);
+    windowbackend.pointertargets(twomarkers());
+    ASSERT_EQ(shell("xdotool windowsize --sync " + id + " 1400 1000"), 0);
+    // The picture is at (60, 20): screen pixel (x, y) is at window pixel (60 + 2x, 20 + 2y).
+    ASSERT_EQ(shell("sleep 0.3; " + mouseat(id, 30, 500) + "xdotool mousedown 1; " +
+                    mouseat(id, 200, 500) + "xdotool mouseup 1; " + mouseat(id, 261, 221) +
+                    "xdotool mousedown 1; " + mouseat(id, 261, 100) + mouseat(id, 261, -300) +
+                    "xdotool mouseup 1; xdotool key Escape"),
+              0);
+    // From point 1's marker at row 100 up to the picture's top edge: 100 pixels, six steps.
+    EXPECT_EQ(readkeys(7),
+              (std::vector<int>{ext(104), ext(104), ext(104), ext(104), ext(104), ext(104), 27}));
+}
+
+// Touches come as SDL's finger events (pushed here: Xvfb has no touch screen): one finger
+// drags, two pinch; the mouse SDL makes of a touch gives nothing of its own; a lost focus ends
+// what is down.
+TEST_F(windowtest, fingersdragandpinch) {
+    openwindow(640, 480);
+    windowbackend.pointertargets(twomarkers());
+    auto finger = [](Uint32 type, SDL_FingerID which, float x, float y) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        event.tfinger.fingerId = which;
+        event.tfinger.x = x / 1280.0f;  // a share of the window's width and height
+        event.tfinger.y = y / 960.0f;
+        SDL_PushEvent(&event);
+    };
+    auto touchmouse = [](Uint32 type) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        event.button.which = SDL_TOUCH_MOUSEID;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = 400;
+        event.button.y = 400;
+        SDL_PushEvent(&event);
+    };
+    finger(SDL_FINGERDOWN, 1, 400, 400);
+    touchmouse(SDL_MOUSEBUTTONDOWN);
+    finger(SDL_FINGERMOTION, 1, 464, 400);
+    touchmouse(SDL_MOUSEBUTTONUP);
+    finger(SDL_FINGERDOWN, 2, 664, 400);  // 100 screen pixels apart
+    finger(SDL_FINGERMOTION, 2, 792, 400);
+    finger(SDL_FINGERUP, 2, 792, 400);
+    finger(SDL_FINGERUP, 1, 464, 400);
+    finger(SDL_FINGERDOWN, 3, 220, 220);  // a fingertip from point 1's marker
+    finger(SDL_FINGERMOTION, 3, 220, 180);
+    SDL_Event lost;
+    SDL_zero(lost);
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&lost);
+    finger(SDL_FINGERMOTION, 3, 220, 100);
+    finger(SDL_FINGERUP, 3, 220, 100);
+    ASSERT_EQ(shell("xdotool key Escape"), 0);
+    EXPECT_EQ(readkeys(6), (std::vector<int>{ext(77), ext(77), ext(73), ext(73), ext(104), 27}));
 }

@@ -18,3 +18,6 @@ const int keywake = -3;
 const int keyinterrupt = -4;
 // A decoder has no key ready yet: more bytes are needed.
 const int keynone = -5;
+// A decoder has a mouse report ready, which it keeps for the caller until the next one
+// (terminaldecoder.h); never a reader's answer.
+const int keymouse = -6;

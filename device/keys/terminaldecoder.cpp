@@ -96,10 +96,18 @@ static void pushkey(keydecoder* decoder, int key) {
     }
 }
 
+static void pushmouse(keydecoder* decoder, const mousereport& report) {
+    if (decoder->count < keydecoderqueue) {
+        decoder->reports[(decoder->first + decoder->count) % keydecoderqueue] = report;
+        pushkey(decoder, keymouse);
+    }
+}
+
 static void endsequence(keydecoder* decoder) {
     decoder->length = 0;
     decoder->escprefix = false;
     decoder->overlong = false;
+    decoder->olderreport = 0;
 }
 
 static void beginsequence(keydecoder* decoder) {
@@ -352,7 +360,26 @@ static int finishedkey(const keydecoder* decoder, uint8_t final) {
     return letterkey(final, ss3, prefix | modifier);
 }
 
+// ESC [ < button ; column ; row M (pressed or moved) or m (released), nothing between.
+static bool sgrmousereport(const keydecoder* decoder, uint8_t final, mousereport* report) {
+    if ((final != 'M' && final != 'm') || decoder->length < 3 || decoder->sequence[2] != '<') {
+        return false;
+    }
+    sequenceparameters params = parameters(decoder);
+    if (decoder->overlong || params.intermediate || params.count != 3) {
+        return false;
+    }
+    *report = {params.values[0], params.values[1], params.values[2], final == 'm'};
+    return true;
+}
+
 static void finishsequence(keydecoder* decoder, uint8_t final) {
+    mousereport report;
+    if (sgrmousereport(decoder, final, &report)) {
+        pushmouse(decoder, report);
+        endsequence(decoder);
+        return;
+    }
     int key = finishedkey(decoder, final);
     if (key >= 0 || key == keyinterrupt) {
         pushkey(decoder, key);
@@ -402,10 +429,29 @@ static void decodeafterescape(keydecoder* decoder, uint8_t byte) {
     }
 }
 
+// The older mouse report: three bytes after ESC [ M, whatever their values, each 32 more
+// than the button, the column and the row; a release says no button (3).
+static void decodeolderreportbyte(keydecoder* decoder, uint8_t byte) {
+    appendbyte(decoder, byte);
+    if (--decoder->olderreport > 0) {
+        return;
+    }
+    const uint8_t* values = decoder->sequence + 3;
+    int button = values[0] - 32;
+    bool released = (button & (32 | 64)) == 0 && (button & 3) == 3;
+    pushmouse(decoder, {button, values[1] - 32, values[2] - 32, released});
+    endsequence(decoder);
+}
+
 static void decodesequencebyte(keydecoder* decoder, uint8_t byte) {
     bool ss3 = decoder->sequence[1] == 'O';
     bool linuxform = !ss3 && decoder->length >= 3 && decoder->sequence[2] == '[';
-    if (byte == 27) {
+    if (decoder->olderreport > 0) {
+        decodeolderreportbyte(decoder, byte);
+    } else if (!ss3 && decoder->length == 2 && byte == 'M') {
+        appendbyte(decoder, byte);
+        decoder->olderreport = 3;
+    } else if (byte == 27) {
         beginsequence(decoder);  // a sequence broken off by the start of the next one
     } else if (byte < 0x20 || byte == 0x7f) {
         endsequence(decoder);
@@ -495,7 +541,14 @@ int nextdecodedkey(keydecoder* decoder) {
         return keynone;
     }
     int key = decoder->keys[decoder->first];
+    if (key == keymouse) {
+        decoder->lastreport = decoder->reports[decoder->first];
+    }
     decoder->first = (decoder->first + 1) % keydecoderqueue;
     decoder->count--;
     return key;
+}
+
+mousereport lastmousereport(const keydecoder* decoder) {
+    return decoder->lastreport;
 }

@@ -26,6 +26,16 @@ keyfamily keyfamilyofterm(const char* term);
 const int keydecoderqueue = 1024;
 const int keydecoderlimit = 32;  // longest key sequence kept; longer ones are dropped
 
+// A mouse report, in xterm's SGR form (ESC [ < button ; column ; row M, or m for a release)
+// or the older one of three bytes (ESC [ M, then each value plus 32): the button as sent
+// (0, 1, 2 the buttons, 3 none, plus 4 for Shift, 8 Alt, 16 Ctrl, 32 a motion; 64 and 65
+// the wheel up and down) and the cell, from 1.
+struct mousereport {
+    int button;
+    int column, row;
+    bool released;
+};
+
 struct keydecoder {
     keyfamily family;
     uint8_t sequence[keydecoderlimit];  // the sequence so far, from its ESC
@@ -36,7 +46,10 @@ struct keydecoder {
     bool stringesc;    // an ESC inside such a string, which ends it
     bool utf8;         // the terminal sends characters in UTF-8 (else code-page-437 bytes)
     utf8decoder text;  // a UTF-8 character so far
+    int olderreport;   // bytes still to come of a mouse report in the older form
     int keys[keydecoderqueue];
+    mousereport reports[keydecoderqueue];  // beside each keymouse among the keys
+    mousereport lastreport;                // the report of the last keymouse taken
     int first, count;
 };
 
@@ -47,6 +60,8 @@ void decodekeybyte(keydecoder* decoder, uint8_t byte);
 void decodekeytimeout(keydecoder* decoder);
 // True while a sequence has begun and is not finished (the reader then waits the timeout).
 bool keydecoderwaiting(const keydecoder* decoder);
-// The next decoded key (keyinterrupt for Ctrl-C sent as a key sequence), or keynone when
-// none is ready.
+// The next decoded key (keyinterrupt for Ctrl-C sent as a key sequence, keymouse for a
+// mouse report), or keynone when none is ready.
 int nextdecodedkey(keydecoder* decoder);
+// The report of the keymouse last taken.
+mousereport lastmousereport(const keydecoder* decoder);

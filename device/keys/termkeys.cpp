@@ -14,6 +14,7 @@ static const int loneesctimeoutms = 50;
 static const int remoteesctimeoutms = 500;
 static bool escunambiguous = false;
 static bool terminalutf8 = true;
+static bool mousewanted = false;
 
 // One decoder for the terminal being read; another descriptor starts afresh.
 static keydecoder decoder;
@@ -34,6 +35,14 @@ void setterminalkeysutf8(bool utf8) {
 
 void setescunambiguous(bool unambiguous) {
     escunambiguous = unambiguous;
+}
+
+void setterminalmouse(bool wanted) {
+    mousewanted = wanted;
+}
+
+mousereport lastterminalmouse() {
+    return lastmousereport(&decoder);
 }
 
 // How long to wait for the rest of a begun sequence; -1 for as long as it takes.
@@ -75,8 +84,11 @@ int readterminalkeyorwake(int fd, int wakefd) {
         if (key == keyinterrupt) {
             return keyquit;
         }
-        if (key >= 0) {
+        if (key >= 0 || (key == keymouse && mousewanted)) {
             return key;
+        }
+        if (key == keymouse) {
+            continue;  // a report nobody asked for: the next key
         }
         if (inputended || devicequitrequested()) {
             return keyquit;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "device/keys/keycodes.h"
+#include "device/keys/terminaldecoder.h"
 
 // Reads keys from a terminal in raw mode, through the decoder of its key sequences, with the
 // lone-Esc timeout applied: the readkey() encoding of the backends, keyquit at the end of
@@ -20,6 +21,12 @@ void setescunambiguous(bool unambiguous);
 
 // Bytes read from the terminal by someone else (the start-up query), for the next key reads.
 void feedterminalkeys(int fd, const uint8_t* bytes, size_t count);
+
+// While wanted (the terminal device shows the graphics, with mouse reporting on) a mouse
+// report is read as keymouse, the report then in lastterminalmouse(); otherwise reports are
+// passed over.
+void setterminalmouse(bool wanted);
+mousereport lastterminalmouse();
 
 int readterminalkey(int fd);
 // Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable.

@@ -2,7 +2,8 @@
 // cursor hidden, raw keys) and shows each frame as coloured character cells, or as real
 // pixels (kitty graphics, sixel) where the terminal answers that it can show them; the
 // texts drawn with outtextxy shown as real characters at their scaled place (the text and
-// cleartexts hooks). Lacks: the exact pixels in cell mode (a cell shows a few dots). Needs:
+// cleartexts hooks); the mouse's reports as the pointer's keys (mouse.cpp). Lacks: the exact
+// pixels in cell mode (a cell shows a few dots). Needs:
 // standard input and output on one terminal that is not "dumb". Whatever ends the program,
 // the terminal is given back as it was found.
 
@@ -30,6 +31,7 @@
 #include "device/terminal/cells.h"
 #include "device/terminal/imagefit.h"
 #include "device/terminal/kitty.h"
+#include "device/terminal/mouse.h"
 #include "device/terminal/query.h"
 #include "device/terminal/sixel.h"
 
@@ -83,6 +85,9 @@ struct terminalstate {
     std::vector<reducedcell> cells;
     std::string output;
 
+    pointerstate pointer;         // the mouse's keys wait there until taken
+    bool mousereporting = false;  // turned on while the graphics are shown
+
     selfpipe wakepipe;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
@@ -115,6 +120,9 @@ static void writetext(const char* text) {
 // The screen's part of giving the terminal back; only async-signal-safe calls, since a stop
 // or a fatal signal runs it too, without waiting for the output to drain.
 static void leavescreen() {
+    if (term.mousereporting) {
+        writeall(mousereportingoff, sizeof mousereportingoff - 1);
+    }
     if (term.kittykeys) {
         writeall(keyboardpop, sizeof keyboardpop - 1);
     }
@@ -143,6 +151,9 @@ static void enterscreen() {
     writeall(entersequence, sizeof entersequence - 1);
     if (term.kittykeys) {
         writeall(keyboardpush, sizeof keyboardpush - 1);
+    }
+    if (term.mousereporting) {
+        writeall(mousereportingon, sizeof mousereportingon - 1);
     }
     term.continued = 1;
     term.resized = 1;
@@ -333,6 +344,37 @@ static void drawframe() {
     writeall(term.output.data(), term.output.size());
 }
 
+// The mouse: reporting on once the terminal has answered, its reports read as keys of the
+// pointer, its keys given before the next read.
+static void startmouse(int16_t width, int16_t height) {
+    startpointer(&term.pointer, width, height);
+    writetext(mousereportingon);
+    term.mousereporting = true;
+    setterminalmouse(true);
+}
+
+static void stopmouse() {
+    term.mousereporting = false;
+    setterminalmouse(false);
+}
+
+// The picture's place as the frame is painted: cells, or an image of the place's pixels,
+// which a sixel image takes from its first cell's corner and kitty from the offsets.
+static mouseplace picturemouseplace() {
+    if (term.pixels == pixelsnone) {
+        const cellarea& area = term.picturearea;
+        return {area.left, area.top, area.columns, area.rows, 1, 1};
+    }
+    const imageplace& place = term.place;
+    bool offset = term.pixels == pixelskitty;
+    return {place.area.left * term.cellwidth + (offset ? place.offsetx : 0),
+            place.area.top * term.cellheight + (offset ? place.offsety : 0),
+            place.width,
+            place.height,
+            term.cellwidth,
+            term.cellheight};
+}
+
 static void restoreatexit() {
     if (term.isopen) {
         term.isopen = false;
@@ -386,6 +428,7 @@ static int terminalopen(int16_t width, int16_t height) {
         setescunambiguous(true);
     }
     fitpicture();
+    startmouse(width, height);
     return 1;
 }
 
@@ -408,7 +451,15 @@ static void suspend() {
 static int terminalreadkey() {
     const int ctrlz = 26;
     for (;;) {
+        int pointerkey = takepointerkey(&term.pointer);
+        if (pointerkey != nokey) {
+            return pointerkey;
+        }
         int key = readterminalkeyorwake(0, term.wakepipe.ends[0]);
+        if (key == keymouse) {
+            feedmousereport(&term.pointer, lastterminalmouse(), picturemouseplace());
+            continue;
+        }
         if (key == ctrlz) {
             suspend();
             continue;
@@ -420,6 +471,7 @@ static int terminalreadkey() {
         if (term.continued) {
             term.continued = 0;
             term.painter.valid = false;
+            pointerinput(&term.pointer, {.action = pointercancel});  // a release lost meanwhile
         }
         drawframe();
     }
@@ -432,6 +484,7 @@ static void terminalclose() {
     }
     term.isopen = false;
     giveback();
+    stopmouse();
     term.kittykeys = false;
     setescunambiguous(false);
     writetext("\x1b[H\x1b[2J");
@@ -448,6 +501,10 @@ static void terminaltext(int16_t x, int16_t y, const char* text, int16_t color) 
 
 static void terminalcleartexts() {
     term.texts.clear();
+}
+
+static void terminalpointertargets(const pointermarkers& markers) {
+    setpointermarkers(&term.pointer, markers);
 }
 
 // The console's code page decides the characters the cells may use and how the keys arrive.
@@ -468,4 +525,5 @@ const backend terminalbackend = {
     .configure = terminalconfigure,
     .text = terminaltext,
     .cleartexts = terminalcleartexts,
+    .pointertargets = terminalpointertargets,
 };

@@ -250,6 +250,12 @@ static void loaderclose() {
     module.loaded->close();
 }
 
+static void loaderpointertargets(const pointermarkers& markers) {
+    if (module.loaded->pointertargets != nullptr) {
+        module.loaded->pointertargets(markers);
+    }
+}
+
 // A new start may try a window that did not open again; a module that did not load stays
 // unloaded.
 static void loaderconfigure(const devicesettings&) {
@@ -271,4 +277,5 @@ const backend windowloaderbackend = {
     .refusal = loaderrefusal,
     .configure = loaderconfigure,
     .drawsconsole = true,
+    .pointertargets = loaderpointertargets,
 };

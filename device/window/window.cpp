@@ -3,9 +3,10 @@
 // window's own surface, so that every window pixel is a copy of one screen pixel and the
 // picture is the same on every machine, with or without a graphics card; keys by their position
 // (function and cursor keys) and as typed (characters); F11 or Alt-Enter for full screen, Print
-// Screen for a screenshot. Lacks: nothing of the screen. Needs: SDL2 and a real video driver (a
-// display). The scaler, the key map and the waker thread each have a file of their own in this
-// folder; the layout rules are the core's (device/windowplace.h), which the Windows window shares.
+// Screen for a screenshot; the mouse, its wheel and touches as the pointer's keys. Lacks: nothing
+// of the screen. Needs: SDL2 and a real video driver (a display). The scaler, the key map, the
+// pointer and the waker thread each have a file of their own in this folder; the layout rules are
+// the core's (device/windowplace.h), which the Windows window shares.
 
 #include "device/window/window.h"
 
@@ -26,9 +27,10 @@
 #include "device/system/signals.h"
 #include "device/window/display.h"
 #include "device/window/keymap.h"
-#include "device/windowplace.h"
+#include "device/window/pointing.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
+#include "device/windowplace.h"
 
 // Everything the window backend keeps, in one place.
 struct windowstate {
@@ -45,6 +47,7 @@ struct windowstate {
     bool quitting = false;        // window closed or quit asked: every key is keyquit from now
     bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
     Uint32 wakeeventtype = 0;
+    windowpointer pointer;  // the mouse and touches, whose keys wait there until taken
 };
 
 static windowstate win;
@@ -193,6 +196,14 @@ static bool windowcommand(const SDL_KeyboardEvent& event) {
     return false;
 }
 
+// A key typed comes after the pointer's keys of what was done before it.
+static void movepointerkeys() {
+    for (int key = takepointerkey(&win.pointer.translator); key != nokey;
+         key = takepointerkey(&win.pointer.translator)) {
+        win.pendingkeys.push_back(key);
+    }
+}
+
 static void keydown(const SDL_KeyboardEvent& event) {
     // Alt-x and Ctrl-x also come as the text "x"; only the combination counts. Right Alt
     // is left out: in many layouts it is AltGr, which types characters.
@@ -204,6 +215,7 @@ static void keydown(const SDL_KeyboardEvent& event) {
     if (code == keyquit) {
         win.quitting = true;
     } else if (code != nokey) {
+        movepointerkeys();
         win.pendingkeys.push_back(code);
     }
 }
@@ -212,6 +224,7 @@ static void textinput(const char* text) {
     if (win.textsuppressed) {
         return;
     }
+    movepointerkeys();
     textkeys(text, &win.pendingkeys);
 }
 
@@ -232,6 +245,8 @@ static void windowevent(const SDL_WindowEvent& event) {
 static void handleevent(const SDL_Event& event) {
     if (event.type == SDL_QUIT || (win.wakeeventtype != 0 && event.type == win.wakeeventtype)) {
         win.quitting = true;
+    } else if (windowpointerevent(&win.pointer, event)) {
+        return;
     } else if (event.type == SDL_KEYDOWN) {
         keydown(event.key);
     } else if (event.type == SDL_TEXTINPUT) {
@@ -386,6 +401,7 @@ static int windowopen(int16_t width, int16_t height) {
     win.textsuppressed = false;
     win.wakeeventtype = startwaker();
     watchxconnection(win.window);
+    startwindowpointer(&win.pointer, win.window, width, height);
     return 1;
 }
 
@@ -408,8 +424,23 @@ static int windowreadkey() {
             win.pendingkeys.pop_front();
             return code;
         }
-        // A lost display shows only in the flag above, so the wait looks up now and then.
+        // Every event that has come is taken before the pointer's keys, so that they are
+        // those of its whole travel so far; but a press waits until the keys before it are
+        // drawn, since it takes the marker under it in the frame on show.
         SDL_Event event;
+        SDL_PumpEvents();
+        bool keyswaiting = win.pointer.translator.count > 0;
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            !(keyswaiting && windowpointerpress(event))) {
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+            handleevent(event);
+            continue;
+        }
+        int pointerkey = takepointerkey(&win.pointer.translator);
+        if (pointerkey != nokey) {
+            return pointerkey;
+        }
+        // A lost display shows only in the flag above, so the wait looks up now and then.
         if (SDL_WaitEventTimeout(&event, lostdisplaycheckms)) {
             handleevent(event);
         }
@@ -418,6 +449,9 @@ static int windowreadkey() {
 
 static void windowclose() {
     stopwaker();
+    if (!xconnectionlost()) {
+        stopwindowpointer(&win.pointer);
+    }
     win.shownpixels.clear();
     win.framepresented = false;
     win.pendingkeys.clear();
@@ -441,6 +475,12 @@ static const char* windowrefusal() {
     return openfailure.empty() ? nullptr : openfailure.c_str();
 }
 
+static void windowtargets(const pointermarkers& markers) {
+    if (win.window != nullptr && !xconnectionlost()) {
+        windowpointertargets(&win.pointer, markers);
+    }
+}
+
 const backend* bezierviewwindowbackend() {
     return &windowbackend;
 }
@@ -459,4 +499,5 @@ const backend windowbackend = {
     .automatic = true,
     .refusal = windowrefusal,
     .drawsconsole = true,
+    .pointertargets = windowtargets,
 };

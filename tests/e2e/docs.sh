@@ -68,6 +68,28 @@ for variable in $variables; do
         fail "bezierview.1's ENVIRONMENT does not tell $variable, which the code reads"
 done
 
+# The pointer's numbers, which --help prints from the program's own constants, are the ones
+# the manual page and docs/pointer.md state.
+oneline() { tr '\n' ' ' | tr -s ' '; }
+helptext=$("$build/bezierview" --help | oneline)
+drag=$(sed -nE 's/.*an arrow per ([0-9]+) pixels.*/\1/p' <<<"$helptext")
+reach=$(sed -nE 's/.*within ([0-9]+) pixels of a control point.*/\1/p' <<<"$helptext")
+pinch=$(sed -nE 's/.*two fingers ([0-9]+) pixels further apart.*/\1/p' <<<"$helptext")
+if [ -z "$drag" ] || [ -z "$reach" ] || [ -z "$pinch" ]; then
+    fail "bezierview --help does not state the pointer's numbers"
+else
+    pageline=$(sed 's/\\-/-/g' "$source/dist/bezierview.1" | oneline)
+    pointerpage=$(oneline <"$source/docs/pointer.md")
+    for phrase in "one arrow key per $drag pixels" "Alt-Fn for every $drag pixels upwards" \
+        "Begun within $reach pixels" "Every $pinch pixels by which they move apart"; do
+        grep -qF "$phrase" <<<"$pageline" || fail "bezierview.1 lacks '$phrase' (see --help)"
+    done
+    for phrase in "every $drag pixels across" "Alt-Fn for every $drag pixels up" \
+        "within $reach pixels of the point's marker" "two fingers $pinch pixels further apart"; do
+        grep -qF "$phrase" <<<"$pointerpage" || fail "docs/pointer.md lacks '$phrase' (see --help)"
+    done
+fi
+
 entry="$source/dist/bezierview.desktop"
 validation=$(desktop-file-validate "$entry" 2>&1)
 status=$?

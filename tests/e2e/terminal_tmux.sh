@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer in a terminal, driven as a user would: in a detached tmux pane of 160 x 50, keys
 # sent with send-keys, the pane captured at each step. Each run checks that the terminal was
-# given back exactly (stty -g before and after, alternate screen left, cursor shown), whether
-# the viewer ends by Esc, by SIGINT, SIGTERM or SIGHUP (which act as Esc) or by a crash.
+# given back exactly (stty -g before and after, alternate screen left, cursor shown, mouse
+# reporting off), whether the viewer ends by Esc, by SIGINT, SIGTERM or SIGHUP (which act as
+# Esc) or by a crash; the last run drives the viewer with the mouse's reports.
 set -euo pipefail
 
 build=$1
@@ -46,6 +47,9 @@ SCRIPT
   tm new-session -d -s "$name" -x 160 -y 50 "bash $work/$name.sh"
   title "$name" >"$work/$name.title"
 }
+
+# Whether the program has any-motion mouse reporting and its SGR form on in the pane.
+mouseflags() { tm display-message -p -t "$1" '#{mouse_any_flag} #{mouse_sgr_flag}'; }
 
 # The pane's title, which tmux sets from the title sequences the program sends.
 title() { tm display-message -p -t "$1" '#{pane_title}'; }
@@ -117,6 +121,7 @@ expectgivenback() {
   [ "$(tm display-message -p -t "$name" '#{alternate_on}')" = 0 ] ||
     fail "$name: still on the alternate screen"
   [ "$(tm display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
+  [ "$(mouseflags "$name")" = "0 0" ] || fail "$name: mouse reporting left on"
   [ "$(title "$name")" = "$(cat "$work/$name.title")" ] ||
     fail "$name: pane title '$(title "$name")', was '$(cat "$work/$name.title")'"
 }
@@ -187,6 +192,7 @@ waitforfile "$work/crash.after"
 cmp -s "$work/crash.before" "$work/crash.after" || fail "crash: stty -g differs"
 [ "$(tm display-message -p -t crash '#{alternate_on}')" = 0 ] || fail "crash: alternate screen"
 [ "$(tm display-message -p -t crash '#{cursor_flag}')" = 1 ] || fail "crash: cursor hidden"
+[ "$(mouseflags crash)" = "0 0" ] || fail "crash: mouse reporting left on"
 echo "ok: crash"
 
 # Ctrl-Z in a shell with job control: the job stops with the terminal given back, fg brings
@@ -203,12 +209,14 @@ tm send-keys -t suspend C-z
 waitfor suspend "Stopped"
 [ "$(tm display-message -p -t suspend '#{alternate_on}')" = 0 ] || fail "suspend: alternate screen"
 [ "$(tm display-message -p -t suspend '#{cursor_flag}')" = 1 ] || fail "suspend: cursor hidden"
+[ "$(mouseflags suspend)" = "0 0" ] || fail "suspend: mouse reporting left on while stopped"
 tm send-keys -t suspend "stty -g >$work/suspend.stopped" Enter
 waitforfile "$work/suspend.stopped"
 cmp -s "$work/suspend.before" "$work/suspend.stopped" || fail "suspend: stty -g differs while stopped"
 tm send-keys -t suspend "fg" Enter
 waitfor suspend "Pressione Ctrl-Fn"
 expectpicture suspend "fg"
+[ "$(mouseflags suspend)" = "1 1" ] || fail "suspend: no mouse reporting after fg"
 tm send-keys -t suspend Escape
 waitfor suspend "Os ultimos pontos de controle mostrados sao:"
 tm send-keys -t suspend "echo status \$?" Enter
@@ -255,3 +263,73 @@ splitup local
 expectgivenback local " 11.0"
 [ "$(loopkeys local)" = "27 " ] || fail "local: the loop read '$(loopkeys local)', not Esc"
 echo "ok: a local session takes a lone Esc for Esc"
+
+# The mouse, as xterm's SGR reports typed into the pane: reporting is on only while the
+# picture is shown; four notches of the wheel down, a drag up from point 5's marker, a drag
+# on the view and a notch up are PgDn, Alt-F5, arrows and PgUp, which replay alike headless.
+# The pane's 160 x 50 cells, of the shape 1 x 2 (tmux gives no pixel size), show the 4:3
+# picture in 133 columns from column 13 (from 0): screen pixel (x, y) is in the cell of
+# column 13 + x * 133 / 640 and row y * 50 / 480, from 0.
+mousecell() { echo "$((13 + $1 * 133 / 640 + 1)) $(($2 * 50 / 480 + 1))"; }
+mousereport() { tm send-keys -t mouse -l $'\e[<'"$1;$2;$3$4"; }
+# The keys a trace's getch lines give, as a key script.
+tracedkeys() {
+  local words="" code pending=""
+  for code in $(sed -n 's/^getch //p' "$1"); do
+    if [ -z "$pending" ] && [ "$code" = 0 ]; then
+      pending=0
+      continue
+    fi
+    case "$pending:$code" in
+      :32) words+="Space " ;;
+      :27) words+="Esc " ;;
+      0:72) words+="Up " ;;
+      0:73) words+="PgUp " ;;
+      0:75) words+="Left " ;;
+      0:77) words+="Right " ;;
+      0:80) words+="Down " ;;
+      0:81) words+="PgDn " ;;
+      0:108) words+="Alt-F5 " ;;
+      *) fail "mouse: the trace has the key $pending:$code, which no report gives here" ;;
+    esac
+    pending=""
+  done
+  echo "$words"
+}
+count() { grep -o -- "$1" <<<"$2" | wc -l; }
+
+"$bin" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
+  </dev/null >/dev/null 2>&1 || fail "mouse: the headless run failed"
+# Point 5's marker on the last frame: the first of its fifth group of five pixels.
+read -r pointx pointy < <(awk '/^frame/{frames++} /^putpixel/ && frames == 4 {n++; if (n == 21) print $2, $3}' "$work/zoomed.trace")
+read -r column row < <(mousecell "$pointx" "$pointy")
+start mouse
+waitfor mouse "ESC: encerra o programa"
+[ "$(mouseflags mouse)" = "0 0" ] || fail "mouse: reporting on at the help screen"
+tm send-keys -t mouse Space
+waitfor mouse "Pressione Ctrl-Fn"
+[ "$(mouseflags mouse)" = "1 1" ] || fail "mouse: no reporting while the picture is shown"
+for notch in 1 2 3 4; do mousereport 65 80 25 M; done
+waitfor mouse "Pressione F2 para ver"
+sleep 0.5
+mousereport 0 "$column" "$row" M
+for step in 1 2 3 4; do mousereport 32 "$column" $((row - step)) M; done
+mousereport 0 "$column" $((row - 4)) m
+mousereport 0 40 30 M
+mousereport 32 50 31 M
+mousereport 32 60 32 M
+mousereport 0 60 32 m
+mousereport 2 60 32 m  # a release of a button never pressed
+mousereport 64 80 25 M
+sleep 0.5
+tm send-keys -t mouse Escape
+expectgivenback mouse " 13.0"
+keys=$(tracedkeys "$work/mouse.trace")
+[ "$(count PgDn "$keys")" = 4 ] && [ "$(count PgUp "$keys")" = 1 ] || fail "mouse: the wheel gave '$keys'"
+[ "$(count Alt-F5 "$keys")" = 2 ] || fail "mouse: the drag from point 5's marker gave '$keys'"
+[ "$(count Right "$keys")" = 6 ] && [ "$(count Down "$keys")" = 1 ] || fail "mouse: the drag gave '$keys'"
+"$bin" --device headless --keys "$keys" --trace "$work/replayed.trace" </dev/null >/dev/null 2>&1 ||
+  fail "mouse: the headless replay failed"
+cmp -s "$work/mouse.trace" "$work/replayed.trace" ||
+  fail "mouse: replaying '$keys' headless draws otherwise"
+echo "ok: the mouse's reports are keys that replay alike; a drag from point 5's marker raises it"

@@ -11,7 +11,10 @@
 #   5. Started without a terminal (standard input /dev/null, as a desktop launcher starts
 #      it): the help screen and the closing report are shown in the window, light grey text
 #      on black, and their keys are typed there; standard output still gets both.
-#   6. The window killed by the X server, then the X server itself killed: the program ends
+#   6. The mouse: four wheel notches down, a drag up from point 5's marker, a drag on the
+#      view and a notch up give PgDn, Alt-F5, arrows and PgUp in the trace, and the trace
+#      is the one a headless run of those keys writes.
+#   7. The window killed by the X server, then the X server itself killed: the program ends
 #      as Esc ends it, with the closing report and one line on standard error.
 # Called as: window_desktop.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -80,14 +83,15 @@ for attempt in $(seq 1 10); do
 done
 [ "$probeshown" = yes ] || fail "openbox shows no window"
 
-# Starts the viewer in a fresh terminal with stdout and stderr to files; the help screen's
-# key is typed in that terminal. Sets windowid.
+# Starts the viewer in a fresh terminal with stdout and stderr to files, and any further
+# options given; the help screen's key is typed in that terminal. Sets windowid.
 startviewer() {
     local helpkey=$1
+    local options=${2:-}
     rm -f "$work/out.txt" "$work/err.txt" "$work/status"
     tmux -S "$work/tmux" kill-server 2>/dev/null || true
     tmux -S "$work/tmux" new-session -d -x 100 -y 30 \
-        "cd '$work' && DISPLAY=$DISPLAY '$program' --device window >'$work/out.txt' 2>'$work/err.txt'; echo \$? >'$work/status'"
+        "cd '$work' && DISPLAY=$DISPLAY '$program' --device window $options >'$work/out.txt' 2>'$work/err.txt'; echo \$? >'$work/status'"
     waitfor "grep -q 'Pressione qualquer tecla' '$work/out.txt'" || fail "no help screen"
     tmux -S "$work/tmux" send-keys "$helpkey"
     windowid=$(timeout 10 xdotool search --sync --name '^bezierview$' | head -1) || true
@@ -211,7 +215,67 @@ expectline "Pressione qualquer tecla para continuar"
 expectline "    P[0][1] = ( -5.0,   0.0,   2.0)"
 echo "ok: help screen and report in the window without a terminal"
 
-# 6. The connection lost: one line on standard error, the report, status 0.
+# 6. The mouse: the wheel, a drag from point 5's marker, a drag on the view. The window is at
+# twice the screen's size, so screen pixel (x, y) is window pixel (2x + 1, 2y + 1).
+# The keys the trace records, as a key script.
+tracedkeys() {
+    local words="" code pending=""
+    for code in $(sed -n 's/^getch //p' "$1"); do
+        if [ -z "$pending" ] && [ "$code" = 0 ]; then
+            pending=0
+            continue
+        fi
+        case "$pending:$code" in
+            :32) words+="Space " ;;
+            :27) words+="Esc " ;;
+            0:72) words+="Up " ;;
+            0:73) words+="PgUp " ;;
+            0:75) words+="Left " ;;
+            0:77) words+="Right " ;;
+            0:80) words+="Down " ;;
+            0:81) words+="PgDn " ;;
+            0:108) words+="Alt-F5 " ;;
+            *) fail "the trace has the key $pending:$code, which no pointer gives here" ;;
+        esac
+        pending=""
+    done
+    echo "$words"
+}
+count() { grep -o -- "$1" <<<"$2" | wc -l; }
+"$program" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
+    --frames "$work/zoomed" </dev/null >/dev/null 2>&1 || fail "headless run failed"
+zoomedframe=$(ls "$work"/zoomed/frame-*.png | tail -1)
+# The centre pixel of the fifth marker of the last frame: its fifth group of five pixels.
+read -r pointx pointy < <(awk '/^frame/{frames++} /^putpixel/ && frames == 4 {n++; if (n == 21) print $2, $3}' "$work/zoomed.trace")
+[ -n "$pointy" ] && [ "$pointy" -gt 20 ] || fail "point 5 is not on the zoomed frame ($pointx, $pointy)"
+startviewer Space "--trace '$work/pointer.trace'"
+xdotool mousemove --window "$windowid" 640 480
+for notch in 1 2 3 4; do xdotool click 5; done
+waitfor "windowmatches '$zoomedframe'" || fail "four notches of the wheel do not show $(basename "$zoomedframe") of four PgDn"
+xdotool mousemove --window "$windowid" $((2 * pointx + 1)) $((2 * pointy + 1)) mousedown 1
+for step in 1 2 3 4; do xdotool mousemove --window "$windowid" $((2 * pointx + 1)) $((2 * pointy + 1 - 20 * step)); done
+xdotool mouseup 1
+xdotool mousemove --window "$windowid" 300 700 mousedown 1
+for step in 1 2 3 4; do xdotool mousemove --window "$windowid" $((300 + 40 * step)) $((700 + 20 * step)); done
+xdotool mouseup 1
+xdotool click 4
+sleep 0.5
+xdotool key Escape
+waitforend
+keys=$(tracedkeys "$work/pointer.trace")
+[ "$(count PgDn "$keys")" = 4 ] && [ "$(count PgUp "$keys")" = 1 ] ||
+    fail "the wheel gave '$keys'"
+[ "$(count Alt-F5 "$keys")" = 2 ] || fail "the drag from point 5's marker gave '$keys'"
+[ "$(count Right "$keys")" = 5 ] && [ "$(count Down "$keys")" = 2 ] || fail "the drag on the view gave '$keys'"
+expectline "    P[1][1] = (  0.0,   0.0,  13.0)"
+"$program" --device headless --keys "$keys" --trace "$work/replayed.trace" </dev/null \
+    >"$work/replayed.txt" 2>&1 || fail "the headless replay failed"
+cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
+    fail "replaying '$keys' headless draws otherwise: $(diff "$work/pointer.trace" "$work/replayed.trace" | head -5)"
+[ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
+echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
+
+# 7. The connection lost: one line on standard error, the report, status 0.
 connectionlost() {
     waitfor "[ -s '$work/status' ]" || fail "the program did not end when the connection was lost"
     [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") after the connection was lost"
