@@ -21,15 +21,17 @@
 
 static std::vector<uint8_t> scriptcodes;
 static bool usescript = false;
+static bool userafterscript = false;
 static size_t scriptposition = 0;
 static int pendingcode = -1;
 static bool ended = false;  // Esc from now on: end of input, the window closed, a signal
 static bool fromuser = false;
 static const backend* consolekeysource = nullptr;
 
-void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys) {
+void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys, bool userafter) {
     consolekeysource = consolekeys;
     usescript = script != nullptr;
+    userafterscript = userafter;
     scriptcodes = script != nullptr ? *script : std::vector<uint8_t>();
     scriptposition = 0;
     pendingcode = -1;
@@ -74,7 +76,7 @@ int readconsolekey() {
     if (consolekeysource != nullptr) {
         return consolekeysource->consolekey();
     }
-    if (!isatty(0)) {
+    if (!consoleterminal()) {
         return readinputkey();
     }
     enterrawmode(rawconsole);
@@ -87,14 +89,17 @@ static int readscriptcode() {
     return scriptposition < scriptcodes.size() ? scriptcodes[scriptposition++] : -1;
 }
 
-static int readscriptkey() {
-    int key = readpckey(readscriptcode);
-    return key < 0 ? keyesc : key;
-}
-
+// At the script's end every key is Esc, unless the user's keys are to follow it.
 static int readsourcekey() {
     if (usescript) {
-        return readscriptkey();
+        int key = readpckey(readscriptcode);
+        if (key >= 0) {
+            return key;
+        }
+        if (!userafterscript) {
+            return keyesc;
+        }
+        usescript = false;
     }
     fromuser = true;
     const backend* shown = currentbackend();
