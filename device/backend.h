@@ -47,4 +47,7 @@ struct backend {
     // standard input is no terminal and no key script is given: a window started from a
     // desktop launcher, which nobody's console would show.
     bool drawsconsole = false;
+    // A short message of the program's (code page 437) for the title bar, beside the
+    // program's name, until the next one; null for none. Null hook: no title bar to say it.
+    void (*caption)(const char* text) = nullptr;
 };

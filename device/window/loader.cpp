@@ -111,6 +111,12 @@ static void loaderclose() {
     module.loaded->close();
 }
 
+static void loadercaption(const char* text) {
+    if (module.loaded->caption != nullptr) {
+        module.loaded->caption(text);
+    }
+}
+
 // A new start may try a window that did not open again; a module that did not load stays
 // unloaded.
 static void loaderconfigure(const devicesettings&) {
@@ -132,4 +138,5 @@ const backend windowloaderbackend = {
     .refusal = loaderrefusal,
     .configure = loaderconfigure,
     .drawsconsole = true,
+    .caption = loadercaption,
 };
