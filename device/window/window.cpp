@@ -554,6 +554,7 @@ static void windowclose() {
 // What the device core has the title say beside the program's name (null: nothing).
 static void windowcaption(const char* text) {
     win.caption = text != nullptr ? titletext(text, "") : "";
+    win.notice.clear();  // what the program says now comes before an older notice
     if (win.window != nullptr) {
         showtitle();
     }
