@@ -27,7 +27,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 
 .PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
 	deps-web bench clean reference-programs test-soft test-arm64
-.PHONY: install package deps-package picture
+.PHONY: install uninstall package deps-package picture
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -43,6 +43,11 @@ install:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last `make install` or `cmake --install` from $(BUILD) put there: the files
+# of its install_manifest.txt and the folders that install made (when empty).
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 package: deps-package
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF

@@ -102,7 +102,7 @@ static void printusage(const char* program) {
         "                     console text in UTF-8 (the default) or as code page 437 bytes\n"
         "  --lang pt|en       the program's texts in Portuguese (the default) or English;\n"
         "                     the environment variable BEZIERVIEW_LANG says the same\n"
-        "  -h, --help         show this help and exit\n"
+        "  --help, -h         show this help and exit\n"
         "  --version          show the version and exit\n"
         "\n"
         "Without --keys, keys come from the window or terminal that shows the graphics, and\n"

@@ -490,7 +490,7 @@ TEST(windownodisplay, autoopenstheterminalafterasilentdisplay) {
         usleep(50000);
     }
     std::string pane = shelloutput("tmux -S " + socket + " capture-pane -p");
-    std::system(("tmux -S " + socket + " kill-server 2>/dev/null").c_str());
+    shell("tmux -S " + socket + " kill-server 2>/dev/null");  // gone already when it ended
     auto read = [&folder](const char* name) {
         std::FILE* file = std::fopen((folder / name).string().c_str(), "r");
         std::string text;

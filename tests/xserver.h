@@ -21,8 +21,10 @@ inline pid_t startquietprogram(const std::vector<std::string>& words) {
             argv.push_back(const_cast<char*>(word.c_str()));
         }
         argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+            std::freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(127);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
