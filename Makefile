@@ -45,9 +45,10 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Removes what the last `make install` or `cmake --install` from $(BUILD) put there: the files
-# of its install_manifest.txt and the folders that install made (when empty).
+# of its install_manifest.txt and the folders that install made (when empty); an install into
+# a staging folder is uninstalled with the same DESTDIR.
 uninstall:
-	cmake --build $(BUILD) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 package: deps-package
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF

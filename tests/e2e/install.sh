@@ -182,20 +182,23 @@ for background in black white; do
 done
 
 # make uninstall from the same build: every file and every folder the install made is gone.
-make -C "$source" uninstall BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
+make -C "$source" uninstall BUILD="$ownbuild" DESTDIR="$stage" >"$scratch/uninstall.log" 2>&1 ||
     fail "make uninstall failed: $(tail -5 "$scratch/uninstall.log")"
 [ -z "$(ls -A "$stage" 2>/dev/null)" ] ||
     fail "left behind by make uninstall: $(cd "$stage" && find . -mindepth 1 | head -20)"
 [ -e "$ownbuild/install_manifest.txt" ] && fail "make uninstall kept the install manifest"
-# A folder that was there before the install is kept, even when the install's files were its
-# only ones.
-mkdir -p "$scratch/kept/usr/share/applications"
-DESTDIR="$scratch/kept" cmake --install "$ownbuild" --prefix /usr >/dev/null 2>&1 ||
-    fail "cmake --install into a second staging folder failed"
+# Into a temporary prefix, where a folder was there before the install: after the uninstall
+# that folder is kept, even though the install's files were its only ones, and nothing else
+# is left.
+prefix="$scratch/prefix"
+mkdir -p "$prefix/share/applications"
+cmake --install "$ownbuild" --prefix "$prefix" >/dev/null 2>&1 ||
+    fail "cmake --install into a temporary prefix failed"
+[ -x "$prefix/bin/bezierview" ] || fail "nothing installed into the temporary prefix"
 make -C "$source" uninstall BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
-    fail "the second make uninstall failed: $(tail -5 "$scratch/uninstall.log")"
-[ "$(cd "$scratch/kept" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./usr ./usr/share ./usr/share/applications " ] ||
-    fail "make uninstall did not keep just the folders that were there: $(cd "$scratch/kept" && find . -mindepth 1)"
+    fail "make uninstall from the temporary prefix failed: $(tail -5 "$scratch/uninstall.log")"
+[ "$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./share ./share/applications " ] ||
+    fail "make uninstall did not leave just the folders that were there: $(cd "$prefix" && find . -mindepth 1)"
 
 # The Debian package of the same build: its name, version, files and the dependencies
 # dpkg-shlibdeps found, and lintian's verdict.
