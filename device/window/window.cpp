@@ -337,6 +337,9 @@ static const Uint32 framewaitmilliseconds = 300;
 // The window sized again for the frame it got, where that frame is not the one assumed, and
 // placed with its frame in the middle of the work area.
 static void fitwindowtoitsframe(int16_t width, int16_t height) {
+    if (!xwindowmanagerruns(win.window)) {
+        return;  // nobody to frame the window: the size assumed stays
+    }
     int top = 0, left = 0, bottom = 0, right = 0;
     Uint32 start = SDL_GetTicks();
     while (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) == 0 &&
@@ -346,7 +349,7 @@ static void fitwindowtoitsframe(int16_t width, int16_t height) {
         SDL_Delay(10);
     }
     if (top + left + bottom + right == 0) {
-        return;  // no frame told (no window manager): the size assumed stays
+        return;  // no frame told in time: the size assumed stays
     }
     int windowwidth = 0, windowheight = 0, shownwidth = 0, shownheight = 0;
     startsize(width, height, left + right, top + bottom, &windowwidth, &windowheight);
