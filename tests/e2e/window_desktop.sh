@@ -254,6 +254,10 @@ xdotool key space
 waitfor "! kill -0 $pid" || fail "the background job did not end after the report's key"
 grep -q 'Os ultimos pontos' "$work/out.txt" || fail "no closing report from the background job"
 grep -qx "bezierview: screen saved as $shot" "$work/err.txt" || fail "standard error: $(cat "$work/err.txt")"
+# The shell's terminal ends before the next test starts one on the same socket.
+tmuxpid=$(tmux -S "$work/tmux" display-message -p '#{pid}')
+tmux -S "$work/tmux" kill-server 2>/dev/null || true
+waitfor "! kill -0 $tmuxpid" || fail "the shell's tmux server did not end"
 echo "ok: a background job opens its window, and Print Screen saves into the pictures folder"
 
 # 6. The connection lost: one line on standard error, the report, status 0.
