@@ -17,8 +17,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 SOAK_KEYS ?= 1000000
-# What `make run` builds and `cmake --install` installs: both programs and the icons.
-INSTALLED_TARGETS = bezierview bezierplot icons
+# What `make run` builds and `cmake --install` installs: both programs, the icons and the
+# translation catalogues.
+INSTALLED_TARGETS = bezierview bezierplot icons catalogues
 
 # Any sanitizer report ends the test that met it, with a stack trace.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
@@ -28,7 +29,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 .PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
 	deps-web bench clean reference-programs test-soft test-arm64 windows package-windows \
 	test-windows deps-windows windows-fontgen
-.PHONY: install package deps-package picture
+.PHONY: install uninstall package deps-package picture
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -44,6 +45,12 @@ install:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last `make install` or `cmake --install` from $(BUILD) put there: the files
+# of its install_manifest.txt and the folders that install made (when empty); an install into
+# a staging folder is uninstalled with the same DESTDIR.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 package: deps-package
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF

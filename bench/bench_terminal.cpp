@@ -109,7 +109,9 @@ std::vector<viewerframe> runviewer(const std::string& keys) {
             frames.push_back(frame);
         }
     }
-    std::system(("rm -rf " + folder).c_str());
+    if (std::system(("rm -rf " + folder).c_str()) != 0) {
+        std::fprintf(stderr, "bench_terminal: %s is left behind\n", folder.c_str());
+    }
     return frames;
 }
 

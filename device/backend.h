@@ -51,6 +51,9 @@ struct backend {
     // Where the frame on show has the markers of its control points, given after every frame
     // (and none when graphics close), for a backend whose pointer gives keys (keys/pointer.h).
     void (*pointertargets)(const pointermarkers& markers) = nullptr;
+    // A short message of the program's (code page 437) for the title bar, beside the
+    // program's name, until the next one; null for none. Null hook: no title bar to say it.
+    void (*caption)(const char* text) = nullptr;
 };
 
 // What a backend built apart from the program (the window module) and the program that loads

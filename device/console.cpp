@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/consolewindow.h"
+#include "device/language.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
 
@@ -35,7 +36,9 @@ void consoletranslate(const char* text, size_t length, consolemode mode, std::st
     }
 }
 
+// The format is one of the program's texts, shown in the language of the run.
 int consoleprintf(const char* format, ...) {
+    format = localizedtext(format);
     char small[512];
     va_list arguments;
     va_start(arguments, format);

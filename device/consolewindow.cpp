@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/language.h"
 #include "device/text/font.h"
 
 struct consolewindowstate {
@@ -100,8 +101,13 @@ int consolewindowkey() {
     return console.shown->readkey();
 }
 
+// The closing report waits for a key, which only the title bar can tell without changing
+// the report.
 void closeconsolewindow() {
     if (console.shown != nullptr && !console.text.empty()) {
+        if (console.shown->caption != nullptr) {
+            console.shown->caption(localizedtext("Pressione qualquer tecla para fechar"));
+        }
         consolewindowkey();
     }
     if (console.shown != nullptr) {

@@ -17,6 +17,7 @@
 #include "device/keyboard.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/termkeys.h"
+#include "device/language.h"
 #include "device/messages.h"
 #include "device/system/console.h"
 #include "device/system/files.h"
@@ -35,9 +36,11 @@ const devicesettings& currentdevicesettings() {
 }
 
 // The console window is wanted when nobody's console shows the program's text: standard
-// input is no terminal, no key script stands in for the user, and the device can draw it.
+// input is no terminal of this program's (none, or one that a background job may not
+// take), no key script stands in for the user, and the device can draw it.
 static const backend* consolewindowwanted(const devicesettings& settings) {
-    if (inputisterminal() || settings.keys != nullptr || backendoverridden()) {
+    bool scriptonly = settings.keys != nullptr && !settings.keysthenuser;
+    if (consoleterminal() || scriptonly || backendoverridden()) {
         return nullptr;
     }
     return consoledrawingbackend(settings.device);
@@ -47,6 +50,10 @@ static const backend* consolewindowwanted(const devicesettings& settings) {
 static void applysettings(const devicesettings& settings, const std::vector<uint8_t>* script) {
     activesettings = settings;
     setmessageprogram(settings.program);
+    std::string reason;
+    if (!setlanguage(settings.language, &reason)) {
+        devicemessage("%s; the texts stay in Portuguese", reason.c_str());
+    }
     setconsolemode(settings.console);
     setterminalkeysutf8(settings.console != consolecp437);
     const adapter& shown = adapterof(settings.adapter);
@@ -58,7 +65,7 @@ static void applysettings(const devicesettings& settings, const std::vector<uint
             backends[i]->configure(settings);
         }
     }
-    resetkeyboard(script, consolekeybackend(settings.device));
+    resetkeyboard(script, consolekeybackend(settings.device), settings.keysthenuser);
 }
 
 static int starterror(const char* program, const std::string& message) {

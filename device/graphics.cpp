@@ -12,6 +12,7 @@
 #include "device/choice.h"
 #include "device/console.h"
 #include "device/consolewindow.h"
+#include "device/language.h"
 #include "device/messages.h"
 #include "device/png.h"
 #include "device/system/safefile.h"
@@ -286,6 +287,7 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
     if (text == nullptr) {
         text = "";
     }
+    text = localizedtext(text);
     tracetextline(x, y, text);
     requireopen();
     if (openbackend->text != nullptr) {

@@ -18,15 +18,17 @@
 
 static std::vector<uint8_t> scriptcodes;
 static bool usescript = false;
+static bool userafterscript = false;
 static size_t scriptposition = 0;
 static int pendingcode = -1;
 static bool ended = false;  // Esc from now on: end of input, the window closed, a signal
 static bool fromuser = false;
 static const backend* consolekeysource = nullptr;
 
-void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys) {
+void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys, bool userafter) {
     consolekeysource = consolekeys;
     usescript = script != nullptr;
+    userafterscript = userafter;
     scriptcodes = script != nullptr ? *script : std::vector<uint8_t>();
     scriptposition = 0;
     pendingcode = -1;
@@ -56,7 +58,7 @@ int readconsolekey() {
     }
     // A terminal that cannot be made raw is read as bytes: in WebAssembly under node every
     // standard stream says it is a terminal, /dev/null and pipes among them.
-    if (!inputisterminal() || !enterrawmode(rawconsole)) {
+    if (!consoleterminal() || !enterrawmode(rawconsole)) {
         return readinputkey();
     }
     int key = readterminalkey(0);
@@ -68,14 +70,17 @@ static int readscriptcode() {
     return scriptposition < scriptcodes.size() ? scriptcodes[scriptposition++] : -1;
 }
 
-static int readscriptkey() {
-    int key = readpckey(readscriptcode);
-    return key < 0 ? keyesc : key;
-}
-
+// At the script's end every key is Esc, unless the user's keys are to follow it.
 static int readsourcekey() {
     if (usescript) {
-        return readscriptkey();
+        int key = readpckey(readscriptcode);
+        if (key >= 0) {
+            return key;
+        }
+        if (!userafterscript) {
+            return keyesc;
+        }
+        usescript = false;
     }
     fromuser = true;
     const backend* shown = currentbackend();

@@ -8,9 +8,11 @@
 // Where keys come from: the key script when there is one; otherwise the backend showing the
 // graphics, or the console before graphics (and headless). getch (device.h) reads them.
 
-// Starts afresh: the script's codes (null: no script) and the backend that reads the
-// console's keys (null: standard input).
-void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys);
+// Starts afresh: the script's codes (null: no script), the backend that reads the console's
+// keys (null: standard input), and whether the user's keys follow the script's end (else
+// every key after it is Esc).
+void resetkeyboard(const std::vector<uint8_t>* script, const backend* consolekeys,
+                   bool userafter = false);
 // The second code of a key of two codes waits, to be given at once by the next read.
 bool secondcodewaiting();
 int16_t takesecondcode();

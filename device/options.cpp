@@ -1,15 +1,16 @@
 #include "device/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "device/adapters.h"
 #include "device/arguments.h"
-#include "device/text/excerpt.h"
 #include "device/backend.h"
 #include "device/backends.h"
 #include "device/keys/pointer.h"
+#include "device/text/excerpt.h"
 
 #ifndef BEZIER_VERSION
 #define BEZIER_VERSION "unknown"
@@ -93,13 +94,17 @@ static void printusage(const char* program) {
         "                     Alt-F1.., Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del,\n"
         "                     Esc, Enter, Tab, Backspace, Space, or one printable character.\n"
         "                     When the script is used up, every further key is Esc.\n"
+        "  --continue         with --keys: once the script is used up, the keys come from the\n"
+        "                     keyboard or standard input, as without --keys\n"
         "  --trace FILE       write one line per drawing call and key read to FILE\n"
         "  --frames DIR       write each complete frame to DIR/frame-0001.png, ...\n"
         "  --adapter %s\n"
         "                     screen of %s\n"
         "  --console utf8|cp437\n"
         "                     console text in UTF-8 (the default) or as code page 437 bytes\n"
-        "  --help             show this help and exit\n"
+        "  --lang pt|en       the program's texts in Portuguese (the default) or English;\n"
+        "                     the environment variable BEZIERVIEW_LANG says the same\n"
+        "  --help, -h         show this help and exit\n"
         "  --version          show the version and exit\n"
         "\n"
         "Without --keys, keys come from the window or terminal that shows the graphics, and\n"
@@ -137,6 +142,7 @@ struct choice {
 };
 
 static const choice consolechoices[] = {{"utf8", consoleutf8}, {"cp437", consolecp437}};
+static const choice languagechoices[] = {{"pt", languageportuguese}, {"en", languageenglish}};
 
 template <size_t count>
 static bool pick(const choice (&choices)[count], const char* word, int* value) {
@@ -160,6 +166,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
         s->adapter = adapternamed(value)->kind;
     } else if (name == "--console" && pick(consolechoices, value, &picked)) {
         s->console = static_cast<consolemode>(picked);
+    } else if (name == "--lang" && pick(languagechoices, value, &picked)) {
+        s->language = static_cast<textlanguage>(picked);
     } else if (name == "--keys") {
         s->keys = value;
     } else if (name == "--trace") {
@@ -182,15 +190,15 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
 
 static bool takesvalue(const std::string& name) {
     return name == "--device" || name == "--adapter" || name == "--console" || name == "--keys" ||
-           name == "--trace" || name == "--frames";
+           name == "--trace" || name == "--frames" || name == "--lang";
 }
 
-// --help and --version take no value; said so rather than calling them unknown.
+// --help (or -h) and --version take no value; said so rather than calling them unknown.
 static int plainoption(const argumentcursor& cursor, const char* program) {
     if (cursor.attached != nullptr) {
         return optionerror(program, "option '" + cursor.name + "' takes no value");
     }
-    if (cursor.name == "--help") {
+    if (cursor.name == "--help" || cursor.name == "-h") {
         printusage(program);
     } else {
         std::printf("%s %s\n", program, BEZIER_VERSION);
@@ -198,16 +206,43 @@ static int plainoption(const argumentcursor& cursor, const char* program) {
     return 0;
 }
 
+// BEZIERVIEW_LANG chooses the language as --lang does; the option, later, has the last word.
+static bool languagefromenvironment(devicesettings* settings, std::string* message) {
+    const char* value = std::getenv("BEZIERVIEW_LANG");
+    int picked = 0;
+    if (value == nullptr || *value == 0) {
+        return true;
+    }
+    if (!pick(languagechoices, value, &picked)) {
+        *message = "invalid value '" + std::string(value) + "' for BEZIERVIEW_LANG";
+        return false;
+    }
+    settings->language = static_cast<textlanguage>(picked);
+    return true;
+}
+
 int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings) {
     settings->program = program;
+    std::string message;
+    if (!languagefromenvironment(settings, &message)) {
+        return optionerror(program, message);
+    }
     argumentcursor cursor = startarguments(argc, argv);
     while (nextargument(&cursor)) {
         const std::string& name = cursor.name;
-        if (!cursor.isoption) {
+        bool shorthelp = !cursor.optionsended && name == "-h";
+        if (!cursor.isoption && !shorthelp) {
             return optionerror(program, "unexpected argument '" + excerptedtext(name) + "'");
         }
-        if (name == "--help" || name == "--version") {
+        if (name == "--help" || name == "--version" || shorthelp) {
             return plainoption(cursor, program);
+        }
+        if (name == "--continue") {
+            if (cursor.attached != nullptr) {
+                return optionerror(program, "option '--continue' takes no value");
+            }
+            settings->keysthenuser = true;
+            continue;
         }
         if (!takesvalue(name)) {
             return optionerror(program, "unknown option '" + excerptedtext(name) + "'");
@@ -216,10 +251,12 @@ int parsedeviceoptions(int argc, char** argv, const char* program, devicesetting
         if (value == nullptr) {
             return optionerror(program, "option '" + name + "' needs a value");
         }
-        std::string message;
         if (!applyoption(name, value, settings, &message)) {
             return optionerror(program, message);
         }
+    }
+    if (settings->keysthenuser && settings->keys == nullptr) {
+        return optionerror(program, "option '--continue' needs --keys");
     }
     return -1;
 }

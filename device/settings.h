@@ -6,12 +6,17 @@
 
 enum adapterkind { adaptervga, adapterega, adapterega64 };
 enum consolemode { consoleutf8, consolecp437 };
+// The language of the program's own texts: Portuguese, as written, or English from the
+// translation catalogue.
+enum textlanguage { languageportuguese, languageenglish };
 
 struct devicesettings {
     const char* device = "auto";  // a backend's name, or auto
     adapterkind adapter = adaptervga;
     consolemode console = consoleutf8;
-    const char* keys = nullptr;          // key script, or null
+    const char* keys = nullptr;  // key script, or null
+    bool keysthenuser = false;   // once the script is used up, the user's keys follow
+    textlanguage language = languageportuguese;
     const char* tracepath = nullptr;     // trace file, or null
     const char* framesdir = nullptr;     // folder for frame PNGs, or null
     const char* program = "bezierview";  // name for messages, set by parsedeviceoptions

@@ -23,6 +23,7 @@
 #include "device/palette.h"
 #include "device/png.h"
 #include "device/system/signals.h"
+#include "device/window/picturesfolder.h"
 #include "device/window/scaler.h"
 #include "device/window/window.h"
 #include "device/windowplace.h"
@@ -164,8 +165,8 @@ screenshot takescreenshot(const std::string& id) {
 // not start fails every test that needs it (a failure in SetUpTestSuite would only skip them,
 // and a skipped test proves nothing); the waits are long, since a loaded machine may take
 // seconds to start an X server and a window manager.
-std::string startdesktop() {
-    desktopserver = startxserver();
+std::string startdesktop(const std::string& screensize = "1920x1080") {
+    desktopserver = startxserver(screensize);
     xdisplay = desktopserver.display;
     if (xdisplay.empty()) {
         return "Xvfb did not start";
@@ -530,7 +531,7 @@ TEST(windownodisplay, autoopenstheterminalafterasilentdisplay) {
         usleep(50000);
     }
     std::string pane = shelloutput("tmux -S " + socket + " capture-pane -p");
-    std::system(("tmux -S " + socket + " kill-server 2>/dev/null").c_str());
+    shell("tmux -S " + socket + " kill-server 2>/dev/null");  // gone already when it ended
     auto read = [&folder](const char* name) {
         std::FILE* file = std::fopen((folder / name).string().c_str(), "r");
         std::string text;
@@ -921,17 +922,102 @@ TEST_F(windowtest, fullscreenkeepsthepicture) {
     }
 }
 
+// A home of its own for a test, with the environment that names it; both put back after.
+struct temporaryhome {
+    std::filesystem::path folder;
+    std::string savedhome, savedconfig;
+    bool hadconfig = false;
+    explicit temporaryhome(const std::string& name) {
+        folder = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "work");
+        savedhome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+        hadconfig = std::getenv("XDG_CONFIG_HOME") != nullptr;
+        savedconfig = hadconfig ? std::getenv("XDG_CONFIG_HOME") : "";
+        setenv("HOME", folder.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    void userdirs(const std::string& text) const {
+        std::filesystem::create_directories(folder / ".config");
+        FILE* file = std::fopen((folder / ".config" / "user-dirs.dirs").c_str(), "w");
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    }
+    ~temporaryhome() {
+        setenv("HOME", savedhome.c_str(), 1);
+        if (hadconfig) {
+            setenv("XDG_CONFIG_HOME", savedconfig.c_str(), 1);
+        }
+        std::filesystem::remove_all(folder);
+    }
+};
+
+// The pictures folder as xdg-user-dirs names it, else ~/Pictures, else the current folder.
+TEST(windowpictures, thexdgfolderthenpicturesthenthecurrentfolder) {
+    const struct {
+        const char* line;
+        const char* named;  // "" for none; H stands for the home folder
+    } entries[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Imagens\"", "H/Imagens"},
+        {"  XDG_PICTURES_DIR=\"/srv/shots\"  # shared", "/srv/shots"},
+        {"XDG_PICTURES_DIR=\"$HOME/My\\\"Shots\"", "H/My\"Shots"},
+        {"XDG_PICTURES_DIR=\"$HOME\"", "H"},
+        {"# XDG_PICTURES_DIR=\"$HOME/Imagens\"", ""},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", ""},
+        {"XDG_PICTURES_DIR=\"relative/Imagens\"", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/Imagens", ""},
+        {"XDG_PICTURES_DIR=$HOME/Imagens", ""},
+    };
+    for (const auto& entry : entries) {
+        std::string expected = entry.named;
+        if (!expected.empty() && expected[0] == 'H') {
+            expected = "/home/u" + expected.substr(1);
+        }
+        EXPECT_EQ(xdgpicturesentry(entry.line, "/home/u"), expected) << entry.line;
+    }
+    temporaryhome home("test_window_pictures");
+    std::string root = home.folder.string();
+    EXPECT_EQ(picturesfolder(), "");
+    std::filesystem::create_directories(home.folder / "Pictures");
+    EXPECT_EQ(picturesfolder(), root + "/Pictures");
+    home.userdirs("XDG_PICTURES_DIR=\"$HOME/Imagens\"\n");
+    EXPECT_EQ(picturesfolder(), root + "/Pictures");  // named, but not there
+    std::filesystem::create_directories(home.folder / "Imagens");
+    EXPECT_EQ(picturesfolder(), root + "/Imagens");
+    home.userdirs("XDG_PICTURES_DIR=\"$HOME/\"\n");  // switched off
+    EXPECT_EQ(picturesfolder(), root + "/Pictures");
+    std::filesystem::create_directories(home.folder / "elsewhere");
+    FILE* file = std::fopen((home.folder / "elsewhere" / "user-dirs.dirs").c_str(), "w");
+    std::fputs("XDG_PICTURES_DIR=\"$HOME/Imagens\"\n", file);
+    std::fclose(file);
+    setenv("XDG_CONFIG_HOME", (root + "/elsewhere").c_str(), 1);
+    EXPECT_EQ(picturesfolder(), root + "/Imagens");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+std::string windowtitle(const std::string& id) {
+    std::string title = shelloutput("xdotool getwindowname " + id + " 2>/dev/null");
+    while (!title.empty() && title.back() == '\n') {
+        title.pop_back();
+    }
+    return title;
+}
+
+// Print Screen saves the picture shown under the next free number in the pictures folder,
+// and the title bar says where for a few seconds; a folder that cannot be written is said
+// there too.
 TEST_F(windowtest, printscreensavesnumberedpngs) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("test_window_shots_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    temporaryhome home("test_window_shots");
+    std::filesystem::path shots = home.folder / "Imagens";
+    std::filesystem::create_directories(shots);
+    home.userdirs("XDG_PICTURES_DIR=\"$HOME/Imagens\"\n");
     std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(home.folder / "work");
     openwindow(640, 350);
     ASSERT_EQ(shell("xdotool key Print Print Escape"), 0);
     EXPECT_EQ(readkeys(1), std::vector<int>{27});
     for (const char* number : {"0001", "0002"}) {
-        std::string name = std::string(windowname()) + "-" + number + ".png";
+        std::string name = (shots / (std::string(windowname()) + "-" + number + ".png")).string();
         std::vector<uint8_t> pixels;
         int16_t width = 0, height = 0;
         std::string error;
@@ -941,9 +1027,55 @@ TEST_F(windowtest, printscreensavesnumberedpngs) {
         EXPECT_EQ(height, 350);
         EXPECT_EQ(pixels, frame);
     }
-    EXPECT_FALSE(std::filesystem::exists(std::string(windowname()) + "-0003.png"));
+    EXPECT_FALSE(std::filesystem::exists(shots / (std::string(windowname()) + "-0003.png")));
+    EXPECT_TRUE(std::filesystem::is_empty(home.folder / "work"));
+    EXPECT_EQ(windowtitle(id), std::string(windowname()) + " - Tela salva em " +
+                                   (shots / (std::string(windowname()) + "-0002.png")).string());
+    std::filesystem::permissions(
+        shots, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    bool root = geteuid() == 0;  // root writes anywhere: nothing to refuse
+    ASSERT_EQ(shell("xdotool key Print Escape"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{27});
+    if (!root) {
+        EXPECT_EQ(windowtitle(id),
+                  std::string(windowname()) + " - Nao foi possivel salvar a tela em " +
+                      (shots / (std::string(windowname()) + "-0003.png")).string() +
+                      ": Permission denied");
+    }
+    std::filesystem::permissions(shots, std::filesystem::perms::owner_all);
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
+}
+
+// The notice gives the title back to the program's name after a few seconds.
+TEST_F(windowtest, thetitlesaysthenoticeforafewseconds) {
+    temporaryhome home("test_window_notice");
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(home.folder / "work");
+    openwindow(640, 480);
+    ASSERT_EQ(shell("(xdotool key Print; sleep 7; xdotool key Escape) &"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{27});
+    EXPECT_EQ(windowtitle(id), windowname());
+    EXPECT_TRUE(
+        std::filesystem::exists(home.folder / "work" / (std::string(windowname()) + "-0001.png")));
+    std::filesystem::current_path(previous);
+}
+
+// The window carries the program's icon (_NET_WM_ICON: width, height, then the pixels).
+TEST_F(windowtest, thewindowhastheprogramsicon) {
+    openwindow(640, 480);
+    std::string icon = shelloutput("xprop -id " + id +
+                                   " -f _NET_WM_ICON 32c ' = $0 x $1, $2, $1000\\n' _NET_WM_ICON");
+    // 48 x 48 ARGB pixels: the top-left corner outside the round tile, a pixel of the tile's
+    // edge row opaque.
+    unsigned width = 0, height = 0, corner = 1, edge = 0;
+    ASSERT_EQ(std::sscanf(icon.c_str(), "_NET_WM_ICON(CARDINAL) = %u x %u, %u, %u", &width, &height,
+                          &corner, &edge),
+              4)
+        << icon;
+    EXPECT_EQ(width, 48u);
+    EXPECT_EQ(height, 48u);
+    EXPECT_EQ(corner >> 24, 0u);
+    EXPECT_EQ(edge >> 24, 255u);
 }
 
 TEST_F(windowtest, closerequestquits) {
@@ -1176,4 +1308,27 @@ TEST_F(windowtest, fingersdragandpinch) {
     finger(SDL_FINGERUP, 3, 220, 100);
     ASSERT_EQ(shell("xdotool key Escape"), 0);
     EXPECT_EQ(readkeys(6), (std::vector<int>{ext(77), ext(77), ext(73), ext(73), ext(104), 27}));
+}
+
+// A desktop of 1600 x 1000: the picture at twice its size and the window manager's frame
+// around it fit, so the window opens at 1280 x 960, whole inside the work area.
+class smalldesktoptest : public windowtest {
+   protected:
+    static void SetUpTestSuite() { desktopfailure = startdesktop("1600x1000"); }
+};
+
+TEST_F(smalldesktoptest, thewindowopensatthelargestscalethatfits) {
+    openwindow(640, 480);
+    std::string geometry = shelloutput("xwininfo -id " + id + " | grep -E 'Width|Height'");
+    EXPECT_NE(geometry.find("Width: 1280"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Height: 960"), std::string::npos) << geometry;
+    SDL_Window* window = SDL_GetGrabbedWindow();
+    int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0;
+    ASSERT_EQ(SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right), 0);
+    SDL_GetWindowPosition(window, &x, &y);
+    EXPECT_GT(top, 0) << "no frame told";
+    EXPECT_GE(y - top, 0);
+    EXPECT_LE(y + 960 + bottom, 1000);
+    EXPECT_GE(x - left, 0);
+    EXPECT_LE(x + 1280 + right, 1600);
 }

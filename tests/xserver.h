@@ -21,8 +21,10 @@ inline pid_t startquietprogram(const std::vector<std::string>& words) {
             argv.push_back(const_cast<char*>(word.c_str()));
         }
         argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+            std::freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(127);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -42,10 +44,11 @@ struct xserver {
     std::string display;  // ":N", or empty when the server did not start
 };
 
-// Xvfb with one 1920 x 1080 screen in 24-bit colour and no TCP. It picks a free display
-// number itself and writes it to the descriptor given, so that runs side by side never
-// race for one; only the server holds the writing end, so the read ends if it dies first.
-inline xserver startxserver() {
+// Xvfb with one screen in 24-bit colour (1920 x 1080 unless another size is given) and no
+// TCP. It picks a free display number itself and writes it to the descriptor given, so
+// that runs side by side never race for one; only the server holds the writing end, so the
+// read ends if it dies first.
+inline xserver startxserver(const std::string& screensize = "1920x1080") {
     xserver server;
     int fds[2];
     if (pipe(fds) != 0) {
@@ -53,7 +56,7 @@ inline xserver startxserver() {
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     server.pid = startquietprogram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                    "1920x1080x24", "-nolisten", "tcp"});
+                                    screensize + "x24", "-nolisten", "tcp"});
     close(fds[1]);
     std::string number;
     char c;

@@ -15,9 +15,11 @@
 #include "surface/surface.h"
 
 // Draws the viewer's start wireframe on the headless screen and writes it, reduced to a
-// square on black, as the program's icon: icongen FOLDER SIZE... writes
-// FOLDER/bezierview-SIZE.png for each size. The icon is drawn by the program's own code, so
-// it shows the patch exactly as the viewer starts with it.
+// square, as the program's icon: icongen FOLDER SIZE... writes FOLDER/bezierview-SIZE.png for
+// each size, and FOLDER/windowicon.h, the icon of windowiconsize pixels as RGBA bytes for the
+// window to show. The icon is drawn by the program's own code, so it shows the patch exactly
+// as the viewer starts with it: its blue lines on a light tile with round corners, which
+// stands out on dark and light panels alike, down to 16 pixels.
 
 namespace {
 
@@ -77,7 +79,7 @@ box squarearound(const screenpicture& picture) {
     }
     double width = right - left + 1;
     double height = bottom - top + 1;
-    double side = std::max(width, height) * 1.06;
+    double side = std::max(width, height) * 1.2;  // room for the tile's round corners
     return {left + width / 2 - side / 2, top + height / 2 - side / 2, side};
 }
 
@@ -132,7 +134,7 @@ std::vector<double> intensities(const screenpicture& picture, int size) {
     return values;
 }
 
-bool writepng(const std::string& path, int size, const std::vector<uint8_t>& rgb) {
+bool writepng(const std::string& path, int size, const std::vector<uint8_t>& rgba) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
@@ -146,27 +148,64 @@ bool writepng(const std::string& path, int size, const std::vector<uint8_t>& rgb
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int row = 0; row < size; ++row) {
-        png_write_row(png, &rgb[static_cast<size_t>(row) * size * 3]);
+        png_write_row(png, &rgba[static_cast<size_t>(row) * size * 4]);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
 }
 
-bool writeicon(const screenpicture& picture, const std::string& folder, int size) {
+// How much of a pixel lies inside the tile: a square with corners rounded to a fifth of its
+// side, the edge smoothed over one pixel.
+double tilecover(int size, int column, int row) {
+    double radius = size * 0.2;
+    double x = column + 0.5, y = row + 0.5;
+    double cx = std::clamp(x, radius, size - radius);
+    double cy = std::clamp(y, radius, size - radius);
+    double outside = std::hypot(x - cx, y - cy) - radius;
+    return std::clamp(0.5 - outside, 0.0, 1.0);
+}
+
+const uint8_t tilecolour[3] = {0xF2, 0xF2, 0xEC};
+
+// The wireframe's colour over the tile, as much as it covers each pixel.
+std::vector<uint8_t> iconpixels(const screenpicture& picture, int size) {
     std::vector<double> values = intensities(picture, size);
-    std::vector<uint8_t> rgb(values.size() * 3);
+    std::vector<uint8_t> rgba(values.size() * 4);
     for (size_t i = 0; i < values.size(); ++i) {
+        int column = static_cast<int>(i % size), row = static_cast<int>(i / size);
         for (int channel = 0; channel < 3; ++channel) {
-            rgb[i * 3 + channel] = static_cast<uint8_t>(
-                std::lround(values[i] * vgapalette[picture.colour & 15][channel]));
+            double line = vgapalette[picture.colour & 15][channel];
+            rgba[i * 4 + channel] = static_cast<uint8_t>(
+                std::lround(values[i] * line + (1 - values[i]) * tilecolour[channel]));
         }
+        rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(255 * tilecover(size, column, row)));
     }
-    return writepng(folder + "/bezierview-" + std::to_string(size) + ".png", size, rgb);
+    return rgba;
+}
+
+const int windowiconsize = 48;
+
+bool writeheader(const std::string& path, const std::vector<uint8_t>& rgba) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fprintf(file,
+                 "// Made by tools/icongen: the program's icon, %d x %d RGBA bytes.\n"
+                 "#pragma once\n"
+                 "static const int windowiconsize = %d;\n"
+                 "static const unsigned char windowiconpixels[%zu] = {",
+                 windowiconsize, windowiconsize, windowiconsize, rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        std::fprintf(file, "%s%u,", i % 16 == 0 ? "\n    " : " ", rgba[i]);
+    }
+    std::fprintf(file, "\n};\n");
+    return std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -187,10 +226,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "icongen: bad size '%s'\n", argv[k]);
             return 2;
         }
-        if (!writeicon(picture, argv[1], size)) {
+        std::string path = std::string(argv[1]) + "/bezierview-" + std::to_string(size) + ".png";
+        if (!writepng(path, size, iconpixels(picture, size))) {
             std::fprintf(stderr, "icongen: cannot write the %d-pixel icon to %s\n", size, argv[1]);
             return 1;
         }
+    }
+    std::string header = std::string(argv[1]) + "/windowicon.h";
+    if (!writeheader(header, iconpixels(picture, windowiconsize))) {
+        std::fprintf(stderr, "icongen: cannot write %s\n", header.c_str());
+        return 1;
     }
     return 0;
 }

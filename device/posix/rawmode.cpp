@@ -33,6 +33,16 @@ static struct termios rawsettings(rawkind kind) {
     return settings;
 }
 
+// A terminal whose foreground group cannot be read is not the controlling one, and setting
+// its modes stops nobody.
+bool consoleterminal() {
+    if (!isatty(0)) {
+        return false;
+    }
+    pid_t foreground = tcgetpgrp(0);
+    return foreground < 0 || foreground == getpgrp();
+}
+
 static void leaveatexit() {
     leaverawmode();
 }

@@ -9,6 +9,10 @@
 // (Ctrl-C, Ctrl-Z, Ctrl-\); the terminal device is raw while it is open, and Ctrl-Z and
 // Ctrl-\ reach it as keys.
 enum rawkind { rawconsole, rawgraphics };
+// Standard input is a terminal that the program may take: a terminal, and not the terminal
+// of a job in the background (`bezierview &`), which setting its modes would stop. A
+// background job's terminal counts as none: its keys come from elsewhere.
+bool consoleterminal();
 // False (the terminal left alone) when standard input is no terminal.
 bool enterrawmode(rawkind kind);
 // Back to the saved settings; at once, or once the output has drained. Safe in a signal

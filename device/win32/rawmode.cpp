@@ -23,6 +23,13 @@ static void leaveatexit() {
     leaverawmode();
 }
 
+// A console has no jobs in the background: the program's console is the one it may take.
+bool consoleterminal() {
+    DWORD mode = 0;
+    HANDLE input = consoleinput();
+    return input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
+}
+
 bool enterrawmode(rawkind kind) {
     DWORD found = 0;
     if (!raw && !GetConsoleMode(consoleinput(), &found)) {

@@ -11,3 +11,6 @@ displaycheck checkxdisplay(const char* name, int milliseconds, int* connection);
 // of ending the process, and is said on standard error.
 void watchxconnection(SDL_Window* window);
 bool xconnectionlost();
+// Whether a window manager runs on the window's X display (one that says so, as every
+// current one does, through _NET_SUPPORTING_WM_CHECK); true where the display is not X's.
+bool xwindowmanagerruns(SDL_Window* window);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "device/system/programfolder.h"
+
 // The module is looked for beside the program (the build tree), then in the installed
 // module folder, named relative to the installed program; only when a display is named,
 // since without one the window cannot open and the module would map SDL for nothing. A
@@ -44,22 +46,6 @@ static const char* nodisplay() {
 
 // The program's folder as the kernel knows it. Without /proc (a chroot, a sandbox) it cannot
 // be known, and no guess is made: the current folder would load whatever module lies there.
-static bool programfolder(std::string* folder) {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) {
-        int error = length < 0 ? errno : ENAMETOOLONG;
-        module.reason = std::string(
-                            "the window module is not looked for: the program's own "
-                            "folder is unknown (/proc/self/exe: ") +
-                        std::strerror(error) + ")";
-        return false;
-    }
-    std::string program(path, static_cast<size_t>(length));
-    *folder = program.substr(0, program.rfind('/') + 1);
-    return true;
-}
-
 template <typename entry>
 static entry lookup(void* handle, const char* name) {
     return reinterpret_cast<entry>(dlsym(handle, name));
@@ -133,7 +119,9 @@ static bool moduleiswhole(const std::string& place) {
 // be loaded (cut short, SDL missing) says so; otherwise the places looked in are named.
 static void* openmodule(std::string* opened) {
     std::string folder;
-    if (!programfolder(&folder)) {
+    std::string why;
+    if (!programfolder(&folder, &why)) {
+        module.reason = "the window module is not looked for: " + why;
         return nullptr;
     }
     const std::string places[] = {folder + modulename,
@@ -256,6 +244,12 @@ static void loaderpointertargets(const pointermarkers& markers) {
     }
 }
 
+static void loadercaption(const char* text) {
+    if (module.loaded->caption != nullptr) {
+        module.loaded->caption(text);
+    }
+}
+
 // A new start may try a window that did not open again; a module that did not load stays
 // unloaded.
 static void loaderconfigure(const devicesettings&) {
@@ -278,4 +272,5 @@ const backend windowloaderbackend = {
     .configure = loaderconfigure,
     .drawsconsole = true,
     .pointertargets = loaderpointertargets,
+    .caption = loadercaption,
 };

@@ -5,8 +5,10 @@
 // (function and cursor keys) and as typed (characters); F11 or Alt-Enter for full screen, Print
 // Screen for a screenshot; the mouse, its wheel and touches as the pointer's keys. Lacks: nothing
 // of the screen. Needs: SDL2 and a real video driver (a display). The scaler, the key map, the
-// pointer and the waker thread each have a file of their own in this folder; the layout rules are
-// the core's (device/windowplace.h), which the Windows window shares.
+// pointer, the waker thread and the pictures folder each have a file of their own in this
+// folder; the layout rules are the core's (device/windowplace.h), which the Windows window
+// shares. The title bar, outside the picture, says what the picture cannot: where a screenshot
+// went, that a key closes the closing report.
 
 #include "device/window/window.h"
 
@@ -23,14 +25,19 @@
 #include <vector>
 
 #include "device/backend.h"
+#include "device/language.h"
 #include "device/png.h"
 #include "device/system/signals.h"
+#include "device/text/cp437.h"
+#include "device/text/utf8.h"
 #include "device/window/display.h"
 #include "device/window/keymap.h"
+#include "device/window/picturesfolder.h"
 #include "device/window/pointing.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
 #include "device/windowplace.h"
+#include "windowicon.h"  // made by the build: the program's icon as RGBA pixels
 
 // Everything the window backend keeps, in one place.
 struct windowstate {
@@ -48,6 +55,9 @@ struct windowstate {
     bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
     Uint32 wakeeventtype = 0;
     windowpointer pointer;  // the mouse and touches, whose keys wait there until taken
+    std::string caption;    // what the title says beside the program's name, until taken back
+    std::string notice;     // said instead for a few seconds (a screenshot's file)
+    Uint32 noticeend = 0;   // SDL ticks when the notice gives way to the caption
 };
 
 static windowstate win;
@@ -127,26 +137,76 @@ static void showframe(const uint8_t* pixels) {
     showscreenareas(areas);
 }
 
-// Screenshots: the next free numbered name in the current folder, reserved before writing
-// so that no file is ever overwritten.
+// The title bar: the program's name, and after it the notice while it lasts, else the caption.
+
+static const Uint32 noticemilliseconds = 5000;
+
+static void showtitle() {
+    const std::string& said = !win.notice.empty() ? win.notice : win.caption;
+    std::string title = program_invocation_short_name;
+    SDL_SetWindowTitle(win.window, said.empty() ? title.c_str() : (title + " - " + said).c_str());
+}
+
+// The title's words for a message of the program's, in UTF-8; its arguments (file names, the
+// system's reasons) are put in as they are.
+static std::string titletext(const char* message, const std::string& first,
+                             const std::string& second = "") {
+    std::string text = localizedtext(message);
+    std::string shown;
+    for (char c : text) {
+        appendutf8(cp437unicode(static_cast<uint8_t>(c)), &shown);
+    }
+    std::vector<char> line(shown.size() + first.size() + second.size() + 1);
+    std::snprintf(line.data(), line.size(), shown.c_str(), first.c_str(), second.c_str());
+    return line.data();
+}
+
+static void shownotice(const std::string& text) {
+    win.notice = text;
+    win.noticeend = SDL_GetTicks() + noticemilliseconds;
+    showtitle();
+}
+
+static void endnoticewhendue() {
+    if (!win.notice.empty() && SDL_TICKS_PASSED(SDL_GetTicks(), win.noticeend)) {
+        win.notice.clear();
+        showtitle();
+    }
+}
+
+// Screenshots: the next free numbered name in the pictures folder, reserved before writing
+// so that no file is ever overwritten. Each one is told on standard error and, for a few
+// seconds, in the title bar.
+
+static void screenshotfailed(const std::string& name, const std::string& reason) {
+    if (name.empty()) {
+        std::fprintf(stderr, "%s: cannot save the screen: %s\n", program_invocation_short_name,
+                     reason.c_str());
+        shownotice(titletext("Nao foi possivel salvar a tela: %s", reason));
+    } else {
+        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
+                     program_invocation_short_name, name.c_str(), reason.c_str());
+        shownotice(titletext("Nao foi possivel salvar a tela em %s: %s", name, reason));
+    }
+}
 
 static std::string reservescreenshotname() {
+    std::string folder = picturesfolder();
     for (int number = 1; number <= 9999; ++number) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s-%04d.png", program_invocation_short_name, number);
-        int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        char file[64];
+        std::snprintf(file, sizeof file, "%s-%04d.png", program_invocation_short_name, number);
+        std::string name = folder.empty() ? file : folder + "/" + file;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
             return name;
         }
         if (errno != EEXIST) {
-            std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
-                         program_invocation_short_name, name, std::strerror(errno));
+            screenshotfailed(name, std::strerror(errno));
             return "";
         }
     }
-    std::fprintf(stderr, "%s: cannot save the screen: every numbered name is taken\n",
-                 program_invocation_short_name);
+    screenshotfailed("", "every numbered name is taken");
     return "";
 }
 
@@ -163,10 +223,10 @@ static void savescreenshot() {
                        &error)) {
         std::fprintf(stderr, "%s: screen saved as %s\n", program_invocation_short_name,
                      name.c_str());
+        shownotice(titletext("Tela salva em %s", name));
     } else {
         std::remove(name.c_str());
-        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
-                     program_invocation_short_name, name.c_str(), error.c_str());
+        screenshotfailed(name, error);
     }
 }
 
@@ -263,17 +323,71 @@ static bool realdisplay(const char* driver) {
            std::strcmp(driver, "offscreen") != 0;
 }
 
-static void startsize(int16_t width, int16_t height, int* windowwidth, int* windowheight) {
-    int pictureheight = displayheight(width, width, height);
-    SDL_Rect desktop = {0, 0, width, pictureheight};
+// The window's first size: the largest whole scale whose picture and the window manager's
+// frame around it fit in the work area (the desktop less its panels). The frame is known only
+// once the window is shown; until then a title bar and borders of common size are assumed.
+static const int assumedframewidth = 16;
+static const int assumedframeheight = 40;
+
+static SDL_Rect workarea(int16_t width, int16_t height) {
+    SDL_Rect desktop = {0, 0, width, displayheight(width, width, height)};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
         SDL_GetDisplayBounds(0, &desktop);
     }
-    // Leave room for the window's frame and title bar.
-    int factor = startscale(desktop.w - 16, desktop.h - 64, width, height);
+    return desktop;
+}
+
+static void startsize(int16_t width, int16_t height, int framewidth, int frameheight,
+                      int* windowwidth, int* windowheight) {
+    int pictureheight = displayheight(width, width, height);
+    SDL_Rect desktop = workarea(width, height);
+    int factor = startscale(desktop.w - framewidth, desktop.h - frameheight, width, height);
     pictureplace place = placepicture(factor * width, factor * pictureheight, width, height);
     *windowwidth = place.width;
     *windowheight = place.height;
+}
+
+// How long the window manager may take to put its frame around the new window.
+static const Uint32 framewaitmilliseconds = 300;
+
+// The window sized again for the frame it got, where that frame is not the one assumed, and
+// placed with its frame in the middle of the work area.
+static void fitwindowtoitsframe(int16_t width, int16_t height) {
+    if (!xwindowmanagerruns(win.window)) {
+        return;  // nobody to frame the window: the size assumed stays
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    Uint32 start = SDL_GetTicks();
+    while (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) == 0 &&
+           top + left + bottom + right == 0 &&
+           !SDL_TICKS_PASSED(SDL_GetTicks(), start + framewaitmilliseconds)) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    if (top + left + bottom + right == 0) {
+        return;  // no frame told in time: the size assumed stays
+    }
+    int windowwidth = 0, windowheight = 0, shownwidth = 0, shownheight = 0;
+    startsize(width, height, left + right, top + bottom, &windowwidth, &windowheight);
+    SDL_GetWindowSize(win.window, &shownwidth, &shownheight);
+    if (windowwidth != shownwidth || windowheight != shownheight) {
+        SDL_SetWindowSize(win.window, windowwidth, windowheight);
+    }
+    SDL_Rect desktop = workarea(width, height);
+    int x = desktop.x + (desktop.w - windowwidth - left - right) / 2 + left;
+    int y = desktop.y + (desktop.h - windowheight - top - bottom) / 2 + top;
+    SDL_SetWindowPosition(win.window, x > left ? x : left, y > top ? y : top);
+}
+
+// The program's icon, for the title bar and the task bar.
+static void seticon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(windowiconpixels), windowiconsize, windowiconsize, 32,
+        windowiconsize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(win.window, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 // Why the last opening failed, for the device core's message.
@@ -375,7 +489,7 @@ static int windowopen(int16_t width, int16_t height) {
     }
     int windowwidth = 0;
     int windowheight = 0;
-    startsize(width, height, &windowwidth, &windowheight);
+    startsize(width, height, assumedframewidth, assumedframeheight, &windowwidth, &windowheight);
     win.window =
         SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
                          SDL_WINDOWPOS_CENTERED, windowwidth, windowheight, SDL_WINDOW_RESIZABLE);
@@ -384,6 +498,8 @@ static int windowopen(int16_t width, int16_t height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 0;
     }
+    seticon();
+    fitwindowtoitsframe(width, height);
     // Smaller than the screen's own size, the text would lose rows of its pixels.
     SDL_SetWindowMinimumSize(win.window, width, displayheight(width, width, height));
     // Desktops keep Alt-Fn and Ctrl-Fn for themselves unless the window holds the keyboard;
@@ -399,6 +515,8 @@ static int windowopen(int16_t width, int16_t height) {
     win.pendingkeys.clear();
     win.quitting = false;
     win.textsuppressed = false;
+    win.caption.clear();
+    win.notice.clear();
     win.wakeeventtype = startwaker();
     watchxconnection(win.window);
     startwindowpointer(&win.pointer, win.window, width, height);
@@ -419,6 +537,7 @@ static int windowreadkey() {
         if (win.quitting || devicequitrequested() || xconnectionlost()) {
             return keyquit;
         }
+        endnoticewhendue();
         if (!win.pendingkeys.empty()) {
             int code = win.pendingkeys.front();
             win.pendingkeys.pop_front();
@@ -470,6 +589,15 @@ static void windowclose() {
     SDL_Quit();
 }
 
+// What the device core has the title say beside the program's name (null: nothing).
+static void windowcaption(const char* text) {
+    win.caption = text != nullptr ? titletext(text, "") : "";
+    win.notice.clear();  // what the program says now comes before an older notice
+    if (win.window != nullptr) {
+        showtitle();
+    }
+}
+
 // Why the last opening failed; null when it did not.
 static const char* windowrefusal() {
     return openfailure.empty() ? nullptr : openfailure.c_str();
@@ -500,4 +628,5 @@ const backend windowbackend = {
     .refusal = windowrefusal,
     .drawsconsole = true,
     .pointertargets = windowtargets,
+    .caption = windowcaption,
 };

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installing as a user installs: `make install` into a staging folder (DESTDIR) from a build
 # tree of its own, that build tree then renamed away, and the installed programs run from
-# the staging folder must draw exactly what the tested build tree's programs draw. Then
-# the installed bash completion through bash-completion's own loader, and `make package`:
-# the Debian package's contents, dependencies and version, and lintian without an error.
+# the staging folder must draw exactly what the tested build tree's programs draw, in
+# English too from the installed catalogue. Then the installed bash completion through
+# bash-completion's own loader; `make uninstall` from the same build, which leaves nothing of
+# the install behind; and `make package`: the Debian package's contents, dependencies and
+# version, its desktop entry, and lintian (pedantic) without a warning or an error.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 build="$1"
@@ -39,6 +41,8 @@ installed=(
     share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
     share/doc/bezierview/README.md share/doc/bezierview/LICENSE
     share/doc/bezierview/docs/start-frame.png
+    share/locale/en/LC_MESSAGES/bezierview.mo
+    "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/bezierview/bezierview-window.so"
 )
 # The README's user pages beside it; the contributors' page and the benchmark notes stay in
 # the source tree.
@@ -83,6 +87,8 @@ for variant in tested installed; do
     "$bin/bezierplot" --keys "Alt-F5 PgUp" --renderer shade --trace "$run/plot-$variant.trace" \
         --png "$run/plot-$variant.png" 2>"$run/plot-$variant.err" ||
         fail "$variant bezierplot: status $?: $(cat "$run/plot-$variant.err")"
+    "$bin/bezierview" --lang en --device headless --keys "Space Esc" >"$run/english-$variant.out" \
+        2>"$run/english-$variant.err" || fail "$variant bezierview --lang en: status $?"
     "$bin/bezierview" --version >"$run/version-$variant" 2>&1
     "$bin/bezierplot" --version >>"$run/version-$variant" 2>&1
 done
@@ -96,6 +102,11 @@ cmp -s "$run/view-tested.out" "$run/view-installed.out" ||
 [ "$(ls "$run/frames-installed" | wc -l)" -eq 10 ] || fail "installed bezierview: not 10 frames"
 diff -r "$run/frames-tested" "$run/frames-installed" >/dev/null ||
     fail "installed bezierview's frames differ from the build tree's"
+grep -qxF "The last control points shown are:" "$run/english-installed.out" &&
+    [ ! -s "$run/english-installed.err" ] ||
+    fail "installed bezierview --lang en is not English: $(cat "$run/english-installed.err")"
+cmp -s "$run/english-tested.out" "$run/english-installed.out" ||
+    fail "installed bezierview's English differs from the build tree's"
 cmp -s "$run/plot-tested.trace" "$run/plot-installed.trace" ||
     fail "installed bezierplot's trace differs from the build tree's"
 cmp -s "$run/plot-tested.png" "$run/plot-installed.png" ||
@@ -152,6 +163,43 @@ keynames=$(sed -n 's/^keynames: //p' <<<"$completion")
 "$usr/bin/bezierview" --device headless --keys "Space $keynames" >/dev/null 2>"$scratch/names.err" ||
     fail "a key name the completion offers is refused: $(cat "$scratch/names.err")"
 
+# The desktop entry: valid, named for people in English and Portuguese.
+entry="$usr/share/applications/bezierview.desktop"
+desktop-file-validate "$entry" >"$scratch/desktop.txt" 2>&1 || fail "desktop entry: $(cat "$scratch/desktop.txt")"
+for line in "Name=Bezier Surface Viewer" "Name[pt]=Visualizador de Superfícies de Bézier" \
+    "Icon=bezierview"; do
+    grep -qxF "$line" "$entry" || fail "desktop entry lacks '$line'"
+done
+grep -q '^Comment\[pt\]=.' "$entry" || fail "desktop entry has no Portuguese comment"
+# The 16-pixel icon stands out on a dark panel and on a light one: its tile is light and
+# opaque, its wireframe dark.
+icon16="$usr/share/icons/hicolor/16x16/apps/bezierview.png"
+for background in black white; do
+    contrast=$(convert -size 16x16 "xc:$background" "$icon16" -composite -colorspace gray \
+        -format '%[fx:maxima-minima]' info: 2>/dev/null)
+    awk -v c="$contrast" 'BEGIN { exit !(c > 0.5) }' ||
+        fail "the 16-pixel icon on $background has a contrast of only $contrast"
+done
+
+# make uninstall from the same build: every file and every folder the install made is gone.
+make -C "$source" uninstall BUILD="$ownbuild" DESTDIR="$stage" >"$scratch/uninstall.log" 2>&1 ||
+    fail "make uninstall failed: $(tail -5 "$scratch/uninstall.log")"
+[ -z "$(ls -A "$stage" 2>/dev/null)" ] ||
+    fail "left behind by make uninstall: $(cd "$stage" && find . -mindepth 1 | head -20)"
+[ -e "$ownbuild/install_manifest.txt" ] && fail "make uninstall kept the install manifest"
+# Into a temporary prefix, where a folder was there before the install: after the uninstall
+# that folder is kept, even though the install's files were its only ones, and nothing else
+# is left.
+prefix="$scratch/prefix"
+mkdir -p "$prefix/share/applications"
+cmake --install "$ownbuild" --prefix "$prefix" >/dev/null 2>&1 ||
+    fail "cmake --install into a temporary prefix failed"
+[ -x "$prefix/bin/bezierview" ] || fail "nothing installed into the temporary prefix"
+make -C "$source" uninstall BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
+    fail "make uninstall from the temporary prefix failed: $(tail -5 "$scratch/uninstall.log")"
+[ "$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./share ./share/applications " ] ||
+    fail "make uninstall did not leave just the folders that were there: $(cd "$prefix" && find . -mindepth 1)"
+
 # The Debian package of the same build: its name, version, files and the dependencies
 # dpkg-shlibdeps found, and lintian's verdict.
 if ! make -C "$source" package BUILD="$ownbuild" JOBS="$jobs" >"$scratch/package.log" 2>&1; then
@@ -183,11 +231,15 @@ file "$scratch/unpacked/usr/bin/bezierview" | grep -q ', stripped' ||
     fail "the packaged program is not stripped"
 "$scratch/unpacked/usr/bin/bezierview" --version | grep -qxF "bezierview $version" ||
     fail "the packaged bezierview does not say version $version"
-lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1
+lintian --pedantic --info --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1
 lintianstatus=$?
 grep -v 'running with root privileges' "$scratch/lintian.txt"
 [ "$lintianstatus" -eq 0 ] || fail "lintian ended with status $lintianstatus"
-grep -q '^E:' "$scratch/lintian.txt" && fail "lintian reports errors"
+grep -q '^[EW]:' "$scratch/lintian.txt" && fail "lintian reports errors or warnings"
+grep -q 'hardening-' "$scratch/lintian.txt" && fail "lintian finds the hardening flags missing"
+for script in postinst postrm triggers; do
+    dpkg-deb -I "$deb" "$script" >/dev/null 2>&1 && fail "the package has a $script (no library of its own to register)"
+done
 echo "package: $(stat -c %s "$deb") bytes, $(basename "$deb")"
 
 # dpkg installs and removes it in a root of its own (the libraries it depends on are the

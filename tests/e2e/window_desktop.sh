@@ -11,10 +11,14 @@
 #   5. Started without a terminal (standard input /dev/null, as a desktop launcher starts
 #      it): the help screen and the closing report are shown in the window, light grey text
 #      on black, and their keys are typed there; standard output still gets both.
+#      The title bar says that a key closes the closing report.
 #   6. The mouse: four wheel notches down, a drag up from point 5's marker, a drag on the
 #      view and a notch up give PgDn, Alt-F5, arrows and PgUp in the trace, and the trace
 #      is the one a headless run of those keys writes.
-#   7. The window killed by the X server, then the X server itself killed: the program ends
+#   7. Started as a background job of an interactive shell (`bezierview &`): the job is not
+#      stopped, the window opens at the help screen; Print Screen there saves into the XDG
+#      pictures folder of the user's home, and the title bar names the file.
+#   8. The window killed by the X server, then the X server itself killed: the program ends
 #      as Esc ends it, with the closing report and one line on standard error.
 # Called as: window_desktop.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -25,7 +29,7 @@ if [ ! -x "$program" ]; then
     echo "SKIP: $program is not built yet"
     exit 0
 fi
-for tool in Xvfb openbox xdotool wmctrl tmux xwd convert compare; do
+for tool in Xvfb openbox xdotool wmctrl tmux xwd convert compare ps; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
 done
 
@@ -206,6 +210,9 @@ waitfor "colours | grep -q '#0000AA'" || fail "no surface in the window after th
 xdotool key alt+F2 Escape
 waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the closing report is not shown in the window"
 [ "$(xwd -silent -id "$windowid" | md5sum)" != "$helpshot" ] || fail "the report shows the help screen"
+title=$(xdotool getwindowname "$windowid")
+[ "$title" = "bezierview - Pressione qualquer tecla para fechar" ] ||
+    fail "the title bar does not say that a key closes the report: '$title'"
 sleep 0.5
 [ ! -s "$work/status" ] || fail "the program did not wait for the report's key"
 xdotool key space
@@ -275,7 +282,49 @@ cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
 [ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
 echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
 
-# 7. The connection lost: one line on standard error, the report, status 0.
+# 7. A background job of an interactive shell, in a home whose pictures folder xdg-user-dirs
+# names.
+home="$work/home"
+mkdir -p "$home/.config" "$home/Imagens"
+echo 'XDG_PICTURES_DIR="$HOME/Imagens"' >"$home/.config/user-dirs.dirs"
+rm -f "$work/out.txt" "$work/err.txt" "$work/pid"
+tmux -S "$work/tmux" kill-server 2>/dev/null || true
+tmux -S "$work/tmux" new-session -d -x 100 -y 30 "env -u XDG_CONFIG_HOME HOME='$home' PS1='$ ' bash --norc --noprofile -i"
+waitfor "tmux -S '$work/tmux' capture-pane -p | grep -q '^\$'" || fail "no shell prompt"
+tmux -S "$work/tmux" send-keys "cd '$work'" Enter
+tmux -S "$work/tmux" send-keys "DISPLAY=$DISPLAY '$program' --device window >out.txt 2>err.txt & echo \$! >pid" Enter
+waitfor "[ -s '$work/pid' ]" || fail "the background job did not start"
+pid=$(cat "$work/pid")
+windowid=$(timeout 10 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "the background job opened no window: $(ps -o stat= -p "$pid")"
+xdotool windowactivate --sync "$windowid" >/dev/null 2>&1 || fail "the window took no focus"
+waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the background job's window shows no help screen"
+case "$(ps -o stat= -p "$pid")" in
+    *T*) fail "the background job is stopped" ;;
+esac
+tmux -S "$work/tmux" capture-pane -p | grep -q Stopped && fail "the shell says the job stopped"
+xdotool key space
+waitfor "colours | grep -q '#0000AA'" || fail "no surface in the background job's window"
+xdotool key Print
+shot="$home/Imagens/bezierview-0001.png"
+waitfor "[ -s '$shot' ]" || fail "Print Screen saved nothing in the pictures folder: $(ls -R "$home" "$work")"
+title=$(xdotool getwindowname "$windowid")
+[ "$title" = "bezierview - Tela salva em $shot" ] || fail "the title bar does not name the picture: '$title'"
+[ "$(identify -format '%wx%h' "$shot")" = 640x480 ] || fail "the picture is not the screen's 640 x 480"
+xdotool key Escape
+waitfor "xdotool getwindowname $windowid | grep -q 'Pressione qualquer tecla para fechar'" ||
+    fail "the background job shows no closing report: '$(xdotool getwindowname "$windowid")'"
+xdotool key space
+waitfor "! kill -0 $pid" || fail "the background job did not end after the report's key"
+grep -q 'Os ultimos pontos' "$work/out.txt" || fail "no closing report from the background job"
+grep -qx "bezierview: screen saved as $shot" "$work/err.txt" || fail "standard error: $(cat "$work/err.txt")"
+# The shell's terminal ends before the next test starts one on the same socket.
+tmuxpid=$(tmux -S "$work/tmux" display-message -p '#{pid}')
+tmux -S "$work/tmux" kill-server 2>/dev/null || true
+waitfor "! kill -0 $tmuxpid" || fail "the shell's tmux server did not end"
+echo "ok: a background job opens its window, and Print Screen saves into the pictures folder"
+
+# 8. The connection lost: one line on standard error, the report, status 0.
 connectionlost() {
     waitfor "[ -s '$work/status' ]" || fail "the program did not end when the connection was lost"
     [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") after the connection was lost"
