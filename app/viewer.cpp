@@ -6,6 +6,7 @@
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/options.h"
+#include "device/recorder.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"
@@ -162,7 +163,8 @@ void viewermain() {
 
 // The device options come first; the viewer itself reads no argument. After Esc and the
 // closing report the program ends with status 0, which is what scripts expect; 1 when the
-// report (or the help) could not be written to standard output.
+// report (or the help) could not be written to standard output, or the recording (--record,
+// --svg) could not be written whole.
 int bezierviewprogram(int argc, char** argv) {
     devicesettings settings;
     int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
@@ -175,5 +177,6 @@ int bezierviewprogram(int argc, char** argv) {
     }
     viewermain();
     stopdevice();
-    return closeconsole("bezierview");
+    status = closeconsole("bezierview");
+    return status == 0 && !recordingwritten() ? 1 : status;
 }

@@ -22,6 +22,7 @@
 #include "device/keys/keyscript.h"
 #include "device/keys/termkeys.h"
 #include "device/messages.h"
+#include "device/recorder.h"
 #include "device/system/rawmode.h"
 #include "device/system/safefile.h"
 #include "device/system/signals.h"
@@ -107,6 +108,13 @@ int startdevice(const devicesettings& settings) {
                 "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
         }
     }
+    if (settings.svgdir != nullptr) {
+        std::string reason;
+        if (!writablefolder(settings.svgdir, &reason)) {
+            return starterror(settings.program, "cannot write SVG frames to '" +
+                                                    std::string(settings.svgdir) + "': " + reason);
+        }
+    }
     stopdevice();
     catchsignals(settings.quitends);  // before any temporary file exists to be removed
     // The trace is written under a temporary name until the device stops, so that even a
@@ -116,6 +124,11 @@ int startdevice(const devicesettings& settings) {
         return starterror(settings.program, "cannot write the trace file '" +
                                                 std::string(settings.tracepath) +
                                                 "': " + std::strerror(errno));
+    }
+    std::string recordingerror;
+    if (!startrecording(settings, &recordingerror)) {
+        closesafefile(&trace, false);
+        return starterror(settings.program, recordingerror);
     }
     ownedtrace = trace;
     if (trace.file != nullptr) {
@@ -138,13 +151,13 @@ int stopdevice() {
         discardtypeahead();
     }
     started = false;
-    int status = 0;
+    int status = stoprecording();
     if (ownedtrace.file != nullptr) {
         bool whole = !tracefailedsofar();
         if (!closesafefile(&ownedtrace, whole) && whole) {
             reporttraceerror(errno);
         }
-        status = whole && !tracefailedsofar() ? 0 : 1;
+        status = whole && !tracefailedsofar() ? status : 1;
         devicetrace(nullptr);
         ownedtrace = safefile();
     }

@@ -8,13 +8,14 @@
 // of the run, starts and stops the device, hands each part the values it needs, and takes
 // the steps around every key read.
 
-// Applies the settings: checks and loads the key script, opens the trace file and the frames
-// folder. Returns -1 to go on, or 2 with a message on standard error when any is bad.
+// Applies the settings: checks and loads the key script, opens the trace file, the frames
+// and SVG folders and the recording. Returns -1 to go on, or 2 with a message on standard error
+// when any is bad.
 int startdevice(const devicesettings& settings);
 
 // Flushes and closes what startdevice opened and gives back the terminal. Returns 0, or 1
-// when the trace could not be written whole (said on standard error; no partial trace is
-// left).
+// when the trace or the recording could not be written whole (said on standard error; no
+// partial trace or GIF is left).
 int stopdevice();
 
 // The device layer back to its state at program load: stopped, default settings, no key

@@ -93,6 +93,11 @@ static void printusage(const char* program) {
         "                     When the script is used up, every further key is Esc.\n"
         "  --trace FILE       write one line per drawing call and key read to FILE\n"
         "  --frames DIR       write each complete frame to DIR/frame-0001.png, ...\n"
+        "  --record FILE      record the run as an animated GIF: one frame per frame drawn,\n"
+        "                     each shown for the time to the next key (at most 2 s)\n"
+        "  --record-delay MS  show each frame of the GIF for MS milliseconds, 20 to 655350;\n"
+        "                     1000 when the keys come from --keys or a pipe\n"
+        "  --svg DIR          write each complete frame as vectors to DIR/frame-0001.svg, ...\n"
         "  --adapter %s\n"
         "                     screen of %s\n"
         "  --console utf8|cp437\n"
@@ -109,7 +114,9 @@ static void printusage(const char* program) {
         "\n"
         "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad option,\n"
         "or a trace file or frames folder that cannot be opened, 255 the graphics could not\n"
-        "be opened.\n",
+        "be opened.\n"
+        "A recording (--record, --svg) not written whole is status 1, and one that cannot be\n"
+        "opened status 2.\n",
         program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
         adaptersizes().c_str());
 }
@@ -142,6 +149,7 @@ static bool pick(const choice (&choices)[count], const char* word, int* value) {
 static bool applyoption(const std::string& name, const char* value, devicesettings* s,
                         std::string* message) {
     int picked = 0;
+    long number = 0;
     bool known = true;
     if (name == "--device" && (std::strcmp(value, "auto") == 0 || backendnamed(value) != nullptr)) {
         s->device = value;
@@ -155,6 +163,12 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
         s->tracepath = value;
     } else if (name == "--frames") {
         s->framesdir = value;
+    } else if (name == "--record") {
+        s->recordpath = value;
+    } else if (name == "--record-delay" && wholenumber(value, 20, 655350, &number)) {
+        s->recorddelay = static_cast<int>(number);
+    } else if (name == "--svg") {
+        s->svgdir = value;
     } else {
         known = false;
     }
@@ -162,7 +176,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
         *message = "invalid value '" + std::string(value) + "' for " + name;
         return false;
     }
-    if (*value == 0 && (name == "--trace" || name == "--frames")) {
+    if (*value == 0 &&
+        (name == "--trace" || name == "--frames" || name == "--record" || name == "--svg")) {
         *message = "empty value for " + name;
         return false;
     }
@@ -171,7 +186,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
 
 static bool takesvalue(const std::string& name) {
     return name == "--device" || name == "--adapter" || name == "--console" || name == "--keys" ||
-           name == "--trace" || name == "--frames";
+           name == "--trace" || name == "--frames" || name == "--record" ||
+           name == "--record-delay" || name == "--svg";
 }
 
 // --help and --version take no value; said so rather than calling them unknown.

@@ -21,9 +21,10 @@
 //   surface -> nothing of ours
 // "device" for the programs' folders is the core and the rooms keys, text and system,
 // never a backend nor a system's own room (posix, win32). Inside device/:
-//   the core (device/*.cpp, *.h) -> itself, keys, text, system; only the registry,
-//           device/backends.cpp, includes a backend
+//   the core (device/*.cpp, *.h) -> itself, keys, text, system, record; only the
+//           registry, device/backends.cpp, includes a backend
 //   keys    -> text, system        text   -> nothing      system -> nothing
+//   record (the recording's writers, which the core's recorder drives) -> text, system
 //   posix, win32 (a system's own room, implementing system's headers) -> system
 //   a backend (headless, terminal, window, canvas) -> itself, the core, keys, text,
 //           system, posix, win32
@@ -81,8 +82,8 @@ std::string testroom(const std::string& path) {
         return alias->second;
     }
     static const std::set<std::string> rooms = {
-        "app",    "draw",  "view",  "surface",  "image",    "device", "keys",  "text",
-        "system", "posix", "win32", "headless", "terminal", "window", "canvas"};
+        "app",    "draw",  "view",  "surface",  "image",    "device", "keys",   "text",
+        "system", "posix", "win32", "headless", "terminal", "window", "canvas", "record"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -103,10 +104,11 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"draw", withdevice({"view", "surface"})},
         {"image", withdevice({})},
         {"view", {"surface"}},
-        {"device", devicerooms},
+        {"device", with(devicerooms, "record")},
         {"keys", {"text", "system"}},
         {"text", {}},
         {"system", {}},
+        {"record", {"text", "system"}},
         {"posix", {"system"}},
         {"win32", {"system"}},
     };
@@ -137,7 +139,8 @@ bool allowed(const std::string& path, const std::string& included) {
     if (from == "tests") {
         // A test of a leaf room of device/ drives it through the core, as the programs do.
         std::string room = testroom(path);
-        bool leaf = room == "keys" || room == "text" || room == "system" || systemrooms.count(room);
+        bool leaf = room == "keys" || room == "text" || room == "system" || room == "record" ||
+                    systemrooms.count(room);
         rooms = allowedrooms(leaf ? "device" : room);
         rooms.insert({room, "tests"});
     } else {
@@ -473,6 +476,10 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/keys/termkeys.cpp", "device/keyboard.h", false},  // a leaf takes from the core
         {"device/keys/termkeys.cpp", "device/system/signals.h", true},
         {"device/text/cp437.cpp", "device/keys/pckeys.h", false},
+        {"device/graphics.cpp", "device/record/svg.h", true},  // the recorder's writers
+        {"device/record/svg.cpp", "device/text/font.h", true},
+        {"device/record/gif.cpp", "device/palette.h", false},  // a leaf takes from the core
+        {"app/plot.cpp", "device/record/svg.h", false},        // the recorder stands between
         {"device/posix/signals.cpp", "device/trace.h", false},
         {"device/posix/signals.cpp", "device/system/signals.h", true},
         {"device/system/signals.h", "device/posix/selfpipe.h", false},
