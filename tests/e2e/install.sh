@@ -38,7 +38,7 @@ installed=(
     share/applications/bezierview.desktop
     share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
     share/doc/bezierview/README.md share/doc/bezierview/LICENSE
-    share/doc/bezierview/docs/start-frame.png
+    share/doc/bezierview/docs/start-frame.png share/doc/bezierview/docs/session.gif
 )
 # The README's user pages beside it; the contributors' page and the benchmark notes stay in
 # the source tree.
