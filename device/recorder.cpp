@@ -53,9 +53,9 @@ static const adapter& screenadapter() {
     return shown != nullptr ? *shown : adapters[0];
 }
 
-static void recordingstopped(const std::string& reason) {
-    devicemessage("cannot write the recording '%s': %s; recording stopped", gifpath.c_str(),
-                  reason.c_str());
+// Said once: a GIF that fails is given up (and left out at the end).
+static void recordinglost(const std::string& reason, const char* after) {
+    devicemessage("cannot write the recording '%s': %s%s", gifpath.c_str(), reason.c_str(), after);
     gifon = false;
     giflost = true;
 }
@@ -83,7 +83,6 @@ bool startrecording(const devicesettings& settings, std::string* error) {
     if (!opensafefile(settings.recordpath, &giffile)) {
         reason = std::strerror(errno);
     } else if (!startgif(giffile.file, screen, &reason)) {
-        endgif(&reason);
         closesafefile(&giffile, false);
     } else {
         waitingframe.assign(static_cast<size_t>(shown.width) * shown.height, 0);
@@ -115,7 +114,7 @@ static void writewaitingframe(recordclock::time_point now) {
     }
     std::string reason;
     if (!addgifframe(waitingframe.data(), delay, &reason)) {
-        recordingstopped(reason);
+        recordinglost(reason, "; recording stopped");
         return;
     }
     gifframes++;
@@ -126,11 +125,11 @@ static void finishgif() {
     bool whole = gifon && gifframes > 0;
     std::string reason;
     if (!endgif(&reason) && whole) {
-        recordingstopped(reason);
+        recordinglost(reason, "");
         whole = false;
     }
     if (!closesafefile(&giffile, whole) && whole) {
-        recordingstopped(std::strerror(errno));
+        recordinglost(std::strerror(errno), "");
     }
     if (gifon && gifframes == 0) {
         devicemessage("no frame was drawn: the recording '%s' was not written", gifpath.c_str());

@@ -555,7 +555,7 @@ TEST_F(recording, FailuresGiveAStatusAndLeaveNoPartialFile) {
          "",
          {"--record", "/dev/full"},
          1,
-         "cannot write the recording '/dev/full': No space left on device; recording stopped"},
+         "cannot write the recording '/dev/full': No space left on device"},
         {"GIF on a full disk",
          "bezierview",
          full,
