@@ -171,9 +171,11 @@ std::vector<std::vector<tracecall>> framecalls(const std::string& trace) {
 
 // A line the device draws: one whose steps along each axis fit in 16 bits.
 bool drawn(const tracecall& call) {
+    if (call.name != "line") {
+        return false;
+    }
     int dx = call.numbers[2] - call.numbers[0], dy = call.numbers[3] - call.numbers[1];
-    return call.name == "line" && dx >= INT16_MIN && dx <= INT16_MAX && dy >= INT16_MIN &&
-           dy <= INT16_MAX;
+    return dx >= INT16_MIN && dx <= INT16_MAX && dy >= INT16_MIN && dy <= INT16_MAX;
 }
 
 bool straight(const tracecall& call) {
@@ -628,7 +630,8 @@ TEST_F(recording, FailuresGiveAStatusAndLeaveNoPartialFile) {
     }
 }
 
-int parse(std::vector<std::string> words, devicesettings* settings) {
+// The settings point into the words, which the caller keeps.
+int parse(std::vector<std::string>& words, devicesettings* settings) {
     std::vector<char*> argv = {const_cast<char*>("bezierview")};
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -643,17 +646,19 @@ int parse(std::vector<std::string> words, devicesettings* settings) {
 
 TEST(recordingoptions, BothFormsSetTheSettingsAndABadValueIsStatusTwo) {
     devicesettings s;
-    ASSERT_EQ(parse({"--record", "run.gif", "--record-delay=250", "--svg=frames"}, &s), -1);
+    std::vector<std::string> words = {"--record", "run.gif", "--record-delay=250", "--svg=frames"};
+    ASSERT_EQ(parse(words, &s), -1);
     EXPECT_STREQ(s.recordpath, "run.gif");
     EXPECT_EQ(s.recorddelay, 250);
     EXPECT_STREQ(s.svgdir, "frames");
     EXPECT_FALSE(s.svgpicture);
     devicesettings d;
-    ASSERT_EQ(parse({}, &d), -1);
+    std::vector<std::string> none;
+    ASSERT_EQ(parse(none, &d), -1);
     EXPECT_EQ(d.recordpath, nullptr);
     EXPECT_EQ(d.recorddelay, 0);
     EXPECT_EQ(d.svgdir, nullptr);
-    for (const std::vector<std::string>& bad :
+    for (std::vector<std::string> bad :
          std::vector<std::vector<std::string>>{{"--record="},
                                                {"--svg="},
                                                {"--record"},
