@@ -24,7 +24,7 @@ using recordclock = std::chrono::steady_clock;
 // piped in) and --record-delay give every frame the same time.
 static const int measuredlimit = 200;  // hundredths of a second
 static const int defaultdelay = 1000;  // milliseconds, for keys without a time
-static const int shortestdelay = 2;    // what viewers show shorter frames for is their own
+static const int shortestdelay = 2;    // browsers show a frame of 0 or 1 for a tenth
 
 static safefile giffile;
 static std::string gifpath;
