@@ -29,7 +29,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:st
 .PHONY: run test test-normal test-asan test-web web fuzz-smoke fuzz soak build deps-run deps-test \
 	deps-web bench clean reference-programs test-soft test-arm64 windows package-windows \
 	test-windows deps-windows windows-fontgen
-.PHONY: install uninstall package deps-package picture
+.PHONY: install uninstall package deps-package picture demo-gif
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
@@ -65,6 +65,13 @@ picture: deps-run
 	rm -rf $(BUILD)/picture
 	./$(BUILD)/bezierview --device headless --keys Esc --frames $(BUILD)/picture >/dev/null
 	cp $(BUILD)/picture/frame-0001.png docs/start-frame.png
+
+# The README's animation, docs/session.gif: a short session as the viewer records it
+# (scripts/session-gif holds its keys).
+demo-gif: deps-run
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target bezierview
+	scripts/session-gif ./$(BUILD)/bezierview docs/session.gif
 
 test: deps-test
 	$(MAKE) test-normal
@@ -107,7 +114,7 @@ test-soft: reference-programs
 # stay with the x86-64 stages, and so does the faults script, whose folder vanishes for a
 # fixed 0.3 s that emulated frames do not keep to. The window module's linking and the
 # manual pages are checked on the native build, whose files they read.
-ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_faults|e2e_docs)
+ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_faults|e2e_docs|e2e_record_devices)
 test-arm64: reference-programs
 	cmake -S . -B $(ARM64_BUILD) $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 		-DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)

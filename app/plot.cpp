@@ -70,6 +70,9 @@ static int drawandsave(const plotoptions& options) {
     if (options.pngpath != nullptr && savepngfile(options.pngpath) != plotdone) {
         return plotfailed;
     }
+    if (options.svgpath != nullptr && savesvgfile(options.svgpath) != plotdone) {
+        return plotfailed;
+    }
     return plotdone;
 }
 
@@ -93,6 +96,7 @@ int runplot(const plotoptions& options) {
     settings.device = "headless";
     settings.adapter = options.adapter;
     settings.tracepath = options.tracepath;
+    settings.svgpicture = options.svgpath != nullptr;
     settings.program = "bezierplot";
     settings.quitends = true;  // no closing report to give: a quit signal ends the run
     // Only the trace file can be refused here; that is a path that cannot be written.

@@ -26,6 +26,7 @@ struct plotoptions {
     const char* tracepath = nullptr;
     const char* imgpath = nullptr;
     const char* pngpath = nullptr;
+    const char* svgpath = nullptr;
     plotconversion conversion = conversionnone;
     const char* input = nullptr;
     const char* output = nullptr;
@@ -54,6 +55,7 @@ int bezierplotprogram(int argc, char** argv);
 // file.
 int checkfilenames(const plotoptions& options);
 int savepngfile(const char* path);
+int savesvgfile(const char* path);
 int saveimgfile(const char* path);
 int converttopng(const char* input, const char* output);
 int converttoimg(const char* input, const char* output);

@@ -11,6 +11,7 @@
 #include "app/plot.h"
 #include "device/graphics.h"
 #include "device/png.h"
+#include "device/recorder.h"
 #include "device/system/files.h"
 #include "image/image.h"
 
@@ -33,6 +34,11 @@ int savepngfile(const char* path) {
                           static_cast<int16_t>(getmaxy() + 1), &error) != 0
                ? plotdone
                : fail(error);
+}
+
+int savesvgfile(const char* path) {
+    std::string error;
+    return writescreensvg(path, &error) != 0 ? plotdone : fail(error);
 }
 
 int saveimgfile(const char* path) {
@@ -69,6 +75,7 @@ int checkfilenames(const plotoptions& options) {
     }
     addfile(&outputs, "--img", options.imgpath, true);
     addfile(&outputs, "--png", options.pngpath, false);
+    addfile(&outputs, "--svg", options.svgpath, false);
     addfile(&outputs, "--trace", options.tracepath, false);
     for (size_t k = 0; k < outputs.size(); ++k) {
         for (const namedfile& input : inputs) {

@@ -33,6 +33,7 @@ static const char usage[] =
     "  --img FILE          save the screen as a raw image file; \".IMG\" is added to a\n"
     "                      name without a dot\n"
     "  --png FILE          save the screen as a 16-colour PNG\n"
+    "  --svg FILE          save the picture as SVG: its lines, dots and texts as vectors\n"
     "  --img-to-png IN OUT convert a screen image file to PNG (nothing is drawn)\n"
     "  --png-to-img IN OUT convert a 16-colour PNG of the screen's size to a screen image\n"
     "\n"
@@ -151,6 +152,10 @@ static int drawingoption(const std::string& name, const char* value, plotoptions
         options->imgpath = value;
         return -1;
     }
+    if (name == "--svg") {
+        options->svgpath = value;
+        return -1;
+    }
     options->pngpath = value;  // --png
     return -1;
 }
@@ -158,7 +163,7 @@ static int drawingoption(const std::string& name, const char* value, plotoptions
 static bool takesvalue(const std::string& name) {
     const char* names[] = {"--renderer", "--color",   "--front",     "--back", "--passes",
                            "--ulines",   "--vlines",  "--curvestep", "--keys", "--img",
-                           "--png",      "--adapter", "--trace"};
+                           "--png",      "--adapter", "--trace",     "--svg"};
     for (const char* candidate : names) {
         if (name == candidate) {
             return true;
@@ -192,7 +197,8 @@ static int valueoption(argumentcursor* cursor, plotoptions* options, std::string
     if (value == nullptr) {
         return badoption(name + " wants a value");
     }
-    if (*value == '\0' && (name == "--img" || name == "--png" || name == "--trace")) {
+    if (*value == '\0' &&
+        (name == "--img" || name == "--png" || name == "--svg" || name == "--trace")) {
         return badoption(name + " wants a file name");
     }
     if (name == "--adapter") {

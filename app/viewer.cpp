@@ -8,6 +8,7 @@
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/options.h"
+#include "device/recorder.h"
 #include "device/system/safefile.h"
 #include "draw/draw.h"
 #include "surface/extended.h"
@@ -179,8 +180,8 @@ bool extendedprecisionready(const char* program) {
 
 // The device options come first; the viewer itself reads no argument. After Esc and the
 // closing report the program ends with status 0, which is what scripts expect; 1 when the
-// report (or the help) could not be written to standard output; 3 when the trace or a frame
-// could not be written, whether or not the report was.
+// report (or the help) could not be written to standard output; 3 when the trace, a frame or
+// the recording (--record, --svg) could not be written, whether or not the report was.
 int bezierviewprogram(int argc, char** argv) {
     keepstandardstreams();  // first of all: on Windows, the streams in binary mode
     if (!extendedprecisionready("bezierview")) {

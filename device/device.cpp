@@ -19,6 +19,7 @@
 #include "device/keys/termkeys.h"
 #include "device/language.h"
 #include "device/messages.h"
+#include "device/recorder.h"
 #include "device/system/console.h"
 #include "device/system/files.h"
 #include "device/system/rawmode.h"
@@ -95,8 +96,10 @@ static bool settletrace() {
 }
 
 // A run that the graphics library ends itself (its message and status 255) ends with its
-// trace in place all the same, and leaves no temporary file.
-static void settletraceatexit() {
+// trace in place all the same, its recording settled (none, having no frame), and no
+// temporary file left.
+static void settleoutputsatexit() {
+    stoprecording();
     settletrace();
 }
 
@@ -118,6 +121,13 @@ int startdevice(const devicesettings& settings) {
                 "cannot write frames to '" + std::string(settings.framesdir) + "': " + reason);
         }
     }
+    if (settings.svgdir != nullptr) {
+        std::string reason;
+        if (!writablefolder(settings.svgdir, &reason)) {
+            return starterror(settings.program, "cannot write SVG frames to '" +
+                                                    std::string(settings.svgdir) + "': " + reason);
+        }
+    }
     stopdevice();
     catchsignals(settings.quitends);  // before any temporary file exists to be removed
     // The trace is written under a temporary name until the device stops, so that even a
@@ -128,14 +138,19 @@ int startdevice(const devicesettings& settings) {
                                                 std::string(settings.tracepath) +
                                                 "': " + std::strerror(errno));
     }
+    std::string recordingerror;
+    if (!startrecording(settings, &recordingerror)) {
+        closesafefile(&trace, false);
+        return starterror(settings.program, recordingerror);
+    }
     ownedtrace = trace;
     if (trace.file != nullptr) {
         devicetrace(trace.file, settings.tracepath);
-        static bool settledatexit = false;
-        if (!settledatexit) {
-            std::atexit(settletraceatexit);
-            settledatexit = true;
-        }
+    }
+    static bool settledatexit = false;
+    if (!settledatexit) {
+        std::atexit(settleoutputsatexit);
+        settledatexit = true;
     }
     applysettings(settings, settings.keys != nullptr ? &script : nullptr);
     started = true;
@@ -154,8 +169,9 @@ int stopdevice() {
         discardtypeahead();
     }
     started = false;
+    bool recordingwhole = stoprecording() == 0;
     bool tracewhole = settletrace();
-    return tracewhole && !frameslostsofar() ? 0 : statusoutputlost;
+    return tracewhole && recordingwhole && !frameslostsofar() ? 0 : statusoutputlost;
 }
 
 void resetdevice() {

@@ -8,15 +8,16 @@
 // of the run, starts and stops the device, hands each part the values it needs, and takes
 // the steps around every key read.
 
-// Applies the settings: checks and loads the key script, opens the trace file and the frames
-// folder. Returns -1 to go on, or 2 with a message on standard error when any is bad.
+// Applies the settings: checks and loads the key script, opens the trace file, the frames
+// and SVG folders and the recording. Returns -1 to go on, or 2 with a message on standard error
+// when any is bad.
 int startdevice(const devicesettings& settings);
 
 // The status of a run whose trace or frames could not all be written.
 inline constexpr int statusoutputlost = 3;
 
 // Flushes and closes what startdevice opened and gives back the terminal. Returns 0, or
-// statusoutputlost when the trace or a frame could not be written whole (said on standard
+// statusoutputlost when the trace, a frame or the recording could not be written whole (said on standard
 // error): no partial file is left, and no older file of its name either, which would pass
 // for this run's.
 int stopdevice();

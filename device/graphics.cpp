@@ -15,6 +15,7 @@
 #include "device/language.h"
 #include "device/messages.h"
 #include "device/png.h"
+#include "device/recorder.h"
 #include "device/system/safefile.h"
 #include "device/text/font.h"
 #include "device/trace.h"
@@ -106,6 +107,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char*) {
     currentcolor = 15;
     lastresult = 0;
     isopen = true;
+    recordopen(width, height, openbackend);
     traceline("initgraph %d %d", width, height);
 }
 
@@ -141,6 +143,7 @@ void putpixel(int16_t x, int16_t y, int16_t color) {
     requireopen();
     if (onscreen(x, y)) {
         screen[y * screenwidth + x] = static_cast<uint8_t>(color & 15);
+        recordpixel(x, y, static_cast<uint8_t>(color & 15));
     }
 }
 
@@ -238,6 +241,7 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (dx < INT16_MIN || dx > INT16_MAX || dy < INT16_MIN || dy > INT16_MAX) {
         return;
     }
+    recordline(x1, y1, x2, y2, currentcolor);
     bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     int32_t dmajor = xmajor ? dx : dy, dminor = xmajor ? dy : dx;
     lineaxes a;
@@ -301,6 +305,7 @@ void outtextxy(int16_t x, int16_t y, const char* text) {
          c++, cellx += 8) {
         if (onscreen(cellx, y) && onscreen(cellx + 7, static_cast<int32_t>(y) + 7)) {
             drawglyph(cellx, y, *c);
+            recordcharacter(static_cast<int16_t>(cellx), y, *c, currentcolor);
         }
     }
 }
@@ -317,6 +322,7 @@ void cleardevice() {
         openbackend->cleartexts();
     }
     std::memset(screen, 0, static_cast<size_t>(screenwidth) * screenheight);
+    recordclear();
 }
 
 void closegraph() {
@@ -324,6 +330,7 @@ void closegraph() {
         return;
     }
     traceline("closegraph");
+    recordclose();
     if (frameslost > 0) {
         devicemessage("%ld frame%s could not be written to %s", frameslost,
                       frameslost == 1 ? "" : "s", framesfolder.c_str());
@@ -360,6 +367,7 @@ void completeframe() {
     framenumber++;
     traceline("frame %ld", framenumber);
     openbackend->present(screen);
+    recordframe(screen, framenumber);
     if (!writeframes) {
         return;
     }

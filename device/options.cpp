@@ -98,6 +98,11 @@ static void printusage(const char* program) {
         "                     keyboard or standard input, as without --keys\n"
         "  --trace FILE       write one line per drawing call and key read to FILE\n"
         "  --frames DIR       write each complete frame to DIR/frame-0001.png, ...\n"
+        "  --record FILE      record the run as an animated GIF: one frame per frame drawn,\n"
+        "                     each shown for the time to the next key (at most 2 s)\n"
+        "  --record-delay MS  show each frame of the GIF for MS milliseconds, 20 to 655350;\n"
+        "                     1000 when the keys come from --keys or a pipe\n"
+        "  --svg DIR          write each complete frame as vectors to DIR/frame-0001.svg, ...\n"
         "  --adapter %s\n"
         "                     screen of %s\n"
         "  --console utf8|cp437\n"
@@ -122,9 +127,9 @@ static void printusage(const char* program) {
         "that point n; two fingers %d pixels further apart are PgUp, closer PgDn.\n"
         "\n"
         "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad option,\n"
-        "or a trace file or frames folder that cannot be opened, 3 a trace or frame that\n"
-        "could not be written (no file is left under its name), 255 the graphics could not\n"
-        "be opened.\n",
+        "or a trace file, frames folder or recording that cannot be opened, 3 a trace, frame\n"
+        "or recording (--record, --svg) that could not be written (no file is left under its\n"
+        "name), 255 the graphics could not be opened.\n",
         program, devicenames().c_str(), devicehelp().c_str(), adapternames("|", "|").c_str(),
         adaptersizes().c_str(), pointerdragstep, pointermarkerreach, pointerdragstep,
         pointerpinchstep);
@@ -159,6 +164,7 @@ static bool pick(const choice (&choices)[count], const char* word, int* value) {
 static bool applyoption(const std::string& name, const char* value, devicesettings* s,
                         std::string* message) {
     int picked = 0;
+    long number = 0;
     bool known = true;
     if (name == "--device" && (std::strcmp(value, "auto") == 0 || backendnamed(value) != nullptr)) {
         s->device = value;
@@ -174,6 +180,12 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
         s->tracepath = value;
     } else if (name == "--frames") {
         s->framesdir = value;
+    } else if (name == "--record") {
+        s->recordpath = value;
+    } else if (name == "--record-delay" && wholenumber(value, 20, 655350, &number)) {
+        s->recorddelay = static_cast<int>(number);
+    } else if (name == "--svg") {
+        s->svgdir = value;
     } else {
         known = false;
     }
@@ -181,7 +193,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
         *message = "invalid value '" + excerptedtext(value) + "' for " + name;
         return false;
     }
-    if (*value == 0 && (name == "--trace" || name == "--frames")) {
+    if (*value == 0 &&
+        (name == "--trace" || name == "--frames" || name == "--record" || name == "--svg")) {
         *message = "empty value for " + name;
         return false;
     }
@@ -190,7 +203,8 @@ static bool applyoption(const std::string& name, const char* value, devicesettin
 
 static bool takesvalue(const std::string& name) {
     return name == "--device" || name == "--adapter" || name == "--console" || name == "--keys" ||
-           name == "--trace" || name == "--frames" || name == "--lang";
+           name == "--trace" || name == "--frames" || name == "--lang" || name == "--record" ||
+           name == "--record-delay" || name == "--svg";
 }
 
 // --help (or -h) and --version take no value; said so rather than calling them unknown.

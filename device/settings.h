@@ -19,6 +19,10 @@ struct devicesettings {
     textlanguage language = languageportuguese;
     const char* tracepath = nullptr;     // trace file, or null
     const char* framesdir = nullptr;     // folder for frame PNGs, or null
+    const char* recordpath = nullptr;    // animated GIF of the run, or null
+    int recorddelay = 0;                 // ms each GIF frame is shown; 0: as long as it was
+    const char* svgdir = nullptr;        // folder for frame SVGs, or null
+    bool svgpicture = false;             // the drawing calls kept for writescreensvg
     const char* program = "bezierview";  // name for messages, set by parsedeviceoptions
     // SIGINT, SIGTERM and SIGHUP end the program at once (by that signal, the files being
     // written removed) instead of ending its key input as Esc does.

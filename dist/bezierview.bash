@@ -60,11 +60,12 @@ _bezierview() {
         --adapter) mapfile -t COMPREPLY < <(compgen -W "vga ega ega64" -- "$cur") ;;
         --console) mapfile -t COMPREPLY < <(compgen -W "utf8 cp437" -- "$cur") ;;
         --keys) _bezierview_complete_keys "$cur" ;;
-        --trace) _bezierview_files f "$cur" ;;
-        --frames) _bezierview_files d "$cur" ;;
+        --trace | --record) _bezierview_files f "$cur" ;;
+        --frames | --svg) _bezierview_files d "$cur" ;;
+        --record-delay) COMPREPLY=() ;;
         *)
-            mapfile -t COMPREPLY < <(compgen -W "--device --keys --trace --frames --adapter
-                --console --help --version" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "--device --keys --trace --frames --record
+                --record-delay --svg --adapter --console --help --version" -- "$cur")
             ;;
     esac
 }
@@ -77,7 +78,7 @@ _bezierplot() {
         --color | --front | --back) mapfile -t COMPREPLY < <(compgen -W "$(echo {0..15})" -- "$cur") ;;
         --adapter) mapfile -t COMPREPLY < <(compgen -W "vga ega ega64" -- "$cur") ;;
         --keys) _bezierview_complete_keys "$cur" ;;
-        --img | --png | --trace | --img-to-png | --png-to-img) _bezierview_files f "$cur" ;;
+        --img | --png | --svg | --trace | --img-to-png | --png-to-img) _bezierview_files f "$cur" ;;
         --passes | --ulines | --vlines | --curvestep) COMPREPLY=() ;;
         *)
             if [[ $prevprev == --img-to-png || $prevprev == --png-to-img ]]; then
@@ -85,7 +86,7 @@ _bezierplot() {
                 return
             fi
             mapfile -t COMPREPLY < <(compgen -W "--renderer --color --front --back --passes
-                --keys --ulines --vlines --curvestep --img --png --img-to-png --png-to-img
+                --keys --ulines --vlines --curvestep --img --png --svg --img-to-png --png-to-img
                 --adapter --trace --help --version" -- "$cur")
             ;;
     esac

@@ -21,9 +21,10 @@
 //   surface -> nothing of ours
 // "device" for the programs' folders is the core and the rooms keys, text, layout and
 // system, never a backend nor a system's own room (posix, win32). Inside device/:
-//   the core (device/*.cpp, *.h) -> itself, keys, text, layout, system; only the registry,
-//           device/backends.cpp, includes a backend
+//   the core (device/*.cpp, *.h) -> itself, keys, text, layout, system, record; only the
+//           registry, device/backends.cpp, includes a backend
 //   keys    -> text, system     text, layout (a pure rule), system -> nothing
+//   record (the recording's writers, which the core's recorder drives) -> text, system
 //   posix, win32 (a system's own room, implementing system's headers) -> system
 //   a backend (headless, terminal, window, canvas, gdi) -> itself, the core, keys, text,
 //           layout, system, posix, win32
@@ -80,9 +81,10 @@ std::string testroom(const std::string& path) {
     if (alias != aliases.end()) {
         return alias->second;
     }
-    static const std::set<std::string> rooms = {
-        "app",    "draw",  "view",  "surface",  "image",    "device", "keys",   "text", "layout",
-        "system", "posix", "win32", "headless", "terminal", "window", "canvas", "gdi"};
+    static const std::set<std::string> rooms = {"app",    "draw",   "view",  "surface",  "image",
+                                                "device", "keys",   "text",  "layout",   "record",
+                                                "system", "posix",  "win32", "headless", "terminal",
+                                                "window", "canvas", "gdi"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -103,11 +105,12 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"draw", withdevice({"view", "surface"})},
         {"image", withdevice({})},
         {"view", {"surface"}},
-        {"device", devicerooms},
+        {"device", with(devicerooms, "record")},
         {"keys", {"text", "system"}},
         {"text", {}},
         {"layout", {}},
         {"system", {}},
+        {"record", {"text", "system"}},
         {"posix", {"system"}},
         {"win32", {"system"}},
     };
@@ -138,8 +141,8 @@ bool allowed(const std::string& path, const std::string& included) {
     if (from == "tests") {
         // A test of a leaf room of device/ drives it through the core, as the programs do.
         std::string room = testroom(path);
-        bool leaf = room == "keys" || room == "text" || room == "layout" || room == "system" ||
-                    systemrooms.count(room);
+        bool leaf = room == "keys" || room == "text" || room == "layout" || room == "record" ||
+                    room == "system" || systemrooms.count(room);
         rooms = allowedrooms(leaf ? "device" : room);
         rooms.insert({room, "tests"});
     } else {
@@ -481,6 +484,10 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/keys/termkeys.cpp", "device/keyboard.h", false},  // a leaf takes from the core
         {"device/keys/termkeys.cpp", "device/system/signals.h", true},
         {"device/text/cp437.cpp", "device/keys/pckeys.h", false},
+        {"device/graphics.cpp", "device/record/svg.h", true},  // the recorder's writers
+        {"device/record/svg.cpp", "device/text/font.h", true},
+        {"device/record/gif.cpp", "device/palette.h", false},  // a leaf takes from the core
+        {"app/plot.cpp", "device/record/svg.h", false},        // the recorder stands between
         {"device/posix/signals.cpp", "device/trace.h", false},
         {"device/posix/signals.cpp", "device/system/signals.h", true},
         {"device/system/signals.h", "device/posix/selfpipe.h", false},
@@ -494,8 +501,8 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/window/window.cpp", "device/window/scaler.h", true},
         {"device/canvas/canvas.cpp", "device/layout/layout.h", true},  // a shared rule
         {"device/layout/layout.cpp", "device/adapters.h", false},  // a pure rule looks nothing up
-        {"device/text/font.cpp", "font8x8.inc", true},   // generated, none of ours
-        {"tests/test_keys.cpp", "app/viewer.h", false},  // a device test reaches up
+        {"device/text/font.cpp", "font8x8.inc", true},             // generated, none of ours
+        {"tests/test_keys.cpp", "app/viewer.h", false},            // a device test reaches up
         {"tests/test_window.cpp", "device/window/window.h", true},
         {"tests/test_terminal.cpp", "device/window/window.h", false},
         {"tests/test_app.cpp", "tests/tracereader.h", true},

@@ -40,7 +40,7 @@ installed=(
     share/applications/bezierview.desktop
     share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
     share/doc/bezierview/README.md share/doc/bezierview/LICENSE
-    share/doc/bezierview/docs/start-frame.png
+    share/doc/bezierview/docs/start-frame.png share/doc/bezierview/docs/session.gif
     share/locale/en/LC_MESSAGES/bezierview.mo
     "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/bezierview/bezierview-window.so"
 )

@@ -60,7 +60,7 @@ printf '#!/bin/sh\nexec "$@"\n' >"$stubs/sudo"
 printf '#!/bin/sh\n' >"$stubs/npm" # asked for apart, when the machine has no npm at all
 chmod +x "$stubs/dpkg" "$stubs/dpkg-query" "$stubs/apt-get" "$stubs/sudo" "$stubs/npm"
 
-run_packages="g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev gettext"
+run_packages="g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgif-dev gettext"
 installdeps() {  # mode
     rm -f "$stubs/asked"
     STUBS="$stubs" PATH="$stubs:$PATH" bash "$script" "$1" >"$stubs/said" 2>&1 ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README as a newcomer meets it: its picture is the start frame the program draws today,
-# it gives both set-up commands and stays short, it links to every page of docs/, and no
-# relative link of the README, docs/ or bench/README.md points at a missing file.
+# The README as a newcomer meets it: its picture is the start frame the program draws today
+# and its animation the session it records today, it gives both set-up commands and stays
+# short, it links to every page of docs/, and no relative link of the README, docs/ or
+# bench/README.md points at a missing file.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 build="$1"
@@ -27,6 +28,13 @@ differing=$(compare -metric AE "$source/docs/start-frame.png" "$scratch/frames/f
     null: 2>&1)
 [ "$differing" = 0 ] ||
     fail "docs/start-frame.png is not the start frame ($differing pixels differ): make picture"
+
+# The animation, made again as `make demo-gif` makes it, byte for byte.
+bash "$source/scripts/session-gif" "$build/bezierview" "$scratch/session.gif" ||
+    fail "scripts/session-gif did not record the session: status $?"
+grep -qF '](docs/session.gif)' "$readme" || fail "the README shows no docs/session.gif"
+cmp -s "$source/docs/session.gif" "$scratch/session.gif" ||
+    fail "docs/session.gif is not the session the program records today: make demo-gif"
 
 for command in 'bash scripts/install-deps run && make run' \
     'bash scripts/install-deps test && make test'; do
