@@ -1,9 +1,10 @@
 #include "device/record/gif.h"
 
-// The WebAssembly build has no giflib: a recording is the native programs' work.
+// The WebAssembly and Windows builds have no giflib: a GIF recording is the Linux programs'
+// work.
 
 static bool nogif(std::string* error) {
-    *error = "GIF files are not written by the WebAssembly build";
+    *error = "this build writes no GIF files";
     return false;
 }
 
