@@ -38,6 +38,9 @@ struct keydecoder {
     utf8decoder text;  // a UTF-8 character so far
     int keys[keydecoderqueue];
     int first, count;
+    // The terminal's status reports (ESC [ 0 n, its answer to ESC [ 5 n) decoded so far: no
+    // key, but the sign that the terminal has shown everything sent before the request.
+    unsigned long statusreports;
 };
 
 void startkeydecoder(keydecoder* decoder, keyfamily family, bool utf8 = true);
