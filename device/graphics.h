@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "device/backend.h"
 #include "device/settings.h"
@@ -43,3 +44,6 @@ void setframesfolder(const char* folder);
 const backend* currentbackend();  // null while graphics is not open
 // A frame is complete: show it on the backend and, with a frames folder, write its PNG.
 void completeframe();
+// The line on standard error when nowhere can show the graphics: why (every backend's
+// reason), and what to do.
+void explainnographics(const std::string& why);

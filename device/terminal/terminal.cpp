@@ -3,9 +3,9 @@
 // pixels (kitty graphics, sixel) where the terminal answers that it can show them; the
 // texts drawn with outtextxy shown as real characters at their scaled place (the text and
 // cleartexts hooks). Lacks: the exact pixels in cell mode (a cell shows a few dots). Needs:
-// standard input on a terminal that is not "dumb", and standard output on it too, or that
-// terminal the controlling one (standard output redirected to a file: the picture goes to
-// the terminal, the help and the report to the file). Whatever ends the program, the
+// standard input on a terminal that is not "dumb", and standard output on a terminal too,
+// or redirected (to a file, a pipe): then the picture goes to standard input's terminal, the
+// help and the report to standard output as ever. Whatever ends the program, the
 // terminal is given back as it was found. Each frame is followed by a status request, and
 // the next frame waits for its answer, so that a slow link never holds more than one frame.
 
@@ -333,24 +333,19 @@ static cellmode choosecellmode() {
     return defaultcellmode(std::getenv("TERM"), false);
 }
 
-// Whether fd is the terminal that standard input is.
-static bool standardinputsterminal(int fd) {
-    struct stat input, other;
-    return fstat(0, &input) == 0 && fstat(fd, &other) == 0 && S_ISCHR(other.st_mode) &&
-           input.st_rdev == other.st_rdev;
+// Whether two descriptors are one terminal.
+static bool sameterminal(int fd, int other) {
+    struct stat one, two;
+    return fstat(fd, &one) == 0 && fstat(other, &two) == 0 && S_ISCHR(one.st_mode) &&
+           one.st_rdev == two.st_rdev;
 }
 
 // The terminal to draw on, opened anew for writing without blocking: standard output's, or
-// where standard output is redirected, the controlling terminal when it is standard input's.
-// -1 when there is none.
+// where standard output is redirected (to a file, a pipe), standard input's, the terminal
+// the keys are typed on. -1 when it cannot be opened.
 static int openframeterminal() {
-    const char* path = isatty(1) ? ttyname(1) : "/dev/tty";
-    int fd = path != nullptr ? open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (fd >= 0 && !standardinputsterminal(fd)) {
-        close(fd);
-        fd = -1;
-    }
-    return fd;
+    const char* path = ttyname(isatty(1) ? 1 : 0);
+    return path != nullptr ? open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
 }
 
 // Why the terminal cannot serve here, or null when it may.
@@ -362,8 +357,7 @@ static const char* terminalrefusal() {
     if (!isatty(1)) {
         int fd = openframeterminal();
         if (fd < 0) {
-            return "standard output is not a terminal, nor is standard input the controlling "
-                   "terminal";
+            return "standard output is not a terminal, and standard input's cannot be written";
         }
         close(fd);
     }
@@ -387,7 +381,7 @@ static bool takeoutput() {
         }
     }
     term.outputstuck = false;
-    term.reporttostuck = isatty(1) && standardinputsterminal(1);
+    term.reporttostuck = isatty(1) && sameterminal(1, term.outfd);
     return term.outfd >= 0;
 }
 
@@ -756,7 +750,7 @@ static void terminalconfigure(const devicesettings& settings) {
 
 const backend terminalbackend = {
     .name = "terminal",
-    .description = "draws in the terminal when standard input and output are one",
+    .description = "draws in the terminal that standard input is",
     .open = terminalopen,
     .present = terminalpresent,
     .close = terminalclose,
