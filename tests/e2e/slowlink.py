@@ -11,7 +11,8 @@ plays an image terminal.
 
 A run: the help screen's key, keys pressed (so many at so many a second), then
 the picture let settle and Esc pressed; or Esc pressed at once after the last press. It gives
-the settle time (the last change of the far screen after the last key), the Esc time (from
+the settle time (the last change of the far screen after the last key, or with images the
+last bytes of a frame to arrive), the Esc time (from
 Esc to the closing report on the far screen), the bytes sent from the first press to the
 settling, and the far screen as it settled.
 
@@ -51,6 +52,8 @@ class FarTerminal:
 
     def __init__(self, columns, rows, answer, mode):
         self.screen = pyte.Screen(columns, rows)
+        if mode == "sixel":  # attribute 4: sixel graphics
+            self.screen.report_device_attributes = lambda *a, **k: answer(b"\x1b[?62;4c")
         self.stream = pyte.ByteStream(self.screen)
         self.screen.write_process_input = lambda text: answer(text.encode())
         self.answer = answer
@@ -153,7 +156,7 @@ def start(program, columns, rows, mode, cellpixels, errors):
 
 
 def run(program, kbits, roundtrip, keys, keyrate, escnow, mode="cells", pressed="arrows",
-        columns=160, rows=50, cellpixels=(8, 16), quiet=0.6, limit=20.0):
+        columns=160, rows=50, cellpixels=(8, 16), quiet=0.6, limit=90.0):
     """One run; its figures and the far screen as it settled."""
     errors = open(os.devnull if os.environ.get("SLOWLINK_STDERR") is None
                   else os.environ["SLOWLINK_STDERR"], "ab")
@@ -163,8 +166,6 @@ def run(program, kbits, roundtrip, keys, keyrate, escnow, mode="cells", pressed=
     begun = time.monotonic()
     clock = lambda: time.monotonic() - begun
     far = FarTerminal(columns, rows, lambda data: up.put(clock(), data), mode)
-    if mode == "sixel":
-        far.screen.report_device_attributes = lambda *a, **k: up.put(clock(), b"\x1b[?62;4c")
     process, master = start(program, columns, rows, mode, cellpixels, errors)
     phase = "help"  # help, picture, keys, settling, esc, report, done
     typed, lastkey, lastchange, escat, reportat = 0, None, 0.0, None, None
@@ -180,7 +181,9 @@ def run(program, kbits, roundtrip, keys, keyrate, escnow, mode="cells", pressed=
         if arrived:
             far.changed = False
             far.feed(arrived)
-            if far.changed:
+            # An image changes nothing pyte shows: there the last bytes of a frame count.
+            imagebytes = mode != "cells" and arrived.replace(b"\x1b[5n", b"")
+            if far.changed or imagebytes:
                 lastchange = now
         if phase == "help" and HELP in far.text():
             up.put(now, b" ")
