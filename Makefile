@@ -110,11 +110,11 @@ test-soft: reference-programs
 	ctest --test-dir $(SOFT_BUILD) --output-on-failure -j $(JOBS)
 
 # ARM64 with Debian's cross compiler, the tests under qemu-user: the unit tests, the headless
-# end-to-end tests and the traces against the normal build's. The tests on Xvfb and tmux
-# stay with the x86-64 stages, and so does the faults script, whose folder vanishes for a
+# end-to-end tests and the traces against the normal build's. The tests on Xvfb, tmux and
+# the slow link stay with the x86-64 stages, and so does the faults script, whose folder vanishes for a
 # fixed 0.3 s that emulated frames do not keep to. The window module's linking and the
 # manual pages are checked on the native build, whose files they read.
-ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_faults|e2e_docs|e2e_record_devices)
+ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_terminal_slowlink|e2e_faults|e2e_docs|e2e_record_devices)
 test-arm64: reference-programs
 	cmake -S . -B $(ARM64_BUILD) $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 		-DBEZIER_TESTS=ON -DBEZIER_BENCH=OFF -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)

@@ -105,6 +105,23 @@ const backend* openbackendfor(const char* device, int16_t width, int16_t height,
     return opened;
 }
 
+bool everyrowrefuses(const char* device, std::string* why) {
+    why->clear();
+    if (forcedbackend != nullptr || consolewindow() != nullptr) {
+        return false;
+    }
+    const backend* serving = firstrow(device, [&](const backend* candidate) {
+        bool refused =
+            (candidate->drawsconsole && consolewindowrefused()) || refusalof(candidate) != nullptr;
+        if (!refused) {
+            return true;
+        }
+        addreason(candidate, why);
+        return false;
+    });
+    return serving == nullptr && !why->empty();
+}
+
 const backend* consolekeybackend(const char* device) {
     return firstrow(device, [](const backend* candidate) {
         return candidate->consolekey != nullptr && refusalof(candidate) == nullptr;

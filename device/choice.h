@@ -13,6 +13,11 @@
 // reasons of every row tried ("no window (...); no terminal (...)").
 const backend* openbackendfor(const char* device, int16_t width, int16_t height, std::string* why);
 
+// Whether every row the device name lets serve refuses here (no display named, no terminal),
+// so that no opening could succeed; *why then holds their reasons as openbackendfor gives
+// them. False where some row might open, or a backend is chosen otherwise.
+bool everyrowrefuses(const char* device, std::string* why);
+
 // The backend whose display is the console too (its consolekey hook), for the help screen;
 // null: the console's keys come from standard input.
 const backend* consolekeybackend(const char* device);

@@ -103,6 +103,24 @@ static void settleoutputsatexit() {
     settletrace();
 }
 
+// Whether the user would answer the help screen (typing on the terminal, no key script) only
+// to learn then that nothing can show the graphics: every backend refuses already (TERM dumb,
+// no display named). That is said at once instead.
+static bool nowheretoshow(const devicesettings& settings) {
+    std::string why;
+    if (settings.keys != nullptr || !consoleterminal() || !everyrowrefuses(settings.device, &why)) {
+        return false;
+    }
+    explainnographics(why);
+    return true;
+}
+
+// The status of a run that cannot show its graphics, as the graphics library's error gives.
+static int endnowheretoshow() {
+    stopdevice();
+    return 255;
+}
+
 int startdevice(const devicesettings& settings) {
     keepstandardstreams();
     std::vector<uint8_t> script;
@@ -154,7 +172,7 @@ int startdevice(const devicesettings& settings) {
     }
     applysettings(settings, settings.keys != nullptr ? &script : nullptr);
     started = true;
-    return -1;
+    return nowheretoshow(settings) ? endnowheretoshow() : -1;
 }
 
 // Keys typed on the terminal for the program and never read are thrown away when a program

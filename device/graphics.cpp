@@ -72,7 +72,7 @@ int16_t registerbgidriver(const bgidriver* driver) {
 
 // One line on standard error at the moment no backend opens: why, and what to do. The
 // graphics library's own message and status follow at the first drawing call.
-static void explainnographics(const std::string& why) {
+void explainnographics(const std::string& why) {
     devicemessage(
         "nowhere to show the graphics: %s. Use --device headless with --keys, or run it in a "
         "terminal",

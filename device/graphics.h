@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "device/backend.h"
 #include "device/settings.h"
@@ -51,3 +52,7 @@ bool frameslostsofar();
 // points (drawn or not), for the backend's pointer. Not traced: a pointer changes nothing
 // that is drawn, only which keys come.
 void setpointertargets(const pointermarkers& markers);
+
+// The line on standard error when nowhere can show the graphics: why (every backend's
+// reason), and what to do.
+void explainnographics(const std::string& why);

@@ -1094,4 +1094,95 @@ TEST(pointer, FloodsGiveNoMoreKeysThanTheTravel) {
     EXPECT_EQ(unread.state.count, pointerqueuelength);
 }
 
+// ---- The terminal's status reports among the keys ----------------------------------------
+
+// The terminal answers ESC [ 5 n with ESC [ 0 n (ESC [ 3 n when it reports a fault): no key,
+// counted, wherever the reads cut it and whatever keys come around it. An Esc right before
+// a report is the Esc key, not Alt with the report.
+TEST(KeyDecoder, StatusReportsAreCountedAndGiveNoKey) {
+    const struct {
+        const char* bytes;
+        std::vector<int> keys;
+        unsigned long reports;
+    } cases[] = {
+        {"\x1b[0n", {}, 1},
+        {"a\x1b[0nb\x1b[3n\x1bOP", {'a', 'b', ext(59)}, 2},
+        {"\x1b[A\x1b[0n\x1b[0n\x1b[B", {ext(72), ext(80)}, 2},
+        {"\x1b\x1b[0n", {27}, 1},
+        {"\x1b\x1b[?62;c", {27}, 0},
+        {"\x1b[1n\x1b[6n\x1b[?0n\x1b[0;1n", {}, 0},  // no answer to a status request
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.bytes;
+        for (size_t cut = 0; cut <= bytes.size(); cut++) {
+            keydecoder decoder;
+            startkeydecoder(&decoder, keyfamilyxterm);
+            std::vector<int> keys;
+            for (size_t i = 0; i < bytes.size(); i++) {
+                decodekeybyte(&decoder, static_cast<uint8_t>(bytes[i]));
+                if (i + 1 == cut) {
+                    std::vector<int> some = decodeall(&decoder);
+                    keys.insert(keys.end(), some.begin(), some.end());
+                }
+            }
+            std::vector<int> rest = decodeall(&decoder);
+            keys.insert(keys.end(), rest.begin(), rest.end());
+            EXPECT_EQ(keys, c.keys) << c.bytes << " cut at " << cut;
+            EXPECT_EQ(decoder.statusreports, c.reports) << c.bytes << " cut at " << cut;
+        }
+    }
+}
+
+// The wait for the rest of a sequence: twice the measured round trip, never below a local
+// terminal's 50 ms nor above 500 ms; without a measure 50 ms, or 500 ms in a remote session.
+TEST(TerminalKeyReader, SequenceWaitFollowsTheMeasuredRoundTrip) {
+    const struct {
+        bool unambiguous, remote;
+        int roundtrip, wait;
+    } cases[] = {
+        {false, false, -1, 50},  {false, true, -1, 500},      {false, true, 1, 50},
+        {false, true, 40, 80},   {false, true, 100, 200},     {false, false, 100, 200},
+        {false, true, 400, 500}, {false, true, 1 << 30, 500}, {true, true, 100, -1},
+        {true, false, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sequencewaitms(c.unambiguous, c.remote, c.roundtrip), c.wait)
+            << c.unambiguous << c.remote << " " << c.roundtrip;
+    }
+}
+
+// The terminal device's reader wakes for a status report and for its time running out;
+// keys that came before the report are given first, and the console's reader never wakes.
+TEST(TerminalKeyReader, WakesForAStatusReportAndAtItsTime) {
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    int descriptor = dup2(keys[0], 70);
+    close(keys[0]);
+    unsigned long before = terminalstatusreports();
+    std::string bytes = "q\x1b[0n";
+    ASSERT_EQ(write(keys[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_EQ(readterminalkeyorwake(descriptor, -1), 'q');
+    EXPECT_EQ(terminalstatusreports(), before + 1);
+    bytes = "\x1b[0n";
+    {
+        latewriter report(keys[1], bytes, 50);
+        EXPECT_EQ(readterminalkeyorwake(descriptor, -1), keywake);
+    }
+    EXPECT_EQ(terminalstatusreports(), before + 2);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readterminalkeyorwake(descriptor, -1, 100), keywake);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    {
+        latewriter later(keys[1], "\x1b[0nz", 50);
+        EXPECT_EQ(readterminalkey(descriptor), 'z');
+    }
+    EXPECT_EQ(terminalstatusreports(), before + 3);
+    pollterminalkeys(descriptor);
+    ASSERT_EQ(write(keys[1], "\x1b[0n", 4), 4);
+    pollterminalkeys(descriptor);
+    EXPECT_EQ(terminalstatusreports(), before + 4) << "taken without waiting for a key";
+    close(keys[1]);
+    close(descriptor);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -511,7 +512,13 @@ struct miniterminal {
     std::vector<reducedcell> screen;
     int row = 0, column = 0, color = -1;
     uint32_t lastglyph = 0;
-    miniterminal(int c, int r) : columns(c), rows(r), screen(size_t(c) * r, {' ', 0}) {}
+    // The background of each cell: -1 the terminal's own, else a VGA colour. A terminal that
+    // does not erase in colour (GNU screen) erases to its own.
+    bool erasesincolour = true;
+    int background = -1;
+    std::vector<int> backgrounds;
+    miniterminal(int c, int r)
+        : columns(c), rows(r), screen(size_t(c) * r, {' ', 0}), backgrounds(screen.size(), -1) {}
 
     static int vgaofansi(int ansi) {
         static const int table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -529,6 +536,9 @@ struct miniterminal {
         for (size_t i = 0; i < p.size(); i++) {
             if (p[i] == 0) {
                 color = -1;
+                background = -1;
+            } else if (p[i] >= 40 && p[i] <= 47) {
+                background = vgaofansi(p[i] - 40);
             } else if (p[i] >= 30 && p[i] <= 37) {
                 color = vgaofansi(p[i] - 30);
             } else if (p[i] >= 90 && p[i] <= 97) {
@@ -536,6 +546,8 @@ struct miniterminal {
             } else if ((p[i] == 38 || p[i] == 48) && i + 4 < p.size() && p[i + 1] == 2) {
                 if (p[i] == 38) {
                     color = vgaofrgb(p[i + 2], p[i + 3], p[i + 4]);
+                } else {
+                    background = vgaofrgb(p[i + 2], p[i + 3], p[i + 4]);
                 }
                 i += 4;
             }
@@ -549,6 +561,7 @@ struct miniterminal {
             column += p.empty() || p[0] == 0 ? 1 : p[0];
         } else if (final == 'J') {
             screen.assign(screen.size(), {' ', 0});
+            backgrounds.assign(screen.size(), erasesincolour ? background : -1);
         } else if (final == 'm') {
             sgr(p.empty() ? std::vector<int>{0} : p);
         } else if (final == 'b') {
@@ -565,6 +578,7 @@ struct miniterminal {
         ASSERT_TRUE(row >= 0 && row < rows && column >= 0 && column < columns);
         ASSERT_TRUE(glyph == ' ' || color >= 0) << "a character written with no colour set";
         screen[size_t(row) * columns + column] = {glyph, uint8_t(glyph == ' ' ? 0 : color)};
+        backgrounds[size_t(row) * columns + column] = background;
         lastglyph = glyph;
         column = column + 1 < columns ? column + 1 : column;
     }
@@ -950,6 +964,192 @@ TEST(PixelPainting, ImageAtTheLargestWholeScaleThatFitsCentred) {
                       c.rows * c.cellheight);
         }
     }
+}
+
+// A terminal that erases to its own background (GNU screen on a light terminal): every cell
+// of the area still ends up black behind the picture, frame after frame, the blank ones too,
+// where a painter trusting the erase leaves them in the terminal's colour.
+TEST(CellPainter, EveryCellBlackWhereTheEraseIsNotInColour) {
+    const int columns = 40, rows = 12;
+    const cellarea area = {0, 1, columns, 10};
+    for (colordepth depth : {colors16, colors24bit}) {
+        for (bool trusted : {false, true}) {
+            std::mt19937 random(11);
+            cellpainter painter;
+            startcellpainter(&painter, depth, columns, area);
+            painter.erasesincolour = trusted;
+            miniterminal terminal(columns, rows);
+            terminal.erasesincolour = false;
+            size_t lightcells = 0, mostlight = 0;
+            for (int frame = 0; frame < 12; frame++) {
+                std::vector<reducedcell> cells =
+                    randomcells(&random, size_t(area.columns) * area.rows);
+                if (frame == 5) {
+                    painter.valid = false;  // a new size, a return from a stop
+                }
+                std::string out;
+                paintcells(&painter, cells, &out);
+                terminal.feed(out);
+                ASSERT_EQ(terminal.area(area), cells) << "frame " << frame;
+                lightcells = 0;
+                for (int r = 0; r < area.rows; r++) {
+                    for (int c = 0; c < area.columns; c++) {
+                        lightcells += terminal.backgrounds[size_t(area.top + r) * columns + c] != 0;
+                    }
+                }
+                if (!trusted) {
+                    ASSERT_EQ(lightcells, 0u) << "frame " << frame << ", depth " << depth;
+                }
+                mostlight = std::max(mostlight, lightcells);
+            }
+            if (trusted) {
+                EXPECT_GT(mostlight, 0u) << "a painter that trusts the erase shows the fault";
+            }
+        }
+    }
+}
+
+TEST(CellPainter, TerminalsThatEraseInColour) {
+    const struct {
+        const char* term;
+        bool intmux, inscreen, erases;
+    } cases[] = {
+        {"xterm-256color", false, false, true},
+        {"xterm-kitty", false, false, true},
+        {"foot", false, false, true},
+        {"alacritty", false, false, true},
+        {"rxvt-unicode-256color", false, false, true},
+        {"linux", false, false, true},
+        {"st-256color", false, false, true},
+        {"tmux-256color", true, false, true},
+        {"screen-256color", true, false, true},  // tmux's default TERM
+        {"screen-256color", false, true, false},
+        {"screen", false, true, false},
+        {"xterm-256color", false, true, false},  // GNU screen, whatever TERM says
+        {"vt220", false, false, false},
+        {"someterm", false, false, false},
+        {nullptr, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(termerasesincolour(c.term, c.intmux, c.inscreen), c.erases)
+            << (c.term ? c.term : "(unset)") << c.intmux << c.inscreen;
+    }
+}
+
+// Braille unless only the PC's own characters can be counted on; sextants, which few fonts
+// have, never by default.
+TEST(CellGlyphs, DefaultCellsByTheTerminal) {
+    const struct {
+        const char* term;
+        bool cp437;
+        cellmode mode;
+    } cases[] = {
+        {"xterm-256color", false, cellbraille},
+        {"xterm-kitty", false, cellbraille},
+        {"tmux-256color", false, cellbraille},
+        {"screen", false, cellbraille},
+        {nullptr, false, cellbraille},
+        {"xterm-256color", true, cellhalf},
+        {"linux", false, cellhalf},
+        {"vt220", false, cellhalf},
+        {"vt100", false, cellhalf},
+        {"ansi", false, cellhalf},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(defaultcellmode(c.term, c.cp437), c.mode) << (c.term ? c.term : "(unset)");
+    }
+}
+
+// Around the image, true black in 24-bit colour (a terminal's palette black need not be
+// black), the palette's in 16 colours, as the cells have it.
+TEST(PixelPainting, ImagesFramedInTheBlackOfTheColourDepth) {
+    canvas screen = wireframe(640, 480);
+    imageplace place = fitimage(100, 40, 9, 18, 640, 4, 3, 4096);
+    for (colordepth depth : {colors16, colors24bit}) {
+        const char* black =
+            depth == colors24bit ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;40m\x1b[2J";
+        std::string kitty, sixel;
+        paintkitty(screen.pixels.data(), 640, 480, place, true, &kitty, depth);
+        paintsixel(screen.pixels.data(), 640, 480, place.area, 640, 480, true, &sixel, depth);
+        EXPECT_NE(kitty.find(black), std::string::npos) << depth;
+        EXPECT_NE(sixel.find(black), std::string::npos) << depth;
+        EXPECT_EQ(kitty.find("\x1b[0;40m") != std::string::npos, depth == colors16);
+        EXPECT_EQ(sixel.find("\x1b[0;40m") != std::string::npos, depth == colors16);
+    }
+}
+
+// Where the frame does not fit at its own size (80 x 24 cells of 8 x 16 pixels, 640 x 384),
+// the largest 4:3 image that fits, centred; nothing where the cells' size is unknown.
+TEST(PixelPainting, ReducedImageIsTheLargestThatFits) {
+    const struct {
+        int columns, rows, cellwidth, cellheight;
+        int width, height, left, top, offsetx, offsety;
+    } cases[] = {
+        {80, 24, 8, 16, 512, 384, 8, 0, 0, 0},  {80, 23, 8, 16, 490, 367, 9, 0, 3, 0},
+        {100, 30, 6, 13, 520, 390, 6, 0, 4, 0}, {160, 49, 3, 13, 480, 360, 0, 10, 0, 8},
+        {0, 24, 8, 16, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        imageplace place =
+            fitimagereduced(c.columns, c.rows, c.cellwidth, c.cellheight, 4, 3, 1000);
+        EXPECT_EQ(place.scale, 0);
+        EXPECT_EQ(place.width, c.width) << c.columns << "x" << c.rows;
+        EXPECT_EQ(place.height, c.height) << c.columns << "x" << c.rows;
+        if (c.width > 0) {
+            EXPECT_EQ(place.area.left, c.left) << c.columns << "x" << c.rows;
+            EXPECT_EQ(place.area.top, c.top);
+            EXPECT_EQ(place.offsetx, c.offsetx);
+            EXPECT_EQ(place.offsety, c.offsety);
+            EXPECT_LE(place.area.left * c.cellwidth + place.offsetx + place.width,
+                      c.columns * c.cellwidth);
+            EXPECT_LE(place.area.top * c.cellheight + place.offsety + place.height,
+                      c.rows * c.cellheight);
+        }
+    }
+}
+
+// The reduced image of the viewer's frame: no line one pixel wide vanishes (every pixel of the
+// image over a lit pixel of the frame is lit), the rare colours of the markers and axes win
+// over the surface's, and a frame at its own size or a whole multiple is itself.
+TEST(PixelPainting, ReducedFrameKeepsEveryLineAndTheRareColours) {
+    canvas screen = wireframe(640, 480);
+    screen.line(100, 100, 101, 101, 12);  // a marker over the surface
+    for (int size : {512, 320, 200}) {
+        int width = size, height = size * 3 / 4;
+        std::vector<uint8_t> image;
+        scaleframe(screen.pixels.data(), 640, 480, width, height, &image);
+        ASSERT_EQ(image.size(), size_t(width) * height);
+        int dark = 0;
+        for (int y = 0; y < 480; y++) {
+            for (int x = 0; x < 640; x++) {
+                dark += screen.pixels[size_t(y) * 640 + x] != 0 &&
+                        image[size_t(dotof(y, height, 480)) * width + dotof(x, width, 640)] == 0;
+            }
+        }
+        EXPECT_EQ(dark, 0) << size;
+        EXPECT_EQ(image[size_t(dotof(100, height, 480)) * width + dotof(100, width, 640)], 12)
+            << size;
+    }
+    for (int scale : {1, 2}) {
+        std::vector<uint8_t> image;
+        scaleframe(screen.pixels.data(), 640, 480, 640 * scale, 480 * scale, &image);
+        int wrong = 0;
+        for (int y = 0; y < 480 * scale; y++) {
+            for (int x = 0; x < 640 * scale; x++) {
+                wrong += image[size_t(y) * 640 * scale + x] !=
+                         screen.pixels[size_t(y / scale) * 640 + x / scale];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << scale;
+    }
+}
+
+TEST(TerminalQuery, StatusReportAnswered) {
+    EXPECT_STREQ(statusquery, "\x1b[5n");
+    EXPECT_TRUE(parsequeryanswer("\x1b[?0u\x1b[0n\x1b[?62;c").status);
+    EXPECT_TRUE(parsequeryanswer("\x1b[0n\x1b[?1;2c").status);
+    EXPECT_FALSE(parsequeryanswer("\x1b[?62;4c").status);
+    EXPECT_FALSE(parsequeryanswer("").status);
 }
 
 }  // namespace
@@ -1415,4 +1615,456 @@ TEST(TerminalDevice, MouseReportingWhileShownAndItsReportsAreKeys) {
     EXPECT_GT(fake.seen.rfind(off, last), back) << "off before the screen is left at the end";
     EXPECT_EQ(fake.seen.rfind(on), back);
     finish(&fake);
+}
+
+// ---- Flow control, sizes and the terminal's own answers, on a pseudo-terminal -------------
+namespace {
+
+// A child of the test on a pseudo-terminal of the given size, as its controlling terminal
+// (standard input and output, standard error into errors), running body(results).
+template <typename body>
+faketerminal forkonpty(struct winsize size, const std::string& errors, body run) {
+    faketerminal fake;
+    int slave = -1;
+    EXPECT_EQ(openpty(&fake.master, &slave, nullptr, nullptr, &size), 0);
+    int pipes[2];
+    EXPECT_EQ(pipe(pipes), 0);
+    fake.child = fork();
+    if (fake.child == 0) {
+        close(fake.master);
+        close(pipes[0]);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        if (!errors.empty()) {
+            FILE* file = std::fopen(errors.c_str(), "w");
+            dup2(fileno(file), 2);
+        }
+        for (const char* name : {"TMUX", "STY", "BEZIERVIEW_CELLS", "BEZIERVIEW_IMAGE", "COLORTERM",
+                                 "SSH_CONNECTION", "SSH_TTY", "XTERM_VERSION"}) {
+            unsetenv(name);
+        }
+        setenv("TERM", "xterm-256color", 1);
+        run(pipes[1]);
+        _exit(0);
+    }
+    close(slave);
+    close(pipes[1]);
+    fake.results = pipes[0];
+    return fake;
+}
+
+// The same frame after each key, with a line across it at a height the key sets: every key
+// a frame of its own, until Esc; then the terminal's settings are compared with the start's.
+void runchangingframes(int results) {
+    struct termios before;
+    tcgetattr(0, &before);
+    canvas screen = wireframe(640, 480);
+    report(results, "open " + std::to_string(terminalbackend.open(640, 480)));
+    terminalbackend.present(screen.pixels.data());
+    for (int key = terminalbackend.readkey(); key != 27 && key != keyquit;
+         key = terminalbackend.readkey()) {
+        screen.line(0, key * 4 % 480, 639, key * 4 % 480, 14);
+        terminalbackend.present(screen.pixels.data());
+        report(results, "key " + std::to_string(key));
+    }
+    terminalbackend.close();
+    struct termios after;
+    tcgetattr(0, &after);
+    bool same = before.c_lflag == after.c_lflag && before.c_iflag == after.c_iflag &&
+                std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+    report(results, std::string("termios ") + (same ? "same" : "changed"));
+}
+
+// Reads what the device writes for so many milliseconds.
+void readawhile(faketerminal* fake, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        pollfd in = {fake->master, POLLIN, 0};
+        if (poll(&in, 1, 10) > 0) {
+            char bytes[65536];
+            ssize_t got = read(fake->master, bytes, sizeof bytes);
+            fake->seen.append(bytes, size_t(got > 0 ? got : 0));
+        }
+    }
+}
+
+size_t countof(const std::string& text, const std::string& part, size_t from = 0) {
+    size_t count = 0;
+    for (size_t at = text.find(part, from); at != std::string::npos; at = text.find(part, at + 1)) {
+        count++;
+    }
+    return count;
+}
+
+// What the frames written from `from` on show, on a terminal of 160 x 50 cells.
+std::vector<reducedcell> shownpicture(const std::string& seen, size_t from) {
+    miniterminal terminal(160, 50);
+    terminal.feed(seen.substr(from));
+    cellarea picture = fitcellarea(160, 50, 1, 2, 4, 3);
+    return terminal.area({0, picture.top, 160, picture.rows});
+}
+
+std::vector<reducedcell> expectedpicture(const canvas& screen) {
+    cellarea picture = fitcellarea(160, 50, 1, 2, 4, 3);
+    cellreducer reducer;
+    std::vector<reducedcell> cells;
+    reduceterminal(&reducer, screen.pixels.data(), 640, 480, cellbraille, picture, 160, {}, &cells);
+    return cells;
+}
+
+std::string readfile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A terminal that answers the status request: after a frame the device asks, and sends no
+// other frame until the answer comes, however many keys are drawn meanwhile; the answer
+// brings the latest frame alone, exactly as it is. An answer that stops coming holds a frame
+// back no longer than its time, and that is said once on standard error at the end.
+TEST(TerminalDevice, FramesWaitForTheTerminalsAnswer) {
+    std::string errors = "/tmp/test_terminal_flow_" + std::to_string(getpid());
+    faketerminal fake = forkonpty({50, 160, 0, 0}, errors, runchangingframes);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    size_t status = fake.seen.find("\x1b[5n");
+    ASSERT_NE(status, std::string::npos) << "asked at start";
+    EXPECT_LT(status, fake.seen.find("\x1b[c"));
+    fake.send("\x1b[0n\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    size_t first = fake.seen.find("\x1b[?2026h");
+    ASSERT_TRUE(fake.waitfor("\x1b[5n", fake.seen.find("\x1b[?2026l"))) << "asked after the frame";
+    canvas screen = wireframe(640, 480);
+    for (char key : std::string("123")) {
+        fake.send(std::string(1, key));
+        EXPECT_EQ(fake.result(), "key " + std::to_string(key));
+        screen.line(0, key * 4 % 480, 639, key * 4 % 480, 14);
+    }
+    readawhile(&fake, 300);
+    EXPECT_EQ(countof(fake.seen, "\x1b[?2026h"), 1u) << "no frame before the answer";
+    size_t answered = fake.seen.size();
+    fake.send("\x1b[0n");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", answered));
+    ASSERT_TRUE(fake.waitfor("\x1b[5n", fake.seen.find("\x1b[?2026l", answered)));
+    readawhile(&fake, 100);
+    EXPECT_EQ(countof(fake.seen, "\x1b[?2026h"), 2u) << "one frame, the latest";
+    EXPECT_EQ(shownpicture(fake.seen, first), expectedpicture(screen));
+    // No answer now: the next frame goes once its answer is overdue, a second and more.
+    size_t asked = fake.seen.size();
+    auto sent = std::chrono::steady_clock::now();
+    fake.send("4");
+    EXPECT_EQ(fake.result(), "key 52");
+    screen.line(0, '4' * 4 % 480, 639, '4' * 4 % 480, 14);
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", asked)) << "sent after all";
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000))
+        << "held back for the answer's time";
+    EXPECT_EQ(shownpicture(fake.seen, first), expectedpicture(screen));
+    finish(&fake);
+    std::string said = readfile(errors);
+    std::remove(errors.c_str());
+    EXPECT_EQ(said,
+              "bezierview: the terminal did not answer a status request in time; frames "
+              "were sent without waiting for it\n");
+}
+
+// A terminal that does not answer the status request at start is never waited for.
+TEST(TerminalDevice, TerminalThatAnswersNoStatusIsNotWaitedFor) {
+    std::string errors = "/tmp/test_terminal_nostatus_" + std::to_string(getpid());
+    faketerminal fake = forkonpty({50, 160, 0, 0}, errors, runchangingframes);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send("\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+    for (char key : std::string("12")) {
+        size_t before = fake.seen.size();
+        fake.send(std::string(1, key));
+        EXPECT_EQ(fake.result(), "key " + std::to_string(key));
+        EXPECT_TRUE(fake.waitfor("\x1b[?2026l", before)) << key;
+    }
+    EXPECT_EQ(countof(fake.seen, "\x1b[5n"), 1u) << "only the start-up query's";
+    finish(&fake);
+    EXPECT_EQ(readfile(errors), "");
+    std::remove(errors.c_str());
+}
+
+// Whatever size the terminal reports, the cell grid is at most one cell for each pixel of
+// the screen along either side: memory stays that of a terminal as large as the picture.
+TEST(TerminalDevice, MemoryStaysBoundedWhateverSizeTheTerminalReports) {
+    for (unsigned short side : {400, 4000, 10000, 20000, 65535}) {
+        faketerminal fake = forkonpty({side, side, 0, 0}, "", runchangingframes);
+        ASSERT_TRUE(fake.waitfor("\x1b[c")) << side;
+        EXPECT_EQ(fake.result(), "open 1") << side;
+        ASSERT_TRUE(fake.waitfor("\x1b[?2026l")) << side;
+        EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << side << ": braille cells";
+        fake.send("\x1b");
+        EXPECT_EQ(fake.result(), "termios same") << side;
+        struct rusage usage = {};
+        int status = 0;
+        ASSERT_EQ(wait4(fake.child, &status, 0, &usage), fake.child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << side;
+        EXPECT_LT(usage.ru_maxrss, 64 * 1024) << side << " x " << side << ": kilobytes at the most";
+        close(fake.master);
+        close(fake.results);
+    }
+}
+
+// rxvt and urxvt show an APC string as text: no kitty query for them.
+TEST(TerminalDevice, TerminalsThatShowApcStringsGetNoKittyQuery) {
+    const struct {
+        const char* term;
+        const char* colorterm;
+    } cases[] = {{"rxvt-unicode-256color", nullptr},
+                 {"rxvt", nullptr},
+                 {"xterm-256color", "rxvt-xpm"},
+                 {"linux", nullptr}};
+    for (const auto& c : cases) {
+        faketerminal fake = forkonpty({50, 160, 0, 0}, "", [&](int results) {
+            setenv("TERM", c.term, 1);
+            if (c.colorterm != nullptr) {
+                setenv("COLORTERM", c.colorterm, 1);
+            }
+            runchangingframes(results);
+        });
+        ASSERT_TRUE(fake.waitfor("\x1b[c")) << c.term;
+        EXPECT_EQ(fake.seen.find("\x1b_G"), std::string::npos) << c.term;
+        EXPECT_EQ(fake.result(), "open 1");
+        finish(&fake);
+    }
+}
+
+// At 80 x 24 cells of 8 x 16 pixels the frame does not fit: cells, unless the image is asked
+// for reduced, which then fills the height above the last row.
+TEST(TerminalDevice, ReducedImageOnlyWhenAskedFor) {
+    for (bool reduced : {false, true}) {
+        faketerminal fake = forkonpty({24, 80, 640, 384}, "", [&](int results) {
+            if (reduced) {
+                setenv("BEZIERVIEW_IMAGE", "reduced", 1);
+            }
+            runchangingframes(results);
+        });
+        ASSERT_TRUE(fake.waitfor("\x1b[c"));
+        fake.send("\x1b[?62;4;22c");
+        EXPECT_EQ(fake.result(), "open 1");
+        ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
+        EXPECT_EQ(fake.seen.find("\x1bPq\"1;1;490;367#") != std::string::npos, reduced);
+        EXPECT_EQ(fake.seen.find("\xe2\xa0") != std::string::npos, !reduced) << "braille cells";
+        finish(&fake);
+    }
+}
+
+// ---- The viewer itself on a pseudo-terminal ----------------------------------------------
+namespace {
+
+struct viewerrun {
+    pid_t pid = -1;
+    int master = -1, slave = -1;  // the test keeps the slave, to read its settings
+    std::string seen;
+    bool waitfor(const std::string& text, int milliseconds = 5000) {
+        for (int waited = 0; waited < milliseconds; waited += 10) {
+            if (seen.find(text) != std::string::npos) {
+                return true;
+            }
+            pollfd in = {master, POLLIN, 0};
+            while (poll(&in, 1, 10) > 0) {
+                char bytes[65536];
+                ssize_t got = read(master, bytes, sizeof bytes);
+                if (got <= 0) {
+                    break;
+                }
+                seen.append(bytes, size_t(got));
+            }
+        }
+        return seen.find(text) != std::string::npos;
+    }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // The exit status (or 1000 + the signal) within the time, reading on; -1 if still running.
+    int wait(int milliseconds) {
+        for (int waited = 0; waited <= milliseconds; waited += 5) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+            }
+            waitfor("\x01never", 5);
+        }
+        return -1;
+    }
+    ~viewerrun() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(master);
+        close(slave);
+    }
+};
+
+// bezierview --device terminal on a pseudo-terminal of 160 x 50 cells that answers nothing;
+// standard output the terminal or a file, standard error into a file.
+void startviewer(viewerrun* run, const std::vector<std::string>& environment,
+                 const std::string& output, const std::string& errors) {
+    struct winsize size = {50, 160, 0, 0};
+    ASSERT_EQ(openpty(&run->master, &run->slave, nullptr, nullptr, &size), 0);
+    run->pid = fork();
+    if (run->pid == 0) {
+        close(run->master);
+        setsid();
+        ioctl(run->slave, TIOCSCTTY, 0);
+        dup2(run->slave, 0);
+        if (output.empty()) {
+            dup2(run->slave, 1);
+        } else {
+            FILE* file = std::fopen(output.c_str(), "w");
+            dup2(fileno(file), 1);
+        }
+        FILE* file = std::fopen(errors.c_str(), "w");
+        dup2(fileno(file), 2);
+        close(run->slave);
+        for (const char* name : {"TMUX", "STY", "BEZIERVIEW_CELLS", "BEZIERVIEW_IMAGE", "COLORTERM",
+                                 "SSH_CONNECTION", "SSH_TTY", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            unsetenv(name);
+        }
+        setenv("TERM", "xterm-256color", 1);
+        for (const std::string& word : environment) {
+            putenv(const_cast<char*>(word.c_str()));
+        }
+        std::string viewer = std::string(BEZIER_BINARY_DIR) + "/bezierview";
+        execl(viewer.c_str(), viewer.c_str(), "--device", "terminal", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+std::string temporary(const char* what) {
+    return "/tmp/test_terminal_" + std::string(what) + "_" + std::to_string(getpid());
+}
+
+const char helpend[] = "Pressione qualquer tecla para continuar";
+const char reportstart[] = "Os ultimos pontos de controle mostrados sao:";
+
+bool samesettings(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace
+
+// The picture on the alternate screen, left again without erasing the screen it gives back:
+// the help before it and the report after it on the user's own screen, with its scrollback.
+TEST(TerminalViewer, TheUsersScreenIsGivenBackWithTheReportAfterIt) {
+    viewerrun run;
+    std::string errors = temporary("alternate");
+    startviewer(&run, {}, "", errors);
+    ASSERT_TRUE(run.waitfor(helpend));
+    run.send(" ");
+    ASSERT_TRUE(run.waitfor("\x1b[?2026l"));
+    run.send("\x1b");
+    ASSERT_TRUE(run.waitfor(reportstart));
+    EXPECT_EQ(run.wait(5000), 0);
+    std::remove(errors.c_str());
+    size_t entered = run.seen.find("\x1b[?1049h"), left = run.seen.rfind("\x1b[?1049l");
+    ASSERT_NE(entered, std::string::npos);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_LT(run.seen.find(helpend), entered);
+    EXPECT_GT(run.seen.find(reportstart), left);
+    for (const char* erase : {"\x1b[2J", "\x1b[J", "\x1b[H",
+                              "\x1b"
+                              "c",
+                              "\x1b[3J"}) {
+        std::string before = run.seen.substr(0, entered), after = run.seen.substr(left);
+        EXPECT_EQ(before.find(erase), std::string::npos) << "before the alternate screen";
+        EXPECT_EQ(after.find(erase), std::string::npos) << "after it";
+    }
+}
+
+// Standard output redirected to a file, the terminal still there: the picture on the
+// terminal, the help and the report in the file, as without the picture.
+TEST(TerminalViewer, OutputToAFileDrawsOnTheKeysTerminal) {
+    viewerrun run;
+    std::string output = temporary("report"), errors = temporary("reporterr");
+    startviewer(&run, {}, output, errors);
+    for (int i = 0; i < 200 && readfile(output).find(helpend) == std::string::npos; i++) {
+        usleep(10000);
+    }
+    EXPECT_NE(readfile(output).find(helpend), std::string::npos);
+    run.send(" ");
+    ASSERT_TRUE(run.waitfor("\x1b[?2026l")) << readfile(errors);
+    EXPECT_NE(run.seen.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(run.seen.find("\xe2\xa0"), std::string::npos) << "braille cells on the terminal";
+    run.send("\x1b");
+    EXPECT_EQ(run.wait(5000), 0);
+    run.waitfor("\x1b[?1049l", 100);
+    EXPECT_NE(run.seen.find("\x1b[?1049l"), std::string::npos);
+    std::string file = readfile(output);
+    EXPECT_NE(file.find(helpend), std::string::npos);
+    EXPECT_NE(file.find(reportstart), std::string::npos);
+    EXPECT_NE(file.find("P[1][1] = (  0.0,   0.0,  11.0)"), std::string::npos) << file;
+    EXPECT_EQ(file.find('\x1b'), std::string::npos) << "no escape sequence in the file";
+    EXPECT_EQ(run.seen.find(reportstart), std::string::npos) << "nothing of it on the terminal";
+    EXPECT_EQ(readfile(errors), "");
+    std::remove(output.c_str());
+    std::remove(errors.c_str());
+}
+
+// TERM=dumb: said at once, before the help screen would wait for a key.
+TEST(TerminalViewer, DumbTerminalIsRefusedBeforeTheHelp) {
+    for (const char* word : {"TERM=dumb", "TERM="}) {
+        viewerrun run;
+        std::string errors = temporary("dumb");
+        startviewer(&run, {word}, "", errors);
+        EXPECT_EQ(run.wait(2000), 255) << word;
+        run.waitfor("\x01never", 50);
+        EXPECT_EQ(run.seen.find(helpend), std::string::npos) << word;
+        EXPECT_EQ(readfile(errors),
+                  "bezierview: nowhere to show the graphics: no terminal (TERM is unset or "
+                  "dumb). Use --device headless with --keys, or run it in a terminal\n")
+            << word;
+        std::remove(errors.c_str());
+    }
+}
+
+// A terminal that stops reading while the viewer draws: SIGTERM still ends it within a
+// second, the terminal's settings restored at once (no waiting for output that never drains).
+TEST(TerminalViewer, TerminalThatStopsReadingDoesNotHoldTheProgram) {
+    viewerrun run;
+    std::string errors = temporary("stuck");
+    startviewer(&run, {"COLORTERM=truecolor"}, "", errors);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(run.slave, &before), 0);
+    ASSERT_TRUE(run.waitfor(helpend));
+    run.send(" ");
+    ASSERT_TRUE(run.waitfor("\x1b[?2026l"));
+    // Keys enough for megabytes of frames, and nobody reads them.
+    std::string keys;
+    for (int i = 0; i < 60; i++) {
+        keys += i % 2 ? "\x1b[6~" : "\x1b[5~";
+    }
+    run.send(keys);
+    usleep(1500000);
+    int queued = 0;
+    ASSERT_EQ(ioctl(run.master, FIONREAD, &queued), 0);
+    EXPECT_GT(queued, 2048) << "the terminal's buffer is full";
+    EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "still running, held";
+    struct timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    kill(run.pid, SIGTERM);
+    int status = -1;
+    for (int waited = 0; waited < 3000 && status == -1; waited += 5) {
+        int raw = 0;
+        if (waitpid(run.pid, &raw, WNOHANG) == run.pid) {
+            status = raw;
+        }
+        usleep(5000);
+    }
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+    ASSERT_NE(status, -1) << "SIGTERM did not end it";
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    struct termios after;
+    ASSERT_EQ(tcgetattr(run.slave, &after), 0);
+    EXPECT_TRUE(samesettings(before, after)) << "the settings restored";
+    std::remove(errors.c_str());
 }

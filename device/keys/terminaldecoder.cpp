@@ -373,12 +373,34 @@ static bool sgrmousereport(const keydecoder* decoder, uint8_t final, mousereport
     return true;
 }
 
+// ESC [ 0 n, or ESC [ 3 n from a terminal that reports a fault: either answers a status
+// request, and no key ends in n.
+static bool statusreport(const keydecoder* decoder, uint8_t final) {
+    if (final != 'n' || decoder->overlong || decoder->sequence[1] != '[') {
+        return false;
+    }
+    sequenceparameters params = parameters(decoder);
+    return !params.private_ && !params.intermediate && params.count == 1 &&
+           (params.values[0] == 0 || params.values[0] == 3);
+}
+
+// A reply or a mouse report is never a key with Alt: an Esc just before it was the Esc key.
 static void finishsequence(keydecoder* decoder, uint8_t final) {
-    mousereport report;
-    if (sgrmousereport(decoder, final, &report)) {
-        pushmouse(decoder, report);
+    mousereport mouse;
+    if (sgrmousereport(decoder, final, &mouse)) {
+        if (decoder->escprefix) {
+            pushkey(decoder, keyesc);
+        }
+        pushmouse(decoder, mouse);
         endsequence(decoder);
         return;
+    }
+    bool report = statusreport(decoder, final);
+    if (report) {
+        decoder->statusreports++;
+    }
+    if (decoder->escprefix && (report || parameters(decoder).private_)) {
+        pushkey(decoder, keyesc);
     }
     int key = finishedkey(decoder, final);
     if (key >= 0 || key == keyinterrupt) {

@@ -51,6 +51,9 @@ struct keydecoder {
     mousereport reports[keydecoderqueue];  // beside each keymouse among the keys
     mousereport lastreport;                // the report of the last keymouse taken
     int first, count;
+    // The terminal's status reports (ESC [ 0 n, its answer to ESC [ 5 n) decoded so far: no
+    // key, but the sign that the terminal has shown everything sent before the request.
+    unsigned long statusreports;
 };
 
 void startkeydecoder(keydecoder* decoder, keyfamily family, bool utf8 = true);

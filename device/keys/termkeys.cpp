@@ -1,5 +1,7 @@
 #include "device/keys/termkeys.h"
 
+#include <time.h>
+
 #include <cstdlib>
 
 #include "device/keys/terminaldecoder.h"
@@ -8,11 +10,15 @@
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
 // follows within this time, it was the Esc key. Over a network the bytes of one key may come
-// apart, so a remote session waits longer; a terminal that sends Esc as a sequence of its own
-// (the kitty keyboard protocol) needs no wait at all, and a lone byte only begins a sequence.
+// apart, by about as much as the network's round trip: where the terminal's round trip was
+// measured the wait is a few of them, and a remote session without a measure waits longest;
+// a terminal that sends Esc as a sequence of its own (the kitty keyboard protocol) needs no
+// wait at all, and a lone byte only begins a sequence.
 static const int loneesctimeoutms = 50;
 static const int remoteesctimeoutms = 500;
+static const int roundtripsperwait = 2;
 static bool escunambiguous = false;
+static int roundtripms = -1;
 static bool terminalutf8 = true;
 static bool mousewanted = false;
 
@@ -45,13 +51,38 @@ mousereport lastterminalmouse() {
     return lastmousereport(&decoder);
 }
 
-// How long to wait for the rest of a begun sequence; -1 for as long as it takes.
-static int sequencetimeoutms() {
-    if (escunambiguous) {
+void setterminalroundtrip(int milliseconds) {
+    roundtripms = milliseconds;
+}
+
+int sequencewaitms(bool unambiguous, bool remote, int roundtrip) {
+    if (unambiguous) {
         return -1;
     }
+    if (roundtrip < 0) {
+        return remote ? remoteesctimeoutms : loneesctimeoutms;
+    }
+    int wait = roundtrip < remoteesctimeoutms ? roundtrip * roundtripsperwait : remoteesctimeoutms;
+    return wait < loneesctimeoutms     ? loneesctimeoutms
+           : wait > remoteesctimeoutms ? remoteesctimeoutms
+                                       : wait;
+}
+
+// How long to wait for the rest of a begun sequence; -1 for as long as it takes.
+static int sequencetimeoutms() {
     bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
-    return remote ? remoteesctimeoutms : loneesctimeoutms;
+    return sequencewaitms(escunambiguous, remote, roundtripms);
+}
+
+static long millisecondsnow() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The shorter of two waits, -1 being none.
+static int shorterwait(int a, int b) {
+    return a < 0 ? b : b < 0 ? a : a < b ? a : b;
 }
 
 // Reads what is there and decodes it; false at end of input or on a read error.
@@ -77,8 +108,24 @@ void feedterminalkeys(int fd, const uint8_t* bytes, size_t count) {
     }
 }
 
-int readterminalkeyorwake(int fd, int wakefd) {
+void pollterminalkeys(int fd) {
     startdecoderfor(fd);
+    while (!inputended && waitforterminal(fd, 0, -1) == terminalready) {
+        if (!readanddecode(fd)) {
+            inputended = true;
+        }
+    }
+}
+
+unsigned long terminalstatusreports() {
+    return decoder.statusreports;
+}
+
+// The reader behind both: keys in order, keyquit at the end; keywake for what the caller asked
+// to be woken by (wakefd readable, a status report, its time up).
+static int readkeyorwake(int fd, int wakefd, int timeoutms, bool wakeonreport) {
+    startdecoderfor(fd);
+    long deadline = timeoutms >= 0 ? millisecondsnow() + timeoutms : -1;
     for (;;) {
         int key = nextdecodedkey(&decoder);
         if (key == keyinterrupt) {
@@ -93,8 +140,12 @@ int readterminalkeyorwake(int fd, int wakefd) {
         if (inputended || devicequitrequested()) {
             return keyquit;
         }
-        terminalwait waited =
-            waitforterminal(fd, keydecoderwaiting(&decoder) ? sequencetimeoutms() : -1, wakefd);
+        int left = deadline < 0 ? -1 : int(deadline - millisecondsnow());
+        if (deadline >= 0 && left <= 0) {
+            return keywake;
+        }
+        int sequencewait = keydecoderwaiting(&decoder) ? sequencetimeoutms() : -1;
+        terminalwait waited = waitforterminal(fd, shorterwait(sequencewait, left), wakefd);
         if (waited == terminalfailed) {
             inputended = true;
         }
@@ -102,7 +153,9 @@ int readterminalkeyorwake(int fd, int wakefd) {
             continue;
         }
         if (waited == terminaltimeout) {
-            decodekeytimeout(&decoder);
+            if (sequencewait >= 0 && (left < 0 || sequencewait <= left)) {
+                decodekeytimeout(&decoder);
+            }
             continue;
         }
         if (waited == terminalquit) {
@@ -111,13 +164,21 @@ int readterminalkeyorwake(int fd, int wakefd) {
         if (waited == terminalwoken) {
             return keywake;
         }
+        unsigned long reports = decoder.statusreports;
         if (!readanddecode(fd)) {
             decodekeytimeout(&decoder);  // a last lone Esc still counts
             inputended = true;
         }
+        if (wakeonreport && decoder.statusreports != reports && decoder.count == 0) {
+            return keywake;
+        }
     }
 }
 
+int readterminalkeyorwake(int fd, int wakefd, int timeoutms) {
+    return readkeyorwake(fd, wakefd, timeoutms, true);
+}
+
 int readterminalkey(int fd) {
-    return readterminalkeyorwake(fd, -1);
+    return readkeyorwake(fd, -1, -1, false);
 }

@@ -16,11 +16,27 @@ void setterminalkeysutf8(bool utf8);
 
 // The terminal sends Esc unambiguously (the kitty keyboard protocol is on): the readers stop
 // taking a lone Esc byte that nothing follows for the Esc key. Otherwise they wait the lone-Esc
-// timeout, longer in a remote session (SSH_CONNECTION or SSH_TTY set).
+// timeout: a few of the terminal's round trips where one was measured (see below), else the
+// local wait, longer in a remote session (SSH_CONNECTION or SSH_TTY set).
 void setescunambiguous(bool unambiguous);
+
+// The round trip to the terminal the keys come from, in milliseconds, as the terminal device
+// measured it at start; -1 when nothing measured it, or when what answered was not the
+// terminal the keys are typed on (a multiplexer answers for itself).
+void setterminalroundtrip(int milliseconds);
+
+// How long the readers wait for the rest of a begun sequence: -1 for as long as it takes
+// (unambiguous), else never less than a local terminal needs nor more than a remote session
+// is given without a measure. Pure, for the settings above.
+int sequencewaitms(bool unambiguous, bool remote, int roundtripms);
 
 // Bytes read from the terminal by someone else (the start-up query), for the next key reads.
 void feedterminalkeys(int fd, const uint8_t* bytes, size_t count);
+// Decodes whatever the terminal has sent so far, without waiting: its answers among the keys.
+void pollterminalkeys(int fd);
+// The status reports decoded so far from the terminal being read (its answers ESC [ 0 n to
+// ESC [ 5 n, which are no keys).
+unsigned long terminalstatusreports();
 
 // While wanted (the terminal device shows the graphics, with mouse reporting on) a mouse
 // report is read as keymouse, the report then in lastterminalmouse(); otherwise reports are
@@ -29,5 +45,6 @@ void setterminalmouse(bool wanted);
 mousereport lastterminalmouse();
 
 int readterminalkey(int fd);
-// Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable.
-int readterminalkeyorwake(int fd, int wakefd);
+// Like readterminalkey, but also returns keywake when wakefd (if not -1) becomes readable,
+// when a status report arrives, and once timeoutms (if not -1) have passed with no key.
+int readterminalkeyorwake(int fd, int wakefd, int timeoutms = -1);

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 // (a shell shows 130 for SIGINT).
 
 static volatile sig_atomic_t quitrequested = 0;
+static volatile sig_atomic_t quitsignal = 0;  // the quit signal that came
 static volatile sig_atomic_t quitendsprogram = 0;
 static selfpipe quitpipe;
 
@@ -53,10 +55,15 @@ static void onquitsignal(int signalnumber, siginfo_t* info, void*) {
     if (quitendsprogram) {
         endbysignal(signalnumber, info);
     } else {
+        quitsignal = signalnumber;
         quitrequested = 1;
         wakeselfpipe(quitpipe);
     }
     errno = saved;
+}
+
+static void onquitdeadline(int) {
+    endbysignal(quitsignal, nullptr);
 }
 
 static void onstopsignal(int) {
@@ -78,6 +85,22 @@ static void catchone(int signalnumber, void (*handler)(int, siginfo_t*, void*)) 
     }
     previous[signalnumber] = found;
     sigaction(signalnumber, &action, nullptr);
+}
+
+void endquitwithin(int milliseconds) {
+    static bool armed = false;
+    if (!quitrequested || armed) {
+        return;
+    }
+    armed = true;
+    struct sigaction action = {};
+    action.sa_handler = onquitdeadline;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    struct itimerval timer = {};
+    timer.it_value.tv_sec = milliseconds / 1000;
+    timer.it_value.tv_usec = (milliseconds % 1000) * 1000 + 1;
+    setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 bool devicequitrequested() {

@@ -12,3 +12,8 @@ void catchsignals();
 // stays readable, so that every wait that polls it (a backend's wait for a key) ends at once.
 bool devicequitrequested();
 int devicewakefd();
+// A quit came and the terminal stopped taking output: what still waits on it (the closing
+// report to that terminal) has this long at most, then the process ends by the quit signal,
+// as a signal that ends it would (the terminal given back as far as it can be, the files
+// being written removed). Nothing when no quit came.
+void endquitwithin(int milliseconds);

@@ -65,8 +65,7 @@ static void appendforeground(colordepth depth, int color, std::string* out) {
     out->push_back('m');
 }
 
-// Attributes reset and the picture's black background, which the erase then spreads.
-static void appendblackscreen(colordepth depth, std::string* out) {
+void appendblackscreen(colordepth depth, std::string* out) {
     *out += depth == colors24bit ? "\x1b[0;48;2;0;0;0m" : "\x1b[0;40m";
     *out += "\x1b[2J";
 }
@@ -80,6 +79,24 @@ bool termrepeats(const char* termname, bool realxterm) {
            (realxterm && startswith(termname, "xterm"));
 }
 
+bool termerasesincolour(const char* termname, bool intmux, bool inscreen) {
+    if (intmux) {
+        return true;
+    }
+    if (inscreen || termname == nullptr) {
+        return false;
+    }
+    static const char* const erasing[] = {"xterm", "kitty", "foot",  "alacritty", "wezterm",
+                                          "rxvt",  "linux", "st",    "mlterm",    "konsole",
+                                          "vte",   "gnome", "iterm", "contour",   "tmux"};
+    for (const char* name : erasing) {
+        if (startswith(termname, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, cellarea area,
                       bool cp437) {
     painter->depth = depth;
@@ -89,6 +106,7 @@ void startcellpainter(cellpainter* painter, colordepth depth, int termcolumns, c
     painter->shown.clear();
     painter->valid = false;
     painter->canrepeat = false;
+    painter->erasesincolour = true;
 }
 
 // Where the cursor stands and which colour is set while a frame is written; -1 unknown.
@@ -104,6 +122,9 @@ static int rewritecost(const cellpainter& painter, const paintstate& state, int 
     int cost = 0;
     for (int c = state.column; c < column; c++) {
         const reducedcell& cell = painter.shown[size_t(row) * painter.area.columns + c];
+        if (cell.glyph == 0) {
+            return unreachable;  // not written yet: nothing known there to write again
+        }
         if (cell.glyph == ' ') {
             cost += 1;
         } else if (cell.color == state.color) {
@@ -278,7 +299,9 @@ void paintcells(cellpainter* painter, const std::vector<reducedcell>& cells, std
     *out += syncbegin;
     if (!painter->valid || painter->shown.size() != count) {
         appendblackscreen(painter->depth, out);
-        painter->shown.assign(count, reducedcell{' ', 0});
+        // A cell no frame has, where the erase cannot be trusted: every cell differs from it.
+        reducedcell erased = painter->erasesincolour ? reducedcell{' ', 0} : reducedcell{0, 0};
+        painter->shown.assign(count, erased);
         painter->valid = true;
     }
     std::vector<changedcell>& changed = painter->changed;

@@ -40,8 +40,23 @@ struct cellpainter {
     std::vector<reducedcell> shown;
     bool valid;
     bool canrepeat;  // the terminal repeats the last character (REP), off at the start
+    // The terminal erases in the background colour set (on at the start): where it does not,
+    // a repaint writes every cell of the area, the blank ones as black spaces, instead of
+    // leaving them to the erase, which would show the terminal's own background there.
+    bool erasesincolour;
     std::vector<changedcell> changed;  // a frame's changed cells, kept for their room
 };
+
+// Attributes reset and the picture's black background, which the erase then spreads: true
+// black in 24-bit colour, since a terminal's palette black need not be black (Konsole's is
+// #232627), else the palette's.
+void appendblackscreen(colordepth depth, std::string* out);
+
+// Whether the terminal erases in the background colour set, as xterm and nearly every
+// terminal emulator do: not GNU screen (STY set, or a TERM of screen outside tmux), whose
+// erase shows the terminal's own background unless told otherwise, nor a terminal unknown.
+// tmux erases in colour itself, whatever terminal it draws on.
+bool termerasesincolour(const char* termname, bool intmux, bool inscreen);
 
 // Whether the terminal named by TERM repeats the last character, whatever it is, on CSI n b:
 // kitty, foot, and xterm itself (realxterm: xterm says so in XTERM_VERSION, and no

@@ -6,6 +6,19 @@
 
 #include "device/text/cp437.h"
 
+cellmode defaultcellmode(const char* termname, bool cp437) {
+    static const char* const pcfamily[] = {"linux", "vt", "ansi", "cons", "pcansi", "sun", "wy"};
+    if (cp437) {
+        return cellhalf;
+    }
+    for (const char* name : pcfamily) {
+        if (termname != nullptr && std::strncmp(termname, name, std::strlen(name)) == 0) {
+            return cellhalf;
+        }
+    }
+    return cellbraille;
+}
+
 static const uint32_t fullblock = 0x2588;
 
 static uint32_t halfglyph(unsigned dots) {

@@ -31,6 +31,11 @@ int cellmodeheight(cellmode mode);  // dots down a cell
 uint32_t cellglyph(cellmode mode, unsigned dots);
 // "half", "quadrant", "sextant", "braille"; false for any other name.
 bool cellmodeofname(const char* name, cellmode* mode);
+// The cells a terminal shows when nothing names them: half blocks where only the PC's own
+// characters can be counted on (the Linux console, a console in code page 437, the hardware
+// terminals' names), else braille, which nearly every font has or borrows. Sextants are in
+// few fonts; only terminals that draw them themselves (kitty, foot, WezTerm) show them.
+cellmode defaultcellmode(const char* termname, bool cp437);
 
 // Where the picture stands on the terminal: columns x rows cells from (left, top).
 struct cellarea {

@@ -9,9 +9,6 @@
 inline constexpr char syncbegin[] = "\x1b[?2026h";
 inline constexpr char syncend[] = "\x1b[?2026l";
 
-// The whole terminal black, as the graphics screen is around the picture.
-inline constexpr char blackscreen[] = "\x1b[0;40m\x1b[2J";
-
 inline void appendnumber(int value, std::string* out) {
     char digits[16];
     std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);

@@ -61,13 +61,13 @@ static std::vector<uint8_t> compressedrgb(const uint8_t* pixels, int width, int 
 }
 
 void paintkitty(const uint8_t* pixels, int width, int height, const imageplace& place,
-                bool clearfirst, std::string* out) {
+                bool clearfirst, std::string* out, colordepth depth) {
     std::vector<uint8_t> packed = compressedrgb(pixels, width, height, place.width, place.height);
     std::string encoded;
     appendbase64(packed.data(), packed.size(), &encoded);
     *out += syncbegin;
     if (clearfirst) {
-        *out += blackscreen;
+        appendblackscreen(depth, out);
     }
     *out += kittydelete;
     appendcursorto(place.area.top, place.area.left, out);

@@ -6,6 +6,7 @@
 
 const char kittyquery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 const char keyboardquery[] = "\x1b[?u";
+const char statusquery[] = "\x1b[5n";
 const char attributesquery[] = "\x1b[c";
 
 // The kitty keyboard protocol's flags: ESC [ ? flags u.
@@ -42,9 +43,15 @@ static bool parseattributes(const std::string& bytes, bool* sixel) {
     return false;
 }
 
+// ESC [ 0 n, the terminal in order (ESC [ 3 n: in trouble, but answering).
+static bool parsestatus(const std::string& bytes) {
+    return bytes.find("\x1b[0n") != std::string::npos || bytes.find("\x1b[3n") != std::string::npos;
+}
+
 queryanswer parsequeryanswer(const std::string& bytes) {
-    queryanswer answer = {false, false, false, false};
+    queryanswer answer = {false, false, false, false, false};
     answer.answered = parseattributes(bytes, &answer.sixel);
+    answer.status = parsestatus(bytes);
     answer.kitty = bytes.find("\x1b_Gi=31;OK") != std::string::npos;
     answer.kittykeys = parsekeyboardflags(bytes);
     return answer;

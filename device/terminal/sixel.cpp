@@ -55,7 +55,7 @@ static bool appendsixelcolor(const std::vector<uint8_t>& image, int width, int h
 }
 
 void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int imagewidth,
-                int imageheight, bool clearfirst, std::string* out) {
+                int imageheight, bool clearfirst, std::string* out, colordepth depth) {
     std::vector<uint8_t> image(size_t(imagewidth) * imageheight);
     for (int y = 0; y < imageheight; y++) {
         int sy = static_cast<int>(int64_t(y) * height / imageheight);
@@ -66,7 +66,7 @@ void paintsixel(const uint8_t* pixels, int width, int height, cellarea area, int
     }
     *out += syncbegin;
     if (clearfirst) {
-        *out += blackscreen;
+        appendblackscreen(depth, out);
     }
     appendcursorto(area.top, area.left, out);
     *out += "\x1bPq\"1;1;";

@@ -3,19 +3,26 @@
 // pixels (kitty graphics, sixel) where the terminal answers that it can show them; the
 // texts drawn with outtextxy shown as real characters at their scaled place (the text and
 // cleartexts hooks); the mouse's reports as the pointer's keys (mouse.cpp). Lacks: the exact
-// pixels in cell mode (a cell shows a few dots). Needs:
-// standard input and output on one terminal that is not "dumb". Whatever ends the program,
-// the terminal is given back as it was found.
+// pixels in cell mode (a cell shows a few dots). Needs: standard input on a terminal that is
+// not "dumb", and standard output on a terminal too, or redirected (to a file, a pipe): then
+// the picture goes to standard input's terminal, the help and the report to standard output
+// as ever. Whatever ends the program, the terminal is given back as it was found. Each frame
+// is followed by a status request, and the next frame waits for its answer, so that a slow
+// link never holds more than one frame.
 
 #include "device/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +36,7 @@
 #include "device/system/signals.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
+#include "device/terminal/escapes.h"
 #include "device/terminal/imagefit.h"
 #include "device/terminal/kitty.h"
 #include "device/terminal/mouse.h"
@@ -60,16 +68,56 @@ static const char kittydeleteall[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 static const char keyboardpush[] = "\x1b[>1u";
 static const char keyboardpop[] = "\x1b\\\x1b[<u";
 
+// The status request that follows each frame; the terminal answers ESC [ 0 n once it has
+// taken everything before it.
+static const char statusrequest[] = "\x1b[5n";
+// The answer to a frame's request is waited for this long, and a round trip more, and the
+// time its bytes take at 64 kbit/s (8 bytes a millisecond): a terminal slower than that is
+// taken to have stopped answering, and its frames go without waiting until it has answered.
+static const int answerwaitms = 1000;
+static const int slowestbytesperms = 8;
+// Once the program is to end, a terminal that takes no byte for this long has stopped
+// reading: the rest of the output is given up, and the program may end.
+static const int stuckms = 250;
+// What still waits on a stuck terminal after that (the closing report) is given this long.
+static const int stuckquitms = 250;
+
+// Output flow control: one frame at a time in flight. Counts of the status requests sent after
+// frames and of the reports that answer them.
+struct flowcontrol {
+    bool answers = false;      // the terminal answered the status request at start
+    unsigned long base = 0;    // reports decoded before the first frame's request
+    unsigned long asked = 0;   // requests sent after frames since then
+    bool pending = false;      // a frame was presented and waits for the answer
+    bool stalled = false;      // an answer is overdue: frames go without waiting
+    bool stalledonce = false;  // said once, when the terminal is given back
+    long deadline = 0;         // when the answer to the last request is overdue
+};
+
 // Everything the terminal device keeps, in one place; the signal handlers read it too.
 struct terminalstate {
     bool isopen = false;
     bool cp437 = false;       // the console is in code page 437, not UTF-8
     bool openfailed = false;  // the last opening failed though nothing refused it
+    const char* program = "bezierview";
+    // Where the frames go: the terminal opened anew, without blocking (so that a terminal that
+    // stops reading never holds the program), or standard output itself, made non-blocking
+    // while the device is open (outflags: its flags before, to give back; -1 when untouched).
+    int outfd = -1;
+    bool ownsoutfd = false;
+    int outflags = -1;
+    bool outputstuck = false;    // the terminal stopped taking output after a quit request
+    bool reporttostuck = false;  // standard output is the terminal that got stuck
+    int roundtripms = -1;        // the start-up query's round trip, -1 unanswered
+    bool erasesincolour = true;
+    bool alternatescreen = true;  // the terminal has one, so the screen need not be cleared
+    flowcontrol flow;
     int16_t screenwidth = 0, screenheight = 0;
     // The frame last presented: the core's screen, which stays as it is while a key is
     // awaited, so a new size or a return from a stop shows it again from there, uncopied.
     const uint8_t* lastframe = nullptr;
     std::vector<uint8_t> shownframe;  // the frame the terminal shows as an image
+    std::vector<uint8_t> reduced;     // that frame reduced, where it does not fit
     std::vector<screentext> texts;
 
     cellmode mode = cellbraille;
@@ -97,20 +145,48 @@ struct terminalstate {
 
 static terminalstate term;
 
-// Writes everything, waiting while the terminal is slow; gives up when it is gone.
-static void writeall(const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = write(1, bytes, count);
+static long millisecondsnow() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The terminal stopped reading while the program is to end: everything after this is given
+// up, and what still waits on standard output, the same terminal, gets a short while.
+static void notestuck(bool inhandler) {
+    term.outputstuck = true;
+    if (!inhandler && term.reporttostuck) {
+        endquitwithin(stuckquitms);
+    }
+}
+
+// Writes everything, waiting while the terminal is slow, for as long as it takes unless the
+// program is to end (or a signal handler writes, which cannot wait long): then a terminal that
+// takes nothing for stuckms is stuck, and the rest is given up. Gives up when it is gone.
+static bool writeall(const char* bytes, size_t count, bool inhandler = false) {
+    long idlesince = -1;
+    while (count > 0 && !term.outputstuck) {
+        ssize_t written = write(term.outfd, bytes, count);
         if (written > 0) {
             bytes += written;
             count -= size_t(written);
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd out = {1, POLLOUT, 0};
-            poll(&out, 1, 100);
-        } else if (!(written < 0 && errno == EINTR)) {
-            return;
+            idlesince = -1;
+            continue;
         }
+        if (!(written < 0 && (errno == EAGAIN || errno == EINTR))) {
+            return false;
+        }
+        bool hurry = inhandler || devicequitrequested();
+        long now = millisecondsnow();
+        idlesince = idlesince < 0 || !hurry ? now : idlesince;
+        if (hurry && now - idlesince >= stuckms) {
+            notestuck(inhandler);
+            break;
+        }
+        pollfd ends[2] = {{term.outfd, POLLOUT, 0}, {hurry ? -1 : devicewakefd(), POLLIN, 0}};
+        poll(ends, 2, hurry ? 20 : -1);
     }
+    return count == 0;
 }
 
 static void writetext(const char* text) {
@@ -119,23 +195,31 @@ static void writetext(const char* text) {
 
 // The screen's part of giving the terminal back; only async-signal-safe calls, since a stop
 // or a fatal signal runs it too, without waiting for the output to drain.
-static void leavescreen() {
+static void leavescreen(bool inhandler) {
     if (term.mousereporting) {
-        writeall(mousereportingoff, sizeof mousereportingoff - 1);
+        writeall(mousereportingoff, sizeof mousereportingoff - 1, inhandler);
     }
     if (term.kittykeys) {
-        writeall(keyboardpop, sizeof keyboardpop - 1);
+        writeall(keyboardpop, sizeof keyboardpop - 1, inhandler);
     }
     if (term.canshow == pixelskitty) {
-        writeall(kittyleavesequence, sizeof kittyleavesequence - 1);
+        writeall(kittyleavesequence, sizeof kittyleavesequence - 1, inhandler);
     } else {
-        writeall(leavesequence, sizeof leavesequence - 1);
+        writeall(leavesequence, sizeof leavesequence - 1, inhandler);
+    }
+    if (term.outflags >= 0) {
+        fcntl(term.outfd, F_SETFL, term.outflags);
     }
 }
 
+static void leavescreenfromhandler() {
+    leavescreen(true);
+}
+
+// The settings wait for the output to drain, unless the terminal stopped reading.
 static void giveback() {
-    leavescreen();
-    leaverawmode();
+    leavescreen(false);
+    leaverawmode(term.outputstuck);
 }
 
 static void onwinch(int) {
@@ -148,12 +232,15 @@ static void onwinch(int) {
 // Back from a stop (kill -TSTP): the raw settings are in force again; the screen is taken
 // again and the frame drawn anew, since the size may have changed meanwhile.
 static void enterscreen() {
-    writeall(entersequence, sizeof entersequence - 1);
+    if (term.outflags >= 0) {
+        fcntl(term.outfd, F_SETFL, term.outflags | O_NONBLOCK);
+    }
+    writeall(entersequence, sizeof entersequence - 1, true);
     if (term.kittykeys) {
-        writeall(keyboardpush, sizeof keyboardpush - 1);
+        writeall(keyboardpush, sizeof keyboardpush - 1, true);
     }
     if (term.mousereporting) {
-        writeall(mousereportingon, sizeof mousereportingon - 1);
+        writeall(mousereportingon, sizeof mousereportingon - 1, true);
     }
     term.continued = 1;
     term.resized = 1;
@@ -165,7 +252,7 @@ static void installhandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_handler = onwinch;
     sigaction(SIGWINCH, &action, &term.savedwinch);
-    setterminalhooks(leavescreen, enterscreen);
+    setterminalhooks(leavescreenfromhandler, enterscreen);
 }
 
 static void restorehandlers() {
@@ -173,41 +260,57 @@ static void restorehandlers() {
     sigaction(SIGWINCH, &term.savedwinch, nullptr);
 }
 
-static long millisecondsnow() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 static bool startswith(const char* text, const char* prefix) {
     return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+static bool intmux() {
+    const char* tmux = std::getenv("TMUX");
+    return (tmux != nullptr && tmux[0] != 0) || startswith(std::getenv("TERM"), "tmux");
+}
+
+// GNU screen: STY names its session; a TERM of screen outside tmux is screen too.
+static bool ingnuscreen() {
+    const char* sty = std::getenv("STY");
+    return !intmux() &&
+           ((sty != nullptr && sty[0] != 0) || startswith(std::getenv("TERM"), "screen"));
 }
 
 // tmux and screen take a kitty graphics command for a window title and keep it; neither
 // shows kitty images of its own.
 static bool inmultiplexer() {
-    const char* tmux = std::getenv("TMUX");
+    return intmux() || ingnuscreen() || startswith(std::getenv("TERM"), "screen");
+}
+
+// The Linux console would print the kitty query, and so would rxvt and urxvt, which show an
+// APC string as text.
+static bool printsapcstrings() {
     const char* termname = std::getenv("TERM");
-    return (tmux != nullptr && tmux[0] != 0) || startswith(termname, "tmux") ||
-           startswith(termname, "screen");
+    return (termname != nullptr && std::strcmp(termname, "linux") == 0) ||
+           startswith(termname, "rxvt") || startswith(std::getenv("COLORTERM"), "rxvt");
 }
 
 // Asks once what the terminal can show; a terminal that does not answer within the time
-// allowed is taken to show character cells only. The Linux console would print the kitty
-// query. Keys typed meanwhile still count: the key decoder takes every byte and leaves
-// out the answers.
+// allowed is taken to show character cells only. Keys typed meanwhile still count: the key
+// decoder takes every byte and leaves out the answers. The time to the answer is the
+// terminal's round trip.
 static queryanswer askterminal() {
-    const char* termname = std::getenv("TERM");
-    if (std::strcmp(termname, "linux") != 0 && !inmultiplexer()) {
+    if (!printsapcstrings() && !inmultiplexer()) {
         writetext(kittyquery);
     }
     writetext(keyboardquery);
+    writetext(statusquery);
     writetext(attributesquery);
     std::string answer;
-    long deadline = millisecondsnow() + queryanswerms;
+    long start = millisecondsnow();
+    long deadline = start + queryanswerms;
+    term.roundtripms = -1;
     for (;;) {
         long left = deadline - millisecondsnow();
         queryanswer parsed = parsequeryanswer(answer);
+        if (parsed.answered) {
+            term.roundtripms = int(millisecondsnow() - start);
+        }
         if (parsed.answered || left <= 0) {
             return parsed;
         }
@@ -229,8 +332,7 @@ static bool cp437console() {
     return term.cp437;
 }
 
-// Braille shows 2 x 4 dots a cell in nearly every font; the Linux console's fonts have
-// only the half blocks. BEZIERVIEW_CELLS names another mode.
+// BEZIERVIEW_CELLS names the mode; else the one the terminal can show.
 static cellmode choosecellmode() {
     cellmode chosen = cellbraille;
     if (cp437console()) {
@@ -239,11 +341,22 @@ static cellmode choosecellmode() {
     if (cellmodeofname(std::getenv("BEZIERVIEW_CELLS"), &chosen)) {
         return chosen;
     }
-    const char* termname = std::getenv("TERM");
-    if (termname != nullptr && std::strcmp(termname, "linux") == 0) {
-        return cellhalf;
-    }
-    return cellbraille;
+    return defaultcellmode(std::getenv("TERM"), false);
+}
+
+// Whether two descriptors are one terminal.
+static bool sameterminal(int fd, int other) {
+    struct stat one, two;
+    return fstat(fd, &one) == 0 && fstat(other, &two) == 0 && S_ISCHR(one.st_mode) &&
+           one.st_rdev == two.st_rdev;
+}
+
+// The terminal to draw on, opened anew for writing without blocking: standard output's, or
+// where standard output is redirected (to a file, a pipe), standard input's, the terminal
+// the keys are typed on. -1 when it cannot be opened.
+static int openframeterminal() {
+    const char* path = ttyname(isatty(1) ? 1 : 0);
+    return path != nullptr ? open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
 }
 
 // Why the terminal cannot serve here, or null when it may.
@@ -253,7 +366,11 @@ static const char* terminalrefusal() {
         return "standard input is not a terminal";
     }
     if (!isatty(1)) {
-        return "standard output is not a terminal";
+        int fd = openframeterminal();
+        if (fd < 0) {
+            return "standard output is not a terminal, and standard input's cannot be written";
+        }
+        close(fd);
     }
     if (termname == nullptr || termname[0] == 0 || std::strcmp(termname, "dumb") == 0) {
         return "TERM is unset or dumb";
@@ -261,9 +378,40 @@ static const char* terminalrefusal() {
     return term.openfailed ? "the terminal cannot be used" : nullptr;
 }
 
+// The frames' terminal for an opening: opened anew, else standard output made non-blocking
+// for the while (a terminal owned by another user, as after su, cannot be opened again).
+static bool takeoutput() {
+    term.outfd = openframeterminal();
+    term.ownsoutfd = term.outfd >= 0;
+    term.outflags = -1;
+    if (term.outfd < 0 && isatty(1)) {
+        term.outfd = 1;
+        term.outflags = fcntl(1, F_GETFL);
+        if (term.outflags < 0 || fcntl(1, F_SETFL, term.outflags | O_NONBLOCK) != 0) {
+            term.outflags = -1;
+        }
+    }
+    term.outputstuck = false;
+    term.reporttostuck = isatty(1) && sameterminal(1, term.outfd);
+    return term.outfd >= 0;
+}
+
+static void giveoutputback() {
+    if (term.outflags >= 0) {
+        fcntl(term.outfd, F_SETFL, term.outflags);
+        term.outflags = -1;
+    }
+    if (term.ownsoutfd) {
+        close(term.outfd);
+    }
+    term.outfd = -1;
+    term.ownsoutfd = false;
+}
+
 // Real pixels where the terminal shows them and the frame fits at its own size or a whole
-// multiple of it; below its own size the texts would blur, so cells show it then. Without
-// the cell's size in pixels no image can be placed.
+// multiple of it; below its own size the texts would blur, so cells show it then, unless
+// BEZIERVIEW_IMAGE=reduced asks for the image reduced to fit. Without the cell's size in
+// pixels no image can be placed.
 static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
     if (term.canshow == pixelsnone || !knowncellsize) {
         return pixelsnone;
@@ -271,17 +419,38 @@ static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
     const adapter& shown = *adapterofsize(term.screenwidth, term.screenheight);
     // A sixel image that reached the last row would scroll the screen.
     int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
+    int largest = term.canshow == pixelssixel ? largestsixelside : largestkittyside;
     term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
-                          shown.displaywidth, shown.displayheight,
-                          term.canshow == pixelssixel ? largestsixelside : largestkittyside);
+                          shown.displaywidth, shown.displayheight, largest);
+    const char* imagechoice = std::getenv("BEZIERVIEW_IMAGE");
+    if (term.place.scale == 0 && imagechoice != nullptr &&
+        std::strcmp(imagechoice, "reduced") == 0) {
+        term.place = fitimagereduced(columns, usablerows, term.cellwidth, term.cellheight,
+                                     shown.displaywidth, shown.displayheight, largest);
+        return term.place.width > 0 ? term.canshow : pixelsnone;
+    }
     return term.place.scale > 0 ? term.canshow : pixelsnone;
+}
+
+// The picture's cells on a terminal of columns x rows, and the whole rows of them that the
+// texts may reach, as the painter's area: at most one cell for each pixel of the screen
+// along either side, whatever size the terminal claims (memory and bytes stay those of a
+// terminal as large as the picture), centred on it.
+static cellarea fitcells(int columns, int rows) {
+    const adapter& shown = *adapterofsize(term.screenwidth, term.screenheight);
+    int usedcolumns = std::min(columns, int(term.screenwidth));
+    int usedrows = std::min(rows, int(term.screenheight));
+    int left = (columns - usedcolumns) / 2, top = (rows - usedrows) / 2;
+    term.picturearea = fitcellarea(usedcolumns, usedrows, term.cellwidth, term.cellheight,
+                                   shown.displaywidth, shown.displayheight);
+    return {left, top + term.picturearea.top, usedcolumns, term.picturearea.rows};
 }
 
 // The picture's place for the terminal's present size.
 static void fitpicture() {
     struct winsize size = {};
     int columns = 80, rows = 24;
-    if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    if (ioctl(term.outfd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         columns = size.ws_col;
         rows = size.ws_row;
     }
@@ -294,27 +463,85 @@ static void fitpicture() {
         knowncellsize = true;
     }
     term.pixels = choosepixels(columns, rows, knowncellsize);
-    cellarea area = term.place.area;
-    if (term.pixels == pixelsnone) {
-        const adapter& shown = *adapterofsize(term.screenwidth, term.screenheight);
-        term.picturearea = fitcellarea(columns, rows, term.cellwidth, term.cellheight,
-                                       shown.displaywidth, shown.displayheight);
-        area = {0, term.picturearea.top, columns, term.picturearea.rows};
-    }
+    cellarea area = term.pixels != pixelsnone ? term.place.area : fitcells(columns, rows);
     startcellpainter(&term.painter, term.depth, columns, area, cp437console());
     bool realxterm = std::getenv("XTERM_VERSION") != nullptr && !inmultiplexer();
     term.painter.canrepeat = !cp437console() && termrepeats(std::getenv("TERM"), realxterm);
+    term.painter.erasesincolour = term.erasesincolour;
     term.shownframe.clear();
 }
 
-static void drawframe() {
-    if (term.lastframe == nullptr) {
+// ---- Output flow control ---------------------------------------------------------------
+// After each frame the terminal is asked for a status report; no frame is sent until it
+// answers, so that a slow link holds at most one frame in its buffers, and the frames
+// presented meanwhile are not sent at all: the answer brings the latest, painted against
+// what the terminal shows. A terminal that did not answer the request at start is not
+// waited for; one whose answer is overdue has its frames sent without waiting until it has
+// answered again.
+
+static unsigned long answeredrequests() {
+    return terminalstatusreports() - term.flow.base;
+}
+
+static void startflow(bool answers) {
+    term.flow = flowcontrol();
+    term.flow.answers = answers;
+    term.flow.base = terminalstatusreports();
+}
+
+// Requests sent before a stop may have been answered to the shell.
+static void restartflow() {
+    startflow(term.flow.answers);
+}
+
+// Whether the next frame must wait; what the terminal sent meanwhile is decoded first.
+static bool framewaits() {
+    if (!term.flow.answers) {
+        return false;
+    }
+    pollterminalkeys(0);
+    if (answeredrequests() >= term.flow.asked) {
+        term.flow.stalled = false;
+        return false;
+    }
+    if (!term.flow.stalled && millisecondsnow() >= term.flow.deadline) {
+        term.flow.stalled = term.flow.stalledonce = true;
+    }
+    return !term.flow.stalled;
+}
+
+// The request after a frame of this many bytes, and when its answer is overdue.
+static void askafterframe(size_t bytes) {
+    if (!term.flow.answers || term.flow.stalled) {
         return;
     }
-    if (term.resized) {
-        term.resized = 0;
-        fitpicture();
+    if (writeall(statusrequest, sizeof statusrequest - 1)) {
+        term.flow.asked++;
+        term.flow.deadline = millisecondsnow() + answerwaitms + std::max(term.roundtripms, 0) +
+                             long(bytes / slowestbytesperms);
     }
+}
+
+// How long a waiting frame may still wait for its answer; -1 when none waits.
+static int framewaitleft() {
+    if (!term.flow.pending) {
+        return -1;
+    }
+    return int(std::max(term.flow.deadline - millisecondsnow(), 0L));
+}
+
+static void noteoverdueanswers() {
+    if (term.flow.stalledonce) {
+        std::fprintf(stderr,
+                     "%s: the terminal did not answer a status request in time; frames were "
+                     "sent without waiting for it\n",
+                     term.program);
+    }
+}
+
+// -----------------------------------------------------------------------------------------
+
+static void paintframe() {
     term.output.clear();
     const cellarea& area = term.painter.area;
     size_t framesize = size_t(term.screenwidth) * term.screenheight;
@@ -325,13 +552,22 @@ static void drawframe() {
     if (term.pixels != pixelsnone) {
         term.shownframe.assign(term.lastframe, term.lastframe + framesize);
     }
+    // A frame that does not fit is shown reduced, a view of it: the image painted at its size.
+    const uint8_t* image = term.lastframe;
+    int imagewidth = term.screenwidth, imageheight = term.screenheight;
+    if (term.pixels != pixelsnone && term.place.scale == 0) {
+        scaleframe(term.lastframe, term.screenwidth, term.screenheight, term.place.width,
+                   term.place.height, &term.reduced);
+        image = term.reduced.data();
+        imagewidth = term.place.width, imageheight = term.place.height;
+    }
     if (term.pixels == pixelskitty) {
-        paintkitty(term.lastframe, term.screenwidth, term.screenheight, term.place,
-                   !term.painter.valid, &term.output);
+        paintkitty(image, imagewidth, imageheight, term.place, !term.painter.valid, &term.output,
+                   term.depth);
         term.painter.valid = true;
     } else if (term.pixels == pixelssixel) {
-        paintsixel(term.lastframe, term.screenwidth, term.screenheight, area, term.place.width,
-                   term.place.height, !term.painter.valid, &term.output);
+        paintsixel(image, imagewidth, imageheight, area, term.place.width, term.place.height,
+                   !term.painter.valid, &term.output, term.depth);
         term.painter.valid = true;
     } else {
         if (term.canshow == pixelskitty && !term.painter.valid) {
@@ -339,9 +575,31 @@ static void drawframe() {
         }
         reduceterminal(&term.reducer, term.lastframe, term.screenwidth, term.screenheight,
                        term.mode, term.picturearea, area.columns, term.texts, &term.cells);
+        size_t before = term.output.size();
         paintcells(&term.painter, term.cells, &term.output);
+        if (term.output.size() - before == sizeof syncbegin - 1 + sizeof syncend - 1) {
+            term.output.resize(before);  // nothing changed
+        }
     }
-    writeall(term.output.data(), term.output.size());
+}
+
+static void drawframe() {
+    if (term.lastframe == nullptr) {
+        return;
+    }
+    term.flow.pending = framewaits();
+    if (term.flow.pending) {
+        return;
+    }
+    if (term.resized) {
+        term.resized = 0;
+        fitpicture();
+    }
+    paintframe();
+    if (!term.output.empty()) {
+        writeall(term.output.data(), term.output.size());
+        askafterframe(term.output.size());
+    }
 }
 
 // The mouse: reporting on once the terminal has answered, its reports read as keys of the
@@ -380,7 +638,17 @@ static void restoreatexit() {
         term.isopen = false;
         giveback();
         restorehandlers();
+        giveoutputback();
     }
+}
+
+// What the terminal's name says of it, for the painter and for the end.
+static void learnterminal() {
+    const char* termname = std::getenv("TERM");
+    term.erasesincolour = termerasesincolour(termname, intmux(), ingnuscreen());
+    // The Linux console has no alternate screen, nor has GNU screen unless told so.
+    term.alternatescreen =
+        !(termname != nullptr && std::strcmp(termname, "linux") == 0) && !ingnuscreen();
 }
 
 static int terminalopen(int16_t width, int16_t height) {
@@ -389,12 +657,17 @@ static int terminalopen(int16_t width, int16_t height) {
         return 0;
     }
     term.openfailed = true;
+    if (!takeoutput()) {
+        return 0;
+    }
     if (!openselfpipe(&term.wakepipe)) {
+        giveoutputback();
         return 0;
     }
     catchsignals();
     if (!enterrawmode(rawgraphics)) {
         closeselfpipe(&term.wakepipe);
+        giveoutputback();
         return 0;
     }
     term.openfailed = false;
@@ -414,6 +687,7 @@ static int terminalopen(int16_t width, int16_t height) {
     term.pixels = term.canshow = pixelsnone;
     term.kittykeys = false;
     term.isopen = true;
+    learnterminal();
     installhandlers();
     writetext(entersequence);
     queryanswer answer = askterminal();
@@ -427,6 +701,9 @@ static int terminalopen(int16_t width, int16_t height) {
         term.kittykeys = true;
         setescunambiguous(true);
     }
+    // A multiplexer answers for itself: its round trip is not that of the keys' terminal.
+    setterminalroundtrip(inmultiplexer() ? -1 : term.roundtripms);
+    startflow(answer.status);
     fitpicture();
     startmouse(width, height);
     return 1;
@@ -446,8 +723,9 @@ static void suspend() {
     kill(0, SIGTSTP);
 }
 
-// A new size or a return from a stop redraws the frame; keys go to the program, all but
-// Ctrl-Z, which is no key of the program's.
+// A new size or a return from a stop redraws the frame, and so does the answer to the last
+// frame's request when a frame waits for it; keys go to the program, all but Ctrl-Z, which is
+// no key of the program's.
 static int terminalreadkey() {
     const int ctrlz = 26;
     for (;;) {
@@ -455,7 +733,10 @@ static int terminalreadkey() {
         if (pointerkey != nokey) {
             return pointerkey;
         }
-        int key = readterminalkeyorwake(0, term.wakepipe.ends[0]);
+        if (term.flow.pending && !framewaits()) {
+            drawframe();
+        }
+        int key = readterminalkeyorwake(0, term.wakepipe.ends[0], framewaitleft());
         if (key == keymouse) {
             feedmousereport(&term.pointer, lastterminalmouse(), picturemouseplace());
             continue;
@@ -468,16 +749,22 @@ static int terminalreadkey() {
             return key;
         }
         drainselfpipe(term.wakepipe);
+        bool redraw = term.resized || term.continued || term.flow.pending;
         if (term.continued) {
             term.continued = 0;
             term.painter.valid = false;
             pointerinput(&term.pointer, {.action = pointercancel});  // a release lost meanwhile
+            restartflow();
         }
-        drawframe();
+        if (redraw) {
+            drawframe();
+        }
     }
 }
 
-// Back to the text screen, empty, as the graphics adapter left it.
+// Back to the text screen: the alternate screen left gives back what the terminal showed
+// before, and the closing report follows it; a terminal without one is cleared, as the
+// graphics adapter left it.
 static void terminalclose() {
     if (!term.isopen) {
         return;
@@ -487,10 +774,14 @@ static void terminalclose() {
     stopmouse();
     term.kittykeys = false;
     setescunambiguous(false);
-    writetext("\x1b[H\x1b[2J");
+    if (!term.alternatescreen) {
+        writetext("\x1b[H\x1b[2J");
+    }
     restorehandlers();
     closeselfpipe(&term.wakepipe);
+    giveoutputback();
     term.texts.clear();
+    noteoverdueanswers();
 }
 
 static void terminaltext(int16_t x, int16_t y, const char* text, int16_t color) {
@@ -510,12 +801,13 @@ static void terminalpointertargets(const pointermarkers& markers) {
 // The console's code page decides the characters the cells may use and how the keys arrive.
 static void terminalconfigure(const devicesettings& settings) {
     term.cp437 = settings.console == consolecp437;
+    term.program = settings.program;
     term.openfailed = false;
 }
 
 const backend terminalbackend = {
     .name = "terminal",
-    .description = "draws in the terminal when standard input and output are one",
+    .description = "draws in the terminal that standard input is",
     .open = terminalopen,
     .present = terminalpresent,
     .close = terminalclose,
