@@ -29,6 +29,8 @@ void resetsurface() {
 }
 
 const extended zeroeps = extended(0.001);
+// The guard's threshold as the double it is compared as, known when the program is built.
+static constexpr double zeroepsdouble = 0.001;
 
 // The factors (n - k + c) / c are multiplied in increasing c, each one rounded quotient,
 // so every coefficient the net can need (n <= 9) comes out as the exact integer.
@@ -51,12 +53,22 @@ extended binomial(int16_t n, int16_t k) {
 }
 
 // Both arguments go through double, for the test and for pow. The guard makes 0 to the
-// power 0 come out as 1, which the end points of the Bernstein basis rely on.
+// power 0 come out as 1, which the end points of the Bernstein basis rely on. After the
+// guard, the exponents 0 and 1 are answered without the library, as any C library answers
+// them: pow(x, 0) is 1 for every double a conversion can give (quiet NaN included), pow(x, 1)
+// is x for every one but NaN, which goes on to the library (glibc gives a negative NaN back
+// positive). Two of every three calls of the basis have these exponents.
 extended power(extended x, extended y) {
     double base = double(x);
     double exponent = double(y);
-    if (std::fabs(base) < double(zeroeps) && std::fabs(exponent) < double(zeroeps)) {
+    if (std::fabs(base) < zeroepsdouble && std::fabs(exponent) < zeroepsdouble) {
         return 1;
+    }
+    if (exponent == 0) {
+        return 1;
+    }
+    if (exponent == 1 && !std::isnan(base)) {
+        return extended(base);
     }
     return extended(std::pow(base, exponent));
 }
