@@ -55,6 +55,9 @@ std::string keyscriptword(int16_t first, int16_t second);
 
 // Sends the trace lines to an already open file (null stops tracing). For tests.
 void devicetrace(FILE* file);
+// The trace lines gathered in memory to the file, for a test that reads it while tracing
+// goes on (stopping the device, a new file or the program's exit write them out too).
+void flushtrace();
 
 // Adapter sizes.
 int16_t adapterwidth(adapterkind adapter);

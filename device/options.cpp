@@ -310,6 +310,7 @@ int stopdevice() {
     started = false;
     int status = 0;
     if (ownedtrace.file != nullptr) {
+        flushtrace();
         bool whole = !tracefailedsofar();
         if (!closesafefile(&ownedtrace, whole) && whole) {
             reporttraceerror(errno);

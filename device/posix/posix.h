@@ -42,6 +42,9 @@ void discardtypeahead();
 // process with that signal all the same. A stop (SIGTSTP) gives the terminal back while the
 // program sleeps and takes it again when it goes on.
 void catchsignals(bool quitends);
+// What a fatal signal's handler writes out before the process ends (the trace lines held in
+// memory); the function must be safe in a signal handler. Null: nothing.
+void setsignalflush(void (*flush)());
 
 // A file written safely (safefile.cpp): under a short temporary name (created exclusively,
 // never through a symlink) in the folder of its target, and renamed over the target once
