@@ -49,9 +49,7 @@ EVALUATION_INLINE real binomialof(int16_t n, int16_t k) {
 // is x for every one but NaN, which goes on to the library (glibc gives a negative NaN back
 // positive). Two of every three calls of the basis have these exponents.
 template <typename real>
-EVALUATION_INLINE real powerof(real x, real y) {
-    double base = double(x);
-    double exponent = double(y);
+EVALUATION_INLINE real powerofdoubles(double base, double exponent) {
     if (std::fabs(base) < zeroepsdouble && std::fabs(exponent) < zeroepsdouble) {
         return 1;
     }
@@ -64,6 +62,18 @@ EVALUATION_INLINE real powerof(real x, real y) {
     return real(std::pow(base, exponent));
 }
 
+template <typename real>
+EVALUATION_INLINE real powerof(real x, real y) {
+    return powerofdoubles<real>(double(x), double(y));
+}
+
+// The basis's whole exponent converted to an extended real and that rounded to double:
+// both conversions are exact, so the double is the integer's own.
+template <typename real>
+EVALUATION_INLINE real powerof(real x, int16_t y) {
+    return powerofdoubles<real>(double(x), double(y));
+}
+
 // Outside [0, 1] the basis is zero, so the patch collapses to the world origin there.
 template <typename real>
 EVALUATION_INLINE real bernsteinof(int16_t i, int16_t n, real t) {
@@ -74,8 +84,8 @@ EVALUATION_INLINE real bernsteinof(int16_t i, int16_t n, real t) {
         return 0;
     }
     real b = binomialof<real>(n, i);
-    b = powerof(t, real(i)) * b;
-    return powerof(1 - t, real(int16_t(n - i))) * b;
+    b = powerof(t, i) * b;
+    return powerof(1 - t, int16_t(n - i)) * b;
 }
 
 // Degrees beyond the net's capacity are outside the contract; the loops still stop at the

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -322,8 +321,8 @@ class softextended {
     uint16_t signexponent;
 };
 
-// Both conversions are constant expressions, so that the constants of the programs are
-// converted when they are built.
+// Both conversions are constant expressions, so that the programs' constants are converted
+// when they are built (__builtin_bit_cast: the web build's library has no std::bit_cast).
 SOFTEXTENDED_INLINE constexpr softextended::softextended(int32_t value)
     : significand(0), signexponent(value < 0 ? signbit : 0) {
     const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(int64_t(value)) : uint64_t(value);
@@ -336,7 +335,7 @@ SOFTEXTENDED_INLINE constexpr softextended::softextended(int32_t value)
 
 SOFTEXTENDED_INLINE constexpr softextended::softextended(double value)
     : significand(0), signexponent(0) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t bits = __builtin_bit_cast(uint64_t, value);
     const uint32_t field = uint32_t(bits >> 52) & 0x7FF;
     if (field - 1 < 0x7FE) {
         *this = softextended((bits >> 63) != 0, int32_t(field) - 1023 + bias,
@@ -356,10 +355,10 @@ SOFTEXTENDED_INLINE softextended::operator double() const {
     if (field - 1 < 2046) {
         uint64_t kept = significand >> 11;  // the integer bit at bit 52 adds the field's 1
         kept = kept + (((significand & 0x7FF) + (kept & 1) + 0x3FF) >> 11);
-        return std::bit_cast<double>(sign | ((uint64_t(field - 1) << 52) + kept));
+        return __builtin_bit_cast(double, sign | ((uint64_t(field - 1) << 52) + kept));
     }
     if (significand == 0) {
-        return std::bit_cast<double>(sign);
+        return __builtin_bit_cast(double, sign);
     }
     return todouble(*this);
 }
