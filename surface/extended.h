@@ -201,6 +201,13 @@ class softextended {
     SOFTEXTENDED_INLINE static softextended multiplynormal(bool negative, int32_t afield,
                                                            uint64_t asignificand, int32_t bfield,
                                                            uint64_t bsignificand) {
+        // A power of two (the basis's factors of 1) only moves the other's exponent.
+        if (asignificand == integerbit || bsignificand == integerbit) {
+            const int32_t field = afield + bfield - bias;
+            if (field >= 1 && field < maxfield) {
+                return softextended(negative, field, asignificand ^ bsignificand ^ integerbit);
+            }
+        }
         uint64_t high = 0;
         uint64_t low = 0;
         multiplywords(asignificand, bsignificand, &high, &low);
