@@ -87,15 +87,21 @@ class softextended {
         return significand == b.significand && signexponent == b.signexponent;
     }
     static bool ordered(softextended a, softextended b) { return !a.isnan() && !b.isnan(); }
-    // Strictly below, for operands that are not NaN. The magnitudes in order are the patterns
-    // in order; a key about the middle of the 128-bit range puts the negative ones below, and
-    // the two zeros on the same key.
-    SOFTEXTENDED_INLINE wide magnitude() const { return (wide(field()) << 64) | significand; }
-    SOFTEXTENDED_INLINE wide orderkey() const {
-        const wide middle = wide(1) << 127;
-        return negative() ? middle - magnitude() : middle + magnitude();
+    // The magnitudes in order are the patterns in order: the field, then the significand.
+    // Combined, not branched on: which is larger comes as the data has it.
+    SOFTEXTENDED_INLINE bool magnitudebelow(softextended b) const {
+        const unsigned fieldbelow = field() < b.field() ? 1 : 0;
+        const unsigned fieldsame = field() == b.field() ? 1 : 0;
+        return (fieldbelow | (fieldsame & (significand < b.significand ? 1 : 0))) != 0;
     }
-    SOFTEXTENDED_INLINE bool below(softextended b) const { return orderkey() < b.orderkey(); }
+    // Strictly below, for operands that are not NaN; the two zeros are equal. Against a
+    // constant (the basis's 0 and 1) most of it is known when the program is built.
+    SOFTEXTENDED_INLINE bool below(softextended b) const {
+        if (negative() != b.negative()) {
+            return negative() && !(iszero() && b.iszero());
+        }
+        return negative() ? b.magnitudebelow(*this) : magnitudebelow(b);
+    }
 
     SOFTEXTENDED_INLINE static constexpr int leadingzeros(uint64_t value) {
         return __builtin_clzll(value);
@@ -123,7 +129,7 @@ class softextended {
     // rounding is exact. Everything else takes the 128-bit way.
     SOFTEXTENDED_INLINE static softextended addnormal(softextended a, softextended b) {
         // Which operand is larger comes as the data has it: selected, not branched on.
-        const bool swap = a.magnitude() < b.magnitude();
+        const bool swap = a.magnitudebelow(b);
         const softextended larger = swap ? b : a;
         b = swap ? a : b;
         a = larger;
