@@ -334,11 +334,11 @@ void BM_Trace(benchmark::State& state) {
                {"traced_after_over_before", 3, 1}});
 }
 
-BENCHMARK(BM_Headless)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoftReal)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Node)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Trace)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Headless)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftReal)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Node)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Trace)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
