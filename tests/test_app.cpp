@@ -640,6 +640,18 @@ static std::string finishwaitingviewer(waitingviewer& viewer, int* ending) {
 // still in the program's memory when the signal comes.
 static const std::string waitingkeys = std::string("x\0l\0;", 5);
 
+// How a run ended by the signal shows: by that signal, except that a SIGSEGV sent to a
+// build under AddressSanitizer reaches the sanitizer's own handler once the program's has
+// run, and that reports it and exits with 1.
+static int endingbysignal(int signalnumber) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (signalnumber == SIGSEGV) {
+        return 1;
+    }
+#endif
+    return 128 + signalnumber;
+}
+
 TEST(viewersignals, AFatalSignalLeavesTheTraceWholeUpToItsLastLine) {
     waitingviewer reference = startwaitingviewer(waitingkeys);
     int ending = -1;
@@ -654,7 +666,7 @@ TEST(viewersignals, AFatalSignalLeavesTheTraceWholeUpToItsLastLine) {
         ASSERT_TRUE(waitsforakey(viewer));
         kill(viewer.pid, signalnumber);
         const std::string trace = finishwaitingviewer(viewer, &ending);
-        EXPECT_EQ(ending, 128 + signalnumber);
+        EXPECT_EQ(ending, endingbysignal(signalnumber));
         EXPECT_EQ(trace.size(), beforewaiting.size());
         EXPECT_TRUE(trace == beforewaiting) << "the trace differs from the run's own lines";
     }
@@ -678,7 +690,7 @@ TEST(viewersignals, AFatalSignalLeavesNoPartialTraceFile) {
     kill(viewer.pid, SIGSEGV);
     int ending = -1;
     finishwaitingviewer(viewer, &ending);
-    EXPECT_EQ(ending, 128 + SIGSEGV);
+    EXPECT_EQ(ending, endingbysignal(SIGSEGV));
     EXPECT_TRUE(fs::is_empty(folder)) << "a trace was left behind";
     fs::remove_all(folder);
 }
