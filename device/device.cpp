@@ -80,6 +80,7 @@ static bool settletrace() {
     if (ownedtrace.file == nullptr) {
         return true;
     }
+    flushtrace();
     bool whole = !tracefailedsofar();
     bool replacing = !ownedtrace.temporary.empty();
     std::string target = ownedtrace.target;

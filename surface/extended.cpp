@@ -313,26 +313,10 @@ std::string fixedoneplace(softextended value) {
 
 #ifdef BEZIER_HARDWARE_EXTENDED_AVAILABLE
 
-// Values already within the 16-bit range convert directly; only larger ones need the exact
-// reduction modulo 65536, which keeps the conversion to an integer in range.
+// From the value's bits, as for softextended: a few integer shifts, where a conversion to an
+// integer would switch the x87's rounding mode there and back for every pixel.
 bool lowsixteenbits(long double value, int16_t* low) {
-    if (value > -32769 && value < 32768) {
-        *low = int16_t(value);
-        return true;
-    }
-    if (!std::isfinite(value)) {
-        return false;
-    }
-    long double reduced = std::fmod(std::trunc(value), 65536.0L);
-    if (reduced < 0) {
-        reduced = reduced + 65536;
-    }
-    int32_t bits = int32_t(reduced);
-    if (bits >= 32768) {
-        bits = bits - 65536;
-    }
-    *low = int16_t(bits);
-    return true;
+    return lowsixteenbits(softextended::frombits(bitsofhardware(value)), low);
 }
 
 // NaN and the infinities as the software type prints them (a negative NaN as "-nan"): C

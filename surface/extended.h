@@ -22,11 +22,23 @@ struct extendedbits {
 // The common paths are small enough to inline everywhere; the rare ones are out of line.
 #define SOFTEXTENDED_INLINE inline __attribute__((always_inline))
 
+// The 64 x 64 -> 128-bit products and the 128 / 64-bit quotients of the arithmetic: one
+// instruction each where the processor has it, else from 32-bit digits, for targets whose
+// 128-bit integers are calls (WebAssembly). BEZIER_SOFT_DIGITS32=1 takes the digits on any
+// target, so that the tests check them against the x87.
+#if !defined(BEZIER_SOFT_DIGITS32)
+#if defined(__wasm__)
+#define BEZIER_SOFT_DIGITS32 1
+#else
+#define BEZIER_SOFT_DIGITS32 0
+#endif
+#endif
+
 class softextended {
    public:
     softextended() = default;
-    softextended(int32_t value);  // exact
-    softextended(double value);   // exact
+    constexpr softextended(int32_t value);  // exact
+    constexpr softextended(double value);   // exact
     explicit operator double() const;
 
     static softextended frombits(extendedbits bits);
@@ -66,7 +78,7 @@ class softextended {
     static const uint64_t integerbit = uint64_t(1) << 63;
     __extension__ typedef unsigned __int128 wide;
 
-    softextended(bool negative, int32_t field, uint64_t bits)
+    constexpr softextended(bool negative, int32_t field, uint64_t bits)
         : significand(bits), signexponent(uint16_t((negative ? signbit : 0) | uint32_t(field))) {}
 
     uint16_t field() const { return signexponent & maxfield; }
@@ -75,17 +87,25 @@ class softextended {
         return significand == b.significand && signexponent == b.signexponent;
     }
     static bool ordered(softextended a, softextended b) { return !a.isnan() && !b.isnan(); }
-    // Strictly below, for operands that are not NaN. The magnitudes in order are the patterns
-    // in order; a key about the middle of the 128-bit range puts the negative ones below, and
-    // the two zeros on the same key.
-    SOFTEXTENDED_INLINE wide magnitude() const { return (wide(field()) << 64) | significand; }
-    SOFTEXTENDED_INLINE wide orderkey() const {
-        const wide middle = wide(1) << 127;
-        return negative() ? middle - magnitude() : middle + magnitude();
+    // The magnitudes in order are the patterns in order: the field, then the significand.
+    // Combined, not branched on: which is larger comes as the data has it.
+    SOFTEXTENDED_INLINE bool magnitudebelow(softextended b) const {
+        const unsigned fieldbelow = field() < b.field() ? 1 : 0;
+        const unsigned fieldsame = field() == b.field() ? 1 : 0;
+        return (fieldbelow | (fieldsame & (significand < b.significand ? 1 : 0))) != 0;
     }
-    SOFTEXTENDED_INLINE bool below(softextended b) const { return orderkey() < b.orderkey(); }
+    // Strictly below, for operands that are not NaN; the two zeros are equal. Against a
+    // constant (the basis's 0 and 1) most of it is known when the program is built.
+    SOFTEXTENDED_INLINE bool below(softextended b) const {
+        if (negative() != b.negative()) {
+            return negative() && !(iszero() && b.iszero());
+        }
+        return negative() ? b.magnitudebelow(*this) : magnitudebelow(b);
+    }
 
-    SOFTEXTENDED_INLINE static int leadingzeros(uint64_t value) { return __builtin_clzll(value); }
+    SOFTEXTENDED_INLINE static constexpr int leadingzeros(uint64_t value) {
+        return __builtin_clzll(value);
+    }
     SOFTEXTENDED_INLINE static int leadingzeros(wide value) {
         const uint64_t high = uint64_t(value >> 64);
         return high != 0 ? leadingzeros(high) : 64 + leadingzeros(uint64_t(value));
@@ -109,7 +129,7 @@ class softextended {
     // rounding is exact. Everything else takes the 128-bit way.
     SOFTEXTENDED_INLINE static softextended addnormal(softextended a, softextended b) {
         // Which operand is larger comes as the data has it: selected, not branched on.
-        const bool swap = a.magnitude() < b.magnitude();
+        const bool swap = a.magnitudebelow(b);
         const softextended larger = swap ? b : a;
         b = swap ? a : b;
         a = larger;
@@ -187,9 +207,39 @@ class softextended {
     SOFTEXTENDED_INLINE static softextended multiplynormal(bool negative, int32_t afield,
                                                            uint64_t asignificand, int32_t bfield,
                                                            uint64_t bsignificand) {
-        const wide product = wide(asignificand) * bsignificand;
-        const int shift = int(product >> 127) ^ 1;
-        return round(negative, afield + bfield - bias + 1 - shift, product << shift);
+        // A power of two (the basis's factors of 1) only moves the other's exponent.
+        if (asignificand == integerbit || bsignificand == integerbit) {
+            const int32_t field = afield + bfield - bias;
+            if (field >= 1 && field < maxfield) {
+                return softextended(negative, field, asignificand ^ bsignificand ^ integerbit);
+            }
+        }
+        uint64_t high = 0;
+        uint64_t low = 0;
+        multiplywords(asignificand, bsignificand, &high, &low);
+        // The product of two significands of [1, 2) lies in [1, 4): one place at most.
+        const uint64_t shift = (high >> 63) ^ 1;
+        high = (high << shift) | ((low >> 63) & shift);
+        low = low << shift;
+        const int32_t field = afield + bfield - bias + 1 - int32_t(shift);
+        if (field < 1) {
+            return roundtiny(negative, field, (wide(high) << 64) | low);
+        }
+        return roundword(negative, field, high, low);
+    }
+    SOFTEXTENDED_INLINE static void multiplywords(uint64_t a, uint64_t b, uint64_t* high,
+                                                  uint64_t* low) {
+#if BEZIER_SOFT_DIGITS32
+        const uint64_t a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
+        const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+        const uint64_t middle = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
+        *low = (middle << 32) | uint32_t(p00);
+        *high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+#else
+        const wide product = wide(a) * b;
+        *high = uint64_t(product >> 64);
+        *low = uint64_t(product);
+#endif
     }
     // One 128-by-64-bit division gives the 64-bit quotient; its remainder rounds it.
     SOFTEXTENDED_INLINE static softextended dividenormal(bool negative, int32_t afield,
@@ -209,11 +259,18 @@ class softextended {
                          uint64_t(remainder > rest) | (uint64_t(remainder == rest) & quotient & 1));
     }
 
-    // (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits:
-    // one instruction on x86-64.
+    // (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits;
+    // the divisor has its top bit set. A power of two (the binomial's divisions by 1 and 2)
+    // is a shift; otherwise one instruction on x86-64, or two 32-bit quotient digits.
     SOFTEXTENDED_INLINE static uint64_t dividewords(uint64_t high, uint64_t low, uint64_t divisor,
                                                     uint64_t* remainder) {
-#if defined(__x86_64__)
+        if (divisor == integerbit) {
+            *remainder = low & (integerbit - 1);
+            return (high << 1) | (low >> 63);
+        }
+#if BEZIER_SOFT_DIGITS32
+        return dividedigits(high, low, divisor, remainder);
+#elif defined(__x86_64__)
         uint64_t quotient;
         __asm__("divq %4" : "=a"(quotient), "=d"(*remainder) : "a"(low), "d"(high), "rm"(divisor));
         return quotient;
@@ -223,6 +280,37 @@ class softextended {
         *remainder = uint64_t(numerator - wide(quotient) * divisor);
         return quotient;
 #endif
+    }
+    // Long division in base 2^32 with a normalised divisor: each quotient digit estimated
+    // from the top digits by one 64 / 32-bit division, then corrected (at most twice).
+    SOFTEXTENDED_INLINE static uint64_t dividedigits(uint64_t high, uint64_t low, uint64_t divisor,
+                                                     uint64_t* remainder) {
+        const uint64_t base = uint64_t(1) << 32;
+        const uint64_t divisorhigh = divisor >> 32;
+        const uint64_t divisorlow = uint32_t(divisor);
+        const uint64_t lowhigh = low >> 32;
+        const uint64_t lowlow = uint32_t(low);
+        uint64_t first = high / divisorhigh;
+        uint64_t rest = high - first * divisorhigh;
+        while (first >= base || first * divisorlow > ((rest << 32) | lowhigh)) {
+            first = first - 1;
+            rest = rest + divisorhigh;
+            if (rest >= base) {
+                break;
+            }
+        }
+        const uint64_t middle = ((high << 32) | lowhigh) - first * divisor;
+        uint64_t second = middle / divisorhigh;
+        rest = middle - second * divisorhigh;
+        while (second >= base || second * divisorlow > ((rest << 32) | lowlow)) {
+            second = second - 1;
+            rest = rest + divisorhigh;
+            if (rest >= base) {
+                break;
+            }
+        }
+        *remainder = ((middle << 32) | lowlow) - second * divisor;
+        return (first << 32) | second;
     }
 
     static softextended roundtiny(bool negative, int32_t field, wide significand);
@@ -246,41 +334,44 @@ class softextended {
     uint16_t signexponent;
 };
 
-SOFTEXTENDED_INLINE softextended::softextended(int32_t value) {
-    if (value == 0) {
-        *this = softextended(false, 0, 0);
-        return;
-    }
+// Both conversions are constant expressions, so that the programs' constants are converted
+// when they are built (__builtin_bit_cast: the web build's library has no std::bit_cast).
+SOFTEXTENDED_INLINE constexpr softextended::softextended(int32_t value)
+    : significand(0), signexponent(value < 0 ? signbit : 0) {
     const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(int64_t(value)) : uint64_t(value);
-    const int shift = leadingzeros(magnitude);
-    *this = softextended(value < 0, bias + 63 - shift, magnitude << shift);
+    if (magnitude != 0) {
+        const int shift = leadingzeros(magnitude);
+        significand = magnitude << shift;
+        signexponent = uint16_t(signexponent | uint32_t(bias + 63 - shift));
+    }
 }
 
-SOFTEXTENDED_INLINE softextended::softextended(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
+SOFTEXTENDED_INLINE constexpr softextended::softextended(double value)
+    : significand(0), signexponent(0) {
+    const uint64_t bits = __builtin_bit_cast(uint64_t, value);
     const uint32_t field = uint32_t(bits >> 52) & 0x7FF;
     if (field - 1 < 0x7FE) {
         *this = softextended((bits >> 63) != 0, int32_t(field) - 1023 + bias,
                              integerbit | (bits << 11));
-        return;
+    } else if ((bits << 1) == 0) {
+        *this = softextended((bits >> 63) != 0, 0, 0);
+    } else {
+        *this = fromdouble(bits);
     }
-    *this = fromdouble(bits);
 }
 
 SOFTEXTENDED_INLINE softextended::operator double() const {
-    // Normal doubles: one rounding of the significand to 53 bits, a carry going on into the
-    // exponent field.
-    const int32_t exponent = int32_t(field()) - bias;
-    if (exponent >= -1022 && exponent <= 1023) {
-        const uint64_t rest = significand & 0x7FF;
-        uint64_t kept = significand >> 11;
-        kept = kept + (uint64_t(rest > 0x400) | (uint64_t(rest == 0x400) & kept & 1));
-        const uint64_t bits =
-            (uint64_t(negative() ? 1 : 0) << 63) | ((uint64_t(exponent + 1022) << 52) + kept);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
+    // Normal doubles: one rounding of the significand to 53 bits (up when the 11 bits below
+    // and the last kept bit make more than half), a carry going on into the exponent field.
+    const uint64_t sign = uint64_t(signexponent >> 15) << 63;
+    const uint32_t field = uint32_t(this->field()) - uint32_t(bias - 1023);  // double's field
+    if (field - 1 < 2046) {
+        uint64_t kept = significand >> 11;  // the integer bit at bit 52 adds the field's 1
+        kept = kept + (((significand & 0x7FF) + (kept & 1) + 0x3FF) >> 11);
+        return __builtin_bit_cast(double, sign | ((uint64_t(field - 1) << 52) + kept));
+    }
+    if (significand == 0) {
+        return __builtin_bit_cast(double, sign);
     }
     return todouble(*this);
 }
@@ -292,9 +383,16 @@ inline softextended softextended::frombits(extendedbits bits) {
     return value;
 }
 
+// A zero and a normal number, as the sums that start from zero meet them, stay inline.
 SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::addnormal(a, b);
+    }
+    if (a.iszero() && b.normal()) {
+        return b;
+    }
+    if (b.iszero() && a.normal()) {
+        return a;
     }
     return softextended::addspecial(a, b);
 }
@@ -311,6 +409,10 @@ SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
     if (a.normal() && b.normal()) {
         return softextended::multiplynormal(a.negative() != b.negative(), a.field(), a.significand,
                                             b.field(), b.significand);
+    }
+    // A zero coordinate or basis value times a normal number.
+    if ((a.iszero() && b.normal()) || (b.iszero() && a.normal())) {
+        return softextended(a.negative() != b.negative(), 0, 0);
     }
     return softextended::multiplyspecial(a, b);
 }

@@ -1,7 +1,5 @@
 #include "surface/surface.h"
 
-#include <cmath>
-
 // The net and degrees live for the whole run; the key loop sets and edits them, every
 // evaluation below reads them afresh so that an edit shows in the next frame.
 static controlnettype thecontrolnet;
@@ -30,84 +28,28 @@ void resetsurface() {
 
 const extended zeroeps = extended(0.001);
 
-// The factors (n - k + c) / c are multiplied in increasing c, each one rounded quotient,
-// so every coefficient the net can need (n <= 9) comes out as the exact integer.
 extended binomial(int16_t n, int16_t k) {
-    if (n < 0 || k < 0 || n < k) {
-        return 0;
-    }
-    if (n - k < k) {
-        k = int16_t(n - k);
-    }
-    extended result = 1;
-    extended c = 1;
-    while (c <= extended(k)) {
-        extended d = extended(int16_t(n - k));
-        extended term = (d + c) / c;
-        result = result * term;
-        c = c + 1;
-    }
-    return result;
+    return binomialof<extended>(n, k);
 }
 
-// Both arguments go through double, for the test and for pow. The guard makes 0 to the
-// power 0 come out as 1, which the end points of the Bernstein basis rely on.
 extended power(extended x, extended y) {
-    double base = double(x);
-    double exponent = double(y);
-    if (std::fabs(base) < double(zeroeps) && std::fabs(exponent) < double(zeroeps)) {
-        return 1;
-    }
-    return extended(std::pow(base, exponent));
+    return powerof(x, y);
 }
 
-// Outside [0, 1] the basis is zero, so the patch collapses to the world origin there.
 extended bernstein(int16_t i, int16_t n, extended t) {
-    if (t < 0) {
-        return 0;
-    }
-    if (t > 1) {
-        return 0;
-    }
-    extended b = binomial(n, i);
-    b = power(t, extended(i)) * b;
-    return power(1 - t, extended(int16_t(n - i))) * b;
-}
-
-// Degrees beyond the net's capacity are outside the contract; the loops still stop at the
-// edge of the net so that such a call cannot read past it.
-static int16_t lastindex(int16_t degree) {
-    return degree < netsize ? degree : netsize - 1;
-}
-
-// Direct evaluation, nothing kept between calls: each term is (B(i, m, u) * coordinate) *
-// B(j, n, v), summed in row order i, then j.
-static extended patch(const controlnettype& net, int16_t m, int16_t n, extended u, extended v,
-                      extended controlpoint::*coordinate) {
-    extended sum = 0;
-    int16_t lasti = lastindex(m);
-    int16_t lastj = lastindex(n);
-    for (int16_t i = 0; i <= lasti; i++) {
-        for (int16_t j = 0; j <= lastj; j++) {
-            extended a = bernstein(i, m, u);
-            extended p = a * (net[i][j].*coordinate);
-            extended b = bernstein(j, n, v);
-            sum = sum + b * p;
-        }
-    }
-    return sum;
+    return bernsteinof(i, n, t);
 }
 
 extended patchx(const controlnettype& net, int16_t m, int16_t n, extended u, extended v) {
-    return patch(net, m, n, u, v, &controlpoint::x);
+    return patchof(net, m, n, u, v, &controlpoint::x);
 }
 
 extended patchy(const controlnettype& net, int16_t m, int16_t n, extended u, extended v) {
-    return patch(net, m, n, u, v, &controlpoint::y);
+    return patchof(net, m, n, u, v, &controlpoint::y);
 }
 
 extended patchz(const controlnettype& net, int16_t m, int16_t n, extended u, extended v) {
-    return patch(net, m, n, u, v, &controlpoint::z);
+    return patchof(net, m, n, u, v, &controlpoint::z);
 }
 
 extended surfx(extended u, extended v) {

@@ -2,19 +2,17 @@
 
 #include <cstdint>
 
+#include "surface/evaluation.h"
 #include "surface/extended.h"
 
 // The Bezier patch and its evaluation. The net has a fixed capacity of 10 x 10 points; the
 // degrees select the (degreeu + 1) x (degreev + 1) points in use (2 and 2 in the viewer).
 
-struct controlpoint {
-    extended x, y, z;
-};
+typedef pointof<extended> controlpoint;
 
 // A surface function gives one world coordinate of a surface point at (u, v).
 typedef extended (*surfacefunction)(extended u, extended v);
 
-const int16_t netsize = 10;
 typedef controlpoint controlnettype[netsize][netsize];
 
 // The system's own net and degrees, alive for the whole run.

@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -638,4 +641,147 @@ TEST(pointertargets, EveryFrameTellsWhereItsMarkersAre) {
         }
         EXPECT_GE(onscreen, numbers ? 0 : shown == 3 ? 9 : 8) << "frame " << shown;
     }
+}
+
+// ===== Signals and the trace =====
+
+// The viewer waiting for its next key on a pipe, its trace written where it stands: a pipe
+// of its own, given as /dev/fd/3.
+struct waitingviewer {
+    pid_t pid = -1;
+    int keys = -1;    // write end of the viewer's standard input
+    int unread = -1;  // read end of it, kept to see what the viewer has not read yet
+    int trace = -1;   // read end of the trace pipe
+};
+
+static waitingviewer startwaitingviewer(const std::string& keybytes,
+                                        const std::string& tracepath = "/dev/fd/3") {
+    waitingviewer viewer;
+    int input[2];
+    int traced[2];
+    if (pipe(input) != 0 || pipe(traced) != 0) {
+        return viewer;
+    }
+    fcntl(traced[0], F_SETPIPE_SZ, 1 << 20);  // every line of the run, nobody reading yet
+    viewer.pid = fork();
+    if (viewer.pid == 0) {
+        setsid();
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(input[0], 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        dup2(traced[1], 3);
+        for (int end : {input[0], input[1], traced[0], traced[1], devnull}) {
+            if (end > 3) {
+                close(end);
+            }
+        }
+        execl(program.c_str(), program.c_str(), "--device", "headless", "--trace",
+              tracepath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(traced[1]);
+    viewer.keys = input[1];
+    viewer.unread = input[0];
+    viewer.trace = traced[0];
+    EXPECT_EQ(write(viewer.keys, keybytes.data(), keybytes.size()),
+              static_cast<ssize_t>(keybytes.size()));
+    return viewer;
+}
+
+static char processstate(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// Every key read and the process asleep, ten looks in a row: the frame after the last key
+// is drawn and the viewer waits for the next one.
+static bool waitsforakey(const waitingviewer& viewer) {
+    int asleep = 0;
+    for (int look = 0; look < 3000 && asleep < 10; look++) {
+        int left = 1;
+        ioctl(viewer.unread, FIONREAD, &left);
+        asleep = left == 0 && processstate(viewer.pid) == 'S' ? asleep + 1 : 0;
+        usleep(10000);
+    }
+    return asleep == 10;
+}
+
+// The trace to its end, and how the viewer ended: its exit status, or 128 + the signal.
+static std::string finishwaitingviewer(waitingviewer& viewer, int* ending) {
+    close(viewer.keys);
+    close(viewer.unread);
+    std::string text;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(viewer.trace, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    close(viewer.trace);
+    int status = 0;
+    waitpid(viewer.pid, &status, 0);
+    *ending = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return text;
+}
+
+// The help screen's key, then Alt-F5 and F3: three frames, some 60 KB of trace, all of it
+// still in the program's memory when the signal comes.
+static const std::string waitingkeys = std::string("x\0l\0;", 5);
+
+// How a run ended by the signal shows: by that signal, except that a SIGSEGV sent to a
+// build under AddressSanitizer reaches the sanitizer's own handler once the program's has
+// run, and that reports it and exits with 1.
+static int endingbysignal(int signalnumber) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (signalnumber == SIGSEGV) {
+        return 1;
+    }
+#endif
+    return 128 + signalnumber;
+}
+
+TEST(viewersignals, AFatalSignalLeavesTheTraceWholeUpToItsLastLine) {
+    waitingviewer reference = startwaitingviewer(waitingkeys);
+    int ending = -1;
+    const std::string whole = finishwaitingviewer(reference, &ending);  // the input's end: Esc
+    ASSERT_EQ(ending, 0);
+    const size_t lastframe = whole.rfind("\nframe 3\n");
+    ASSERT_NE(lastframe, std::string::npos) << whole.substr(0, 200);
+    const std::string beforewaiting = whole.substr(0, lastframe + 9);
+    for (int signalnumber : {SIGSEGV, SIGABRT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signalnumber));
+        waitingviewer viewer = startwaitingviewer(waitingkeys);
+        ASSERT_TRUE(waitsforakey(viewer));
+        kill(viewer.pid, signalnumber);
+        const std::string trace = finishwaitingviewer(viewer, &ending);
+        EXPECT_EQ(ending, endingbysignal(signalnumber));
+        EXPECT_EQ(trace.size(), beforewaiting.size());
+        EXPECT_TRUE(trace == beforewaiting) << "the trace differs from the run's own lines";
+    }
+    // A quit signal ends the run as Esc does: the same trace as the input's end gives.
+    waitingviewer viewer = startwaitingviewer(waitingkeys);
+    ASSERT_TRUE(waitsforakey(viewer));
+    kill(viewer.pid, SIGTERM);
+    EXPECT_TRUE(finishwaitingviewer(viewer, &ending) == whole);
+    EXPECT_EQ(ending, 0);
+}
+
+// A trace in a file is written under a temporary name until the run ends: a fatal signal
+// leaves neither that nor a file under the trace's name.
+TEST(viewersignals, AFatalSignalLeavesNoPartialTraceFile) {
+    char pattern[] = "/tmp/bezierview-signal-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    waitingviewer viewer = startwaitingviewer(waitingkeys, folder + "/trace");
+    ASSERT_TRUE(waitsforakey(viewer));
+    EXPECT_FALSE(fs::is_empty(folder)) << "the trace was never opened";
+    kill(viewer.pid, SIGSEGV);
+    int ending = -1;
+    finishwaitingviewer(viewer, &ending);
+    EXPECT_EQ(ending, endingbysignal(SIGSEGV));
+    EXPECT_TRUE(fs::is_empty(folder)) << "a trace was left behind";
+    fs::remove_all(folder);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <set>
 #include <string>
@@ -70,6 +73,7 @@ class PlotRenderers : public viewerstart {
     }
     // The drawing calls of one name since the start of the test, in order.
     std::vector<tracecall> calls(const std::string& name) {
+        flushtrace();
         fflush(trace);
         std::vector<tracecall> found;
         for (const tracecall& c : readdrawingcalls(trace)) {
@@ -357,6 +361,59 @@ TEST_F(PlotRenderers, StepsThatCannotAdvanceEndTheLoops) {
         EXPECT_LE(calls("putpixel").size() - dots, 888u + 864u);
         EXPECT_LE(calls("line").size() - lines, 2521u);
     }
+}
+
+// power answers the exponents 0 and 1 without the library; on every base the renderers give
+// the Bernstein basis (each parameter within [0, 1] and its complement, on the viewer's grid
+// and on bezierplot's default and finer ones) its answer has the bits of the library's pow.
+double (*volatile librarypow)(double, double) = std::pow;
+
+TEST_F(PlotRenderers, PowerWithoutTheLibraryGivesPowsBitsOnEveryGridsBases) {
+    const struct {
+        int ulines, vlines;
+        double curvestep;
+    } grids[] = {{35, 35, 0.09},  {7, 3, 0.09},  {3, 1000, 0.09}, {1000, 2, 0.09},
+                 {35, 35, 0.001}, {10, 10, 0.3}, {70, 35, 0.01}};
+    std::set<uint64_t> bases;
+    for (const auto& grid : grids) {
+        ulines() = grid.ulines;
+        vlines() = grid.vlines;
+        curvestep() = extended(grid.curvestep);
+        samples.clear();
+        meshsurface(recordedx, recordedy, recordedz, 0, 1, 0, 1);
+        dotsurface(recordedx, recordedy, recordedz, 0, 1, 0, 1);
+        cellsurface(recordedx, recordedy, recordedz, 0, 1, 0, 1);
+        if (grid.curvestep >= 0.01) {
+            shadesurface(recordedx, recordedy, recordedz, 0, 1, 0, 1, 14, 1, 0);
+        }
+        for (const sample& s : samples) {
+            for (extended t : {s.u, s.v}) {
+                if (t >= 0 && t <= 1) {
+                    for (double base : {double(t), double(1 - t)}) {
+                        uint64_t bits = 0;
+                        std::memcpy(&bits, &base, sizeof bits);
+                        bases.insert(bits);
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(bases.size(), 2000u);
+    size_t differing = 0;
+    for (uint64_t bits : bases) {
+        double base = 0;
+        std::memcpy(&base, &bits, sizeof base);
+        for (int exponent = 0; exponent <= 2; exponent++) {
+            const extended expected = extended(librarypow(base, exponent));
+            const extendedbits a = bitsofextended(power(extended(base), exponent));
+            const extendedbits b = bitsofextended(expected);
+            if (a.significand != b.significand || a.signexponent != b.signexponent) {
+                differing++;
+                ADD_FAILURE() << "power(" << base << ", " << exponent << ")";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace plotrenderers

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +95,62 @@ TEST(Power, TestsTheBaseAfterRoundingToDouble) {
     ASSERT_EQ(double(justbelow), 0.001);
     EXPECT_EQ(power(justbelow, extended(0.0001)), extended(std::pow(0.001, 0.0001)));
     EXPECT_NE(power(justbelow, extended(0.0001)), 1);
+}
+
+// The library's pow, called through a pointer the compiler cannot see through, so that no
+// call is folded or turned into a multiplication.
+double (*volatile librarypow)(double, double) = std::pow;
+
+bool samebits(extended a, extended b) {
+    const extendedbits x = bitsofextended(a);
+    const extendedbits y = bitsofextended(b);
+    return x.significand == y.significand && x.signexponent == y.signexponent;
+}
+
+// The exponents 0 and 1 are answered without the library: the same bits as pow gives, for
+// every kind of double a base can round to, the guard's small bases among them.
+TEST(Power, ExponentsZeroAndOneGiveWhatPowGives) {
+    const double quiet = std::numeric_limits<double>::quiet_NaN();
+    uint64_t payloadbits = 0;
+    std::memcpy(&payloadbits, &quiet, sizeof payloadbits);
+    payloadbits |= 0x12345;
+    double payload = 0;
+    std::memcpy(&payload, &payloadbits, sizeof payload);
+    const double bases[] = {0,
+                            -0.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::min(),
+                            0.0005,
+                            -0.0009,
+                            0.001,
+                            1.0 / 3,
+                            0.5,
+                            std::nextafter(1.0, 0.0),
+                            1,
+                            -1,
+                            2,
+                            -7.25,
+                            1e300,
+                            -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            quiet,
+                            -quiet,
+                            payload,
+                            -payload};
+    for (double base : bases) {
+        for (double exponent : {0.0, -0.0, 1.0}) {
+            const extended expected = extended(librarypow(base, exponent));
+            EXPECT_TRUE(samebits(power(extended(base), extended(exponent)), expected))
+                << "power(" << base << ", " << exponent << ")";
+        }
+    }
+    // Bases that round to those doubles only on their way to pow.
+    const extended third = extended(1) / 3;
+    EXPECT_TRUE(samebits(power(third, 1), extended(double(third))));
+    EXPECT_FALSE(samebits(power(third, 1), third));
+    EXPECT_TRUE(samebits(power(1 - third, 0), 1));
 }
 
 TEST(Power, ComputesInDoublePrecision) {

@@ -9,12 +9,14 @@ static const extended theeyedistance = 10000;
 static const extended theplanefactor = extended(0.2);
 
 static vector3 theviewdir = startviewdir;
-static vector3 theplanenormal;
-static vector3 theeyepoint;
-static vector3 theplaneorigin;
-static extended theplaneconst;
-static vector3 thescreenup;
-static vector3 thescreenright;
+// The plane normal, eye, plane origin, plane constant and screen axes: what project reads.
+static projectionof<extended> theprojection;
+static vector3& theplanenormal = theprojection.normal;
+static vector3& theeyepoint = theprojection.eye;
+static vector3& theplaneorigin = theprojection.origin;
+static extended& theplaneconst = theprojection.planeconst;
+static vector3& thescreenup = theprojection.up;
+static vector3& thescreenright = theprojection.right;
 static extended thescale;
 static extended thecenterx;
 static extended thecentery;
@@ -159,48 +161,23 @@ void setupview() {
 // The plane normal is read afresh on every call (the arrow keys change it), while the
 // plane constant, eye, plane origin and axes keep their set-up values.
 void project(extended x, extended y, extended z, extended* h, extended* v) {
-    const vector3& n = theplanenormal;
-    const vector3& f = theeyepoint;
-    const vector3& p0 = theplaneorigin;
-    extended num = ((n.x * x + n.y * y) + n.z * z) + theplaneconst;
-    extended den = ((n.x * f.x + n.y * f.y) + n.z * f.z) + theplaneconst;
-    extended t = 1 / (1 - num / den);
-    extended xp = (x - f.x) * t + f.x;
-    extended yp = (y - f.y) * t + f.y;
-    extended zp = (z - f.z) * t + f.z;
-    const vector3& r = thescreenright;
-    const vector3& u = thescreenup;
-    *h = ((xp - p0.x) * r.x + (yp - p0.y) * r.y) + (zp - p0.z) * r.z;
-    *v = ((xp - p0.x) * u.x + (yp - p0.y) * u.y) + (zp - p0.z) * u.z;
+    projectof(theprojection, x, y, z, h, v);
 }
 
 extended screenx(extended h) {
-    return h * thescale + thecenterx;
+    return screenxof(h, thescale, thecenterx);
 }
 
 extended screeny(extended v) {
-    return thecentery - v * thescale;
+    return screenyof(v, thescale, thecentery);
 }
 
-// What a non-finite position (a point on the eye's own plane) is drawn at: far off every
-// screen, so the device clips whatever is drawn to it.
-static const int16_t nonfinitecoordinate = -32768;
-
-// Truncates toward zero and keeps the low 16 bits as a signed coordinate, for any finite
-// value however large.
 int16_t pixelcoordinate(extended value) {
-    int16_t low = 0;
-    if (!lowsixteenbits(value, &low)) {
-        return nonfinitecoordinate;
-    }
-    return low;
+    return pixelcoordinateof(value);
 }
 
 pixel mappixel(extended h, extended v) {
-    pixel p;
-    p.x = pixelcoordinate(screenx(h));
-    p.y = pixelcoordinate(screeny(v));
-    return p;
+    return mappixelof(h, v, thescale, thecenterx, thecentery);
 }
 
 pixel projectpixel(extended x, extended y, extended z) {

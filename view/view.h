@@ -3,12 +3,11 @@
 #include <cstdint>
 
 #include "surface/extended.h"
+#include "view/projection.h"
 
 // The fixed central projection of the viewer and the pixel mapping rule.
 
-struct vector3 {
-    extended x, y, z;
-};
+typedef vectorof<extended> vector3;
 
 // View state, alive for the whole run. setupview() writes the fixed part once; the key loop
 // changes planenormal().x, planenormal().y and scale(), and sets centerx(), centery().
@@ -38,9 +37,6 @@ extended screenx(extended h);
 extended screeny(extended v);
 int16_t pixelcoordinate(extended value);
 
-struct pixel {
-    int16_t x, y;
-};
 pixel mappixel(extended h, extended v);
 // A world point projected, then mapped to its pixel: what every renderer and overlay draws at.
 pixel projectpixel(extended x, extended y, extended z);

@@ -31,9 +31,18 @@ static const int endsignals[] = {SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SI
                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 static const int quitsignals[] = {SIGINT, SIGTERM, SIGHUP};
 static struct sigaction previous[NSIG];
+static void (*volatile signalflush)() = nullptr;
+
+void setsignalflush(void (*flush)()) {
+    signalflush = flush;
+}
 
 static void endbysignal(int signalnumber, siginfo_t* info) {
     givebackterminalnow();
+    void (*flush)() = signalflush;
+    if (flush != nullptr) {
+        flush();
+    }
     removetemporaryfiles();
     sigaction(signalnumber, &previous[signalnumber], nullptr);
     bool fault = info != nullptr && info->si_code > 0 &&

@@ -8,6 +8,10 @@
 void catchsignals(bool quitends);
 // The same, keeping the quit signals' action as last set (to end as Esc would, at first).
 void catchsignals();
+// What a fatal signal's handler (or, on Windows, the handler of a fatal exception) writes out
+// before the process ends (the trace lines held in memory); the function must be safe in a
+// signal handler. Null: nothing.
+void setsignalflush(void (*flush)());
 // A quit signal came: the program is to end as Esc would. From then on the wake descriptor
 // stays readable, so that every wait that polls it (a backend's wait for a key) ends at once.
 bool devicequitrequested();

@@ -22,6 +22,20 @@ static HANDLE quitevent = nullptr;
 // What Windows gives a console program that Ctrl-C ended (STATUS_CONTROL_C_EXIT).
 static const UINT endedbycontrol = 0xC000013A;
 
+static void (*volatile signalflush)() = nullptr;
+
+void setsignalflush(void (*flush)()) {
+    signalflush = flush;
+}
+
+// What the program holds in memory for its files (the trace's lines) goes out first.
+static void flushheld() {
+    void (*flush)() = signalflush;
+    if (flush != nullptr) {
+        flush();
+    }
+}
+
 static BOOL WINAPI oncontrolevent(DWORD) {
     if (quitendsprogram) {
         givebackterminalnow();
@@ -34,6 +48,7 @@ static BOOL WINAPI oncontrolevent(DWORD) {
 }
 
 static LONG WINAPI onunhandled(EXCEPTION_POINTERS*) {
+    flushheld();
     givebackterminalnow();
     removetemporaryfiles();
     return EXCEPTION_CONTINUE_SEARCH;  // Windows's own report and exit code follow

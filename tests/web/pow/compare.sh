@@ -14,9 +14,8 @@ trap 'rm -rf "$work"' EXIT
 
 gcc -O2 -shared -fPIC -o "$work/powlog.so" "$here/powlog.c" -ldl
 g++ -O2 -ffp-contract=off -o "$work/powvalues" "$here/powvalues.cpp"
-# The WebAssembly side with the web build's own pow in front of the library's.
 NODE_PATH=/usr/share/nodejs em++ -O2 -ffp-contract=off -sNODERAWFS=1 -sSINGLE_FILE=1 \
-  -Wl,--wrap=pow -o "$work/powvalues.js" "$here/powvalues.cpp" "$here/../../../web/pow.cpp"
+  -o "$work/powvalues.js" "$here/powvalues.cpp"
 
 logged() {
   POWLOG=$work/log LD_PRELOAD=$work/powlog.so "$@" >/dev/null
