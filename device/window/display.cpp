@@ -219,6 +219,16 @@ static int protocolerror(Display* display, XErrorEvent* error) {
     return previouserrorhandler != nullptr ? previouserrorhandler(display, error) : 0;
 }
 
+// SDL keeps the handler it finds when it starts and puts it back when it ends, just before it
+// closes the connection that sends its wake-ups, where a refused late one is reported: the
+// filter goes in first, so that it is the handler SDL keeps and puts back.
+void filterxerrors() {
+    XErrorHandler before = XSetErrorHandler(protocolerror);
+    if (before != protocolerror) {
+        previouserrorhandler = before;
+    }
+}
+
 void watchxconnection(SDL_Window* window) {
     connectionlost = false;
     lostsaid = false;
@@ -229,10 +239,7 @@ void watchxconnection(SDL_Window* window) {
     }
     XSetIOErrorHandler(ioerror);
     XSetIOErrorExitHandler(info.info.x11.display, ioerrorexit, nullptr);
-    XErrorHandler before = XSetErrorHandler(protocolerror);
-    if (before != protocolerror) {
-        previouserrorhandler = before;
-    }
+    filterxerrors();
 }
 
 bool xconnectionlost() {

@@ -7,6 +7,10 @@
 // when it answers, *connection is the connection that asked, for the caller to close.
 enum displaycheck { displayanswers, displaysilent, displayquit, displayunreachable };
 displaycheck checkxdisplay(const char* name, int milliseconds, int* connection);
+// A refused wake-up that SDL sent a window just closed (BadWindow on X_SendEvent) is let
+// pass in silence; every other X error goes where it went. Before SDL starts, and again with
+// the window.
+void filterxerrors();
 // From now on a lost connection to the window's X display sets xconnectionlost() instead
 // of ending the process, and is said on standard error.
 void watchxconnection(SDL_Window* window);

@@ -440,6 +440,7 @@ static int startvideoquietly() {
     if (saved >= 0 && null >= 0) {
         dup2(null, 2);
     }
+    filterxerrors();
     int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
     if (saved >= 0 && null >= 0) {
         dup2(saved, 2);
