@@ -272,31 +272,7 @@ echo "ok: a local session takes a lone Esc for Esc"
 # column 13 + x * 133 / 640 and row y * 50 / 480, from 0.
 mousecell() { echo "$((13 + $1 * 133 / 640 + 1)) $(($2 * 50 / 480 + 1))"; }
 mousereport() { tm send-keys -t mouse -l $'\e[<'"$1;$2;$3$4"; }
-# The keys a trace's getch lines give, as a key script.
-tracedkeys() {
-  local words="" code pending=""
-  for code in $(sed -n 's/^getch //p' "$1"); do
-    if [ -z "$pending" ] && [ "$code" = 0 ]; then
-      pending=0
-      continue
-    fi
-    case "$pending:$code" in
-      :32) words+="Space " ;;
-      :27) words+="Esc " ;;
-      0:72) words+="Up " ;;
-      0:73) words+="PgUp " ;;
-      0:75) words+="Left " ;;
-      0:77) words+="Right " ;;
-      0:80) words+="Down " ;;
-      0:81) words+="PgDn " ;;
-      0:108) words+="Alt-F5 " ;;
-      *) fail "mouse: the trace has the key $pending:$code, which no report gives here" ;;
-    esac
-    pending=""
-  done
-  echo "$words"
-}
-count() { grep -o -- "$1" <<<"$2" | wc -l; }
+source "$(dirname "$0")/lib/tracedkeys.sh"
 
 "$bin" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
   </dev/null >/dev/null 2>&1 || fail "mouse: the headless run failed"

@@ -224,31 +224,7 @@ echo "ok: help screen and report in the window without a terminal"
 
 # 6. The mouse: the wheel, a drag from point 5's marker, a drag on the view. The window is at
 # twice the screen's size, so screen pixel (x, y) is window pixel (2x + 1, 2y + 1).
-# The keys the trace records, as a key script.
-tracedkeys() {
-    local words="" code pending=""
-    for code in $(sed -n 's/^getch //p' "$1"); do
-        if [ -z "$pending" ] && [ "$code" = 0 ]; then
-            pending=0
-            continue
-        fi
-        case "$pending:$code" in
-            :32) words+="Space " ;;
-            :27) words+="Esc " ;;
-            0:72) words+="Up " ;;
-            0:73) words+="PgUp " ;;
-            0:75) words+="Left " ;;
-            0:77) words+="Right " ;;
-            0:80) words+="Down " ;;
-            0:81) words+="PgDn " ;;
-            0:108) words+="Alt-F5 " ;;
-            *) fail "the trace has the key $pending:$code, which no pointer gives here" ;;
-        esac
-        pending=""
-    done
-    echo "$words"
-}
-count() { grep -o -- "$1" <<<"$2" | wc -l; }
+source "$(dirname "$0")/lib/tracedkeys.sh"
 "$program" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
     --frames "$work/zoomed" </dev/null >/dev/null 2>&1 || fail "headless run failed"
 zoomedframe=$(ls "$work"/zoomed/frame-*.png | tail -1)
