@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "device/gdi/gdi.h"
 #include "device/gdi/keymap.h"
+#include "device/gdi/pointermap.h"
+#include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
+#include "device/keys/pointer.h"
+#include "device/settings.h"
 
 // The Windows window's keys by scan code: the function keys with each modifier, the cursor
 // block and the keypad with and without Num Lock, the keys with a control code, and the
@@ -70,6 +78,320 @@ TEST(GdiKeys, ScanCodesGiveThePcCodes) {
             << std::hex << c.scancode << (c.extended ? " extended" : "") << " modifiers "
             << int(c.modifiers);
     }
+}
+
+}  // namespace
+
+// ---- The pointer's messages ----------------------------------------------------------------
+
+namespace {
+
+// A window of 1280 x 960 client pixels at (100, 50) on the desktop showing the VGA screen at
+// scale 2, and one of 1400 x 1000 whose picture is centred at (60, 20).
+const gdipointerplace scaletwo = {1280, 960, 100, 50, 640, 480};
+const gdipointerplace wider = {1400, 1000, 0, 0, 640, 480};
+
+LPARAM at(int x, int y) {
+    return MAKELPARAM(WORD(int16_t(x)), WORD(int16_t(y)));
+}
+
+WPARAM touch(WORD id, WORD flags) {
+    return MAKEWPARAM(id, flags);
+}
+
+const WORD incontact = POINTER_MESSAGE_FLAG_INRANGE | POINTER_MESSAGE_FLAG_INCONTACT |
+                       POINTER_MESSAGE_FLAG_FIRSTBUTTON;
+
+std::string eventtext(const pointerevent& event) {
+    const char* actions[] = {"down", "move", "up", "cancel", "wheel"};
+    std::string text = actions[event.action];
+    if (event.action == pointerwheel) {
+        return text + " " + std::to_string(event.notches);
+    }
+    if (event.action == pointercancel) {
+        return text;
+    }
+    text += event.id == gdimousepointer ? "" : ":" + std::to_string(event.id);
+    text += event.primary ? "" : " other";
+    text += " " + std::to_string(event.x) + " " + std::to_string(event.y);
+    if (event.reachx != 0 || event.reachy != 0) {
+        text += " reach " + std::to_string(event.reachx) + " " + std::to_string(event.reachy);
+    }
+    return text;
+}
+
+std::string mapped(const gdipointerplace& place, UINT message, WPARAM wparam, LPARAM lparam) {
+    int wheelrest = 0;
+    pointerevent event = {.action = pointermove};
+    if (!gdipointerevent(place, &wheelrest, message, wparam, lparam, &event)) {
+        return "none";
+    }
+    return eventtext(event);
+}
+
+// The mouse's messages in client pixels, the pointer messages in desktop pixels, both as the
+// screen pixel the window shows there; the losses that end a drag; what is none of them.
+TEST(GdiPointer, MessagesGiveTheTranslatorsEvents) {
+    const struct {
+        const char* what;
+        const gdipointerplace& place;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        const char* event;
+        bool press;
+        bool answered;
+    } cases[] = {
+        {"left press", scaletwo, WM_LBUTTONDOWN, MK_LBUTTON, at(201, 201), "down 100 100", true,
+         true},
+        {"left release", scaletwo, WM_LBUTTONUP, 0, at(1279, 959), "up 639 479", false, true},
+        {"motion", scaletwo, WM_MOUSEMOVE, MK_LBUTTON, at(2, 3), "move 1 1", false, true},
+        {"held, left of the window", scaletwo, WM_MOUSEMOVE, MK_LBUTTON, at(-3, 2000),
+         "move -2 1000", false, true},
+        {"right button", scaletwo, WM_RBUTTONDOWN, MK_RBUTTON, at(400, 400), "down other 200 200",
+         true, true},
+        {"right release", scaletwo, WM_RBUTTONUP, 0, at(400, 400), "up other 200 200", false, true},
+        {"middle button", scaletwo, WM_MBUTTONDOWN, MK_MBUTTON, at(400, 400), "down other 200 200",
+         true, true},
+        {"the border beside a centred picture", wider, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 500),
+         "down -15 240", true, true},
+        {"the picture's first pixel", wider, WM_MOUSEMOVE, 0, at(60, 20), "move 0 0", false, true},
+        {"the border past it", wider, WM_MOUSEMOVE, 0, at(1340, 980), "move 640 480", false, true},
+        {"a finger down, on the desktop", scaletwo, WM_POINTERDOWN, touch(7, incontact),
+         at(301, 251), "down:7 100 100 reach 8 8", true, true},
+        {"a finger moves", scaletwo, WM_POINTERUPDATE, touch(7, incontact), at(365, 251),
+         "move:7 132 100 reach 8 8", false, true},
+        {"a finger up", scaletwo, WM_POINTERUP, touch(7, POINTER_MESSAGE_FLAG_INRANGE),
+         at(365, 251), "up:7 132 100 reach 8 8", false, true},
+        {"a finger's touch cancelled", scaletwo, WM_POINTERUP,
+         touch(7, POINTER_MESSAGE_FLAG_CANCELED), at(365, 251), "cancel", false, true},
+        {"a finger left of the window", scaletwo, WM_POINTERUPDATE, touch(65535, incontact),
+         at(0, 0), "move:65535 -50 -25 reach 8 8", false, true},
+        {"the focus lost", scaletwo, WM_KILLFOCUS, 0, 0, "cancel", false, false},
+        {"the mouse taken", scaletwo, WM_CAPTURECHANGED, 0, 0, "cancel", false, true},
+        {"a touch taken", scaletwo, WM_POINTERCAPTURECHANGED, touch(7, 0), 0, "cancel", false,
+         true},
+        {"a modal loop begins", scaletwo, WM_CANCELMODE, 0, 0, "cancel", false, false},
+        {"a key", scaletwo, WM_KEYDOWN, VK_F1, 0x003B0001, "none", false, false},
+        {"a side button", scaletwo, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON1), at(10, 10), "none",
+         false, false},
+        {"the wheel sideways", scaletwo, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at(10, 10),
+         "none", false, false},
+        {"a paint", scaletwo, WM_PAINT, 0, 0, "none", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mapped(c.place, c.message, c.wparam, c.lparam), c.event) << c.what;
+        EXPECT_EQ(gdipointerpress(c.message), c.press) << c.what;
+        EXPECT_EQ(gdipointeranswers(c.message), c.answered) << c.what;
+    }
+}
+
+// WHEEL_DELTA is a notch, away from the user positive; parts of a notch add up while the wheel
+// turns on the same way, and a turn the other way starts afresh.
+TEST(GdiPointer, WheelDeltasGiveNotches) {
+    const struct {
+        const char* what;
+        std::vector<int> deltas;
+        std::string events;
+    } cases[] = {
+        {"a notch away", {WHEEL_DELTA}, "wheel 1"},
+        {"two notches towards", {-2 * WHEEL_DELTA}, "wheel -2"},
+        {"thirds of a notch", {40, 40, 40, 40}, "none none wheel 1 none"},
+        {"a part, then a notch back", {60, -WHEEL_DELTA}, "none wheel -1"},
+        {"a notch and a half, and a half", {180, 60}, "wheel 1 wheel 1"},
+        {"the largest delta", {32767}, "wheel 273"},
+        {"the smallest", {-32768, -112}, "wheel -273 wheel -1"},
+    };
+    for (const auto& c : cases) {
+        int wheelrest = 0;
+        std::string events;
+        for (int delta : c.deltas) {
+            pointerevent event = {.action = pointermove};
+            bool given = gdipointerevent(scaletwo, &wheelrest, WM_MOUSEWHEEL,
+                                         MAKEWPARAM(0, WORD(int16_t(delta))), at(400, 400), &event);
+            events += (events.empty() ? "" : " ") + (given ? eventtext(event) : "none");
+            EXPECT_LT(std::abs(wheelrest), WHEEL_DELTA) << c.what;
+        }
+        EXPECT_EQ(events, c.events) << c.what;
+    }
+}
+
+// The messages of a drag and the wheel through the translator: the window's scale and place
+// divide out, so travel is counted in the screen's pixels.
+TEST(GdiPointer, AScaledDragGivesTheScreensSteps) {
+    pointerstate state;
+    startpointer(&state, 640, 480);
+    pointermarkers markers;
+    markers.count = 1;
+    markers.x[0] = 100, markers.y[0] = 100;
+    setpointermarkers(&state, markers);
+    int wheelrest = 0;
+    const struct {
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+    } messages[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON, at(860, 520)},  // screen pixel (400, 250)
+        {WM_MOUSEMOVE, MK_LBUTTON, at(920, 520)},    // 30 across: one step
+        {WM_LBUTTONUP, 0, at(926, 584)},             // 33 across, 32 down
+        {WM_LBUTTONDOWN, MK_LBUTTON, at(261, 221)},  // point 1's marker
+        {WM_MOUSEMOVE, MK_LBUTTON, at(261, -300)},   // up past the picture's top edge
+        {WM_LBUTTONUP, 0, at(261, -300)},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), at(0, 0)},
+    };
+    for (const auto& m : messages) {
+        pointerevent event = {.action = pointermove};
+        if (gdipointerevent(wider, &wheelrest, m.message, m.wparam, m.lparam, &event)) {
+            pointerinput(&state, event);
+        }
+    }
+    std::string keys;
+    for (int key = takepointerkey(&state); key != nokey; key = takepointerkey(&state)) {
+        keys += (keys.empty() ? "" : " ") + keyscriptword(0, int16_t(key - keyextended));
+    }
+    EXPECT_EQ(keys, "Right Right Down Down Alt-F1 Alt-F1 Alt-F1 Alt-F1 Alt-F1 Alt-F1 PgDn");
+}
+
+}  // namespace
+
+// ---- The window's pointer, under wine's desktop --------------------------------------------
+
+namespace {
+
+// The window open on the VGA screen (once for all the cases: wine takes two seconds to close
+// a window on a desktop without a window manager), a frame shown with point 1's marker at
+// screen pixel (100, 100); messages posted to it as Windows would queue them.
+class GdiWindow : public ::testing::Test {
+   protected:
+    static inline HWND window = nullptr;
+    static inline int scale = 0;
+
+    static void SetUpTestSuite() {
+        devicesettings settings;
+        settings.program = "test_gdi";  // not the viewer's title, which other tests look for
+        gdibackend.configure(settings);
+        if (gdibackend.open(640, 480) == 1) {
+            window = FindWindowW(L"bezierviewwindow", L"test_gdi");
+        }
+        RECT client = {0, 0, 0, 0};
+        GetClientRect(window, &client);
+        scale = client.right / 640;
+        // The desktop's own mouse away from the window, so that only the messages posted here
+        // are the pointer's.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    }
+    static void TearDownTestSuite() {
+        gdibackend.close();
+        window = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window, nullptr) << "no window: " << gdibackend.refusal();
+        ASSERT_GE(scale, 1);
+        RECT client;
+        GetClientRect(window, &client);
+        ASSERT_EQ(client.right, 640 * scale);
+        POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+        ASSERT_NE(WindowFromPoint(corner), window);
+        std::vector<uint8_t> pixels(640 * 480, 1);
+        gdibackend.present(pixels.data());
+        gdibackend.pointertargets(markerat(100, 100));
+    }
+
+    static pointermarkers markerat(int16_t x, int16_t y) {
+        pointermarkers markers;
+        markers.count = 1;
+        markers.x[0] = x;
+        markers.y[0] = y;
+        return markers;
+    }
+    // The client pixel in the middle of screen pixel (x, y).
+    LPARAM pixel(int x, int y) const { return at(scale * x + scale / 2, scale * y + scale / 2); }
+    void post(UINT message, WPARAM wparam, LPARAM lparam) const {
+        ASSERT_TRUE(PostMessageW(window, message, wparam, lparam));
+    }
+    void postkey(WPARAM virtualkey, unsigned scancode) const {
+        post(WM_KEYDOWN, virtualkey, LPARAM(1 | scancode << 16));
+        post(WM_KEYUP, virtualkey, LPARAM(1 | scancode << 16 | 3u << 30));
+    }
+    // Keys read until Esc, by their key-script names.
+    std::string keysuntilesc() const {
+        std::string names;
+        for (int k = 0; k < 100; k++) {
+            int key = gdibackend.readkey();
+            if (key == keyesc) {
+                return names;
+            }
+            std::string name = key > keyextended ? keyscriptword(0, int16_t(key - keyextended))
+                                                 : keyscriptword(int16_t(key), 0);
+            names += (names.empty() ? "" : " ") + (name.empty() ? std::to_string(key) : name);
+        }
+        return names + " (no Esc)";
+    }
+    static HCURSOR cursor(LPCSTR name) { return LoadCursorA(nullptr, name); }
+    HCURSOR cursorasked() const {
+        SendMessageW(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    }
+};
+
+// A drag from the marker raises its point; a key typed after it comes after its keys; the
+// window holds the mouse while the button is down, and the cursor says what a press takes.
+TEST_F(GdiWindow, ADragsKeysComeBeforeTheKeyTypedAfterIt) {
+    SendMessageW(window, WM_MOUSEMOVE, 0, pixel(101, 99));
+    EXPECT_EQ(cursorasked(), cursor(IDC_HAND)) << "over the marker";
+    SendMessageW(window, WM_MOUSEMOVE, 0, pixel(300, 300));
+    EXPECT_EQ(cursorasked(), cursor(IDC_ARROW)) << "away from it";
+    post(WM_LBUTTONDOWN, MK_LBUTTON, pixel(100, 100));
+    post(WM_MOUSEMOVE, MK_LBUTTON, pixel(100, 60));
+    postkey(VK_F1, 0x3B);
+    postkey(VK_ESCAPE, 0x01);
+    EXPECT_EQ(keysuntilesc(), "Alt-F1 Alt-F1 F1");
+    EXPECT_EQ(GetCapture(), window) << "the button is still down";
+    EXPECT_EQ(GetCursor(), cursor(IDC_SIZENS)) << "a point dragged";
+    post(WM_MOUSEMOVE, MK_LBUTTON, pixel(100, -200));  // held past the window's top edge
+    post(WM_LBUTTONUP, 0, pixel(100, -200));
+    postkey(VK_ESCAPE, 0x01);
+    EXPECT_EQ(keysuntilesc(), "Alt-F1 Alt-F1 Alt-F1 Alt-F1") << "up to the picture's edge only";
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(cursorasked(), cursor(IDC_ARROW));
+}
+
+// The wheel by notches, parts of a notch added up; a lost focus ends a drag, so that its later
+// travel gives nothing.
+TEST_F(GdiWindow, TheWheelAndALostFocus) {
+    post(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-2 * WHEEL_DELTA)), pixel(300, 300));
+    postkey(VK_ESCAPE, 0x01);
+    EXPECT_EQ(keysuntilesc(), "PgDn PgDn");
+    post(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), pixel(300, 300));
+    post(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), pixel(300, 300));
+    post(WM_LBUTTONDOWN, MK_LBUTTON, pixel(300, 300));
+    post(WM_MOUSEMOVE, MK_LBUTTON, pixel(332, 300));
+    post(WM_KILLFOCUS, 0, 0);
+    post(WM_MOUSEMOVE, MK_LBUTTON, pixel(400, 400));
+    post(WM_LBUTTONUP, 0, pixel(400, 400));
+    postkey(VK_ESCAPE, 0x01);
+    EXPECT_EQ(keysuntilesc(), "PgUp Right Right");
+}
+
+// A press takes the marker under it in the frame on show: one that comes while keys before it
+// wait, or while their last frame is shown, waits for the markers of that frame. Here the
+// frame of the second Right has point 1's marker elsewhere: the press drags the view.
+TEST_F(GdiWindow, APressWaitsForTheFrameOfTheKeysBeforeIt) {
+    post(WM_LBUTTONDOWN, MK_LBUTTON, pixel(400, 300));
+    post(WM_MOUSEMOVE, MK_LBUTTON, pixel(432, 300));
+    post(WM_LBUTTONUP, 0, pixel(432, 300));
+    post(WM_LBUTTONDOWN, MK_LBUTTON, pixel(100, 100));
+    post(WM_MOUSEMOVE, MK_LBUTTON, pixel(100, 84));
+    post(WM_LBUTTONUP, 0, pixel(100, 84));
+    postkey(VK_ESCAPE, 0x01);
+    std::vector<uint8_t> pixels(640 * 480, 2);
+    EXPECT_EQ(gdibackend.readkey(), keyextended + keyright);
+    gdibackend.present(pixels.data());
+    gdibackend.pointertargets(markerat(100, 100));
+    EXPECT_EQ(gdibackend.readkey(), keyextended + keyright);
+    gdibackend.present(pixels.data());
+    gdibackend.pointertargets(markerat(300, 300));
+    EXPECT_EQ(keysuntilesc(), "Up");
 }
 
 }  // namespace

@@ -1051,6 +1051,35 @@ TEST(pointer, TheNearestMarkerIsTaken) {
     EXPECT_EQ(pointerdraggedpoint(&pointer.state), 0);
 }
 
+// The window's cursor: a hand where a press would take a point, up and down wherever the
+// pointer is while a point is dragged, the arrow elsewhere and while anything else is down.
+TEST(pointer, TheCursorShowsWhatAPressWouldTake) {
+    const struct {
+        const char* what;
+        std::string events;
+        int x, y;
+        pointercursor cursor;
+    } cases[] = {
+        {"over point 1's marker", "", 218, 175, cursorhand},
+        {"at the edge of its reach", "", 222, 171, cursorhand},
+        {"just outside it", "", 223, 175, cursorarrow},
+        {"point 5, off the picture", "", 319, -108, cursorarrow},
+        {"a point dragged, anywhere", "down 218 175; move 218 100", 500, 400, cursorupdown},
+        {"a point let go", "down 218 175; up 218 140", 218, 175, cursorhand},
+        {"the view dragged over a marker", "down 300 300; move 218 175", 218, 175, cursorarrow},
+        {"two fingers down", "down:1 300 300; down:2 400 300", 218, 175, cursorarrow},
+        {"another button held", "other 300 300", 218, 175, cursorhand},
+    };
+    for (const auto& c : cases) {
+        pointerfixture pointer;
+        pointer.feed(c.events);
+        EXPECT_EQ(pointercursorat(&pointer.state, c.x, c.y), c.cursor) << c.what;
+    }
+    pointerfixture nopicture;
+    setpointermarkers(&nopicture.state, pointermarkers());
+    EXPECT_EQ(pointercursorat(&nopicture.state, 218, 175), cursorarrow) << "no picture on show";
+}
+
 // Random floods of events, wild ones among them: the queue stays bounded, every key is one
 // the pointer gives, and a drag never gives more keys on an axis than its travel there
 // (within the picture) holds steps.

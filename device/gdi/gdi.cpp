@@ -4,9 +4,11 @@
 // of one screen pixel (StretchDIBits without blending); keys by their scan codes (function
 // and cursor keys, Alt-Fn as the system keys they are) and characters as the layout types
 // them; F11 or Alt-Enter for full screen, Print Screen for a screenshot, closing the window
-// ends the program as Esc does. Lacks: pointer input. Needs: a desktop (any Windows session;
-// under wine an X display). One thread: the window's messages are handled while a key is
-// awaited and whenever a frame is shown.
+// ends the program as Esc does; the mouse, its wheel, touches and the pen as the pointer's
+// keys (gdi/pointing.h), which wait in the same queue as the keyboard's. Lacks: messages in
+// the title bar (no caption hook). Needs: a desktop (any Windows session; under wine an X
+// display). One thread: the window's messages are handled while a key is awaited and
+// whenever a frame is shown.
 
 #include "device/gdi/gdi.h"
 
@@ -21,12 +23,14 @@
 
 #include "device/backend.h"
 #include "device/gdi/keymap.h"
-#include "device/windowplace.h"
+#include "device/gdi/pointermap.h"
+#include "device/gdi/pointing.h"
 #include "device/palette.h"
 #include "device/png.h"
 #include "device/settings.h"
 #include "device/system/signals.h"
 #include "device/text/cp437.h"
+#include "device/windowplace.h"
 
 struct gdistate {
     HWND window = nullptr;
@@ -34,6 +38,7 @@ struct gdistate {
     std::vector<uint8_t> shownpixels;
     bool framepresented = false;
     std::deque<int> pendingkeys;
+    gdipointer pointer;  // the mouse and touches, whose keys wait there until taken
     bool quitting = false;
     bool textsuppressed = false;  // the key just pressed was a Ctrl or Alt combination
     bool fullscreen = false;
@@ -170,6 +175,14 @@ static void togglefullscreen() {
     InvalidateRect(gdi.window, nullptr, FALSE);
 }
 
+// A key typed comes after the pointer's keys of what was done before it.
+static void movepointerkeys() {
+    for (int key = takepointerkey(&gdi.pointer.translator); key != nokey;
+         key = takepointerkey(&gdi.pointer.translator)) {
+        gdi.pendingkeys.push_back(key);
+    }
+}
+
 static uint8_t heldmodifiers() {
     uint8_t modifiers = 0;
     modifiers |= (GetKeyState(VK_SHIFT) & 0x8000) ? modshiftkey : 0;
@@ -200,6 +213,7 @@ static void keydown(WPARAM virtualkey, LPARAM flags) {
     if (code == keyquit) {
         gdi.quitting = true;
     } else if (code != nokey) {
+        movepointerkeys();
         gdi.pendingkeys.push_back(code);
         gdi.textsuppressed = true;  // its character (Enter, Tab, Esc) is the key already
     }
@@ -212,6 +226,7 @@ static void character(WPARAM unit) {
     }
     int code = cp437code(uint32_t(unit));
     if (code >= 0) {
+        movepointerkeys();
         gdi.pendingkeys.push_back(code);
     }
 }
@@ -249,14 +264,34 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
         case WM_CLOSE:
             gdi.quitting = true;
             return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lparam) == HTCLIENT && reinterpret_cast<HWND>(wparam) == window) {
+                gdipointersetcursor(&gdi.pointer);
+                return TRUE;
+            }
+            return DefWindowProcW(window, message, wparam, lparam);
         default:
+            if (gdipointermessage(&gdi.pointer, message, wparam, lparam)) {
+                return 0;
+            }
             return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
-static void handlemessages() {
+// Every message that has come, so that the pointer's keys are those of its whole travel so
+// far; but a press takes the marker under it in the frame on show, so it waits while keys
+// before it wait to be drawn, and while a frame is shown whose markers are not yet known
+// (holdpresses).
+static void handlemessages(bool holdpresses) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+        bool keyswaiting = gdi.pointer.translator.count > 0;
+        if ((holdpresses || keyswaiting) && gdipointerpress(message.message)) {
+            return;
+        }
+        if (!PeekMessageW(&message, nullptr, message.message, message.message, PM_REMOVE)) {
+            return;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -311,6 +346,7 @@ static int gdiopen(int16_t width, int16_t height) {
         gdi.openfailure = "no desktop to open a window on";
         return 0;
     }
+    startgdipointer(&gdi.pointer, gdi.window, width, height);
     gdi.screenwidth = width;
     gdi.screenheight = height;
     gdi.shownpixels.assign(size_t(width) * height, 0);
@@ -330,7 +366,7 @@ static void gdipresent(const uint8_t* pixels) {
     gdi.framepresented = true;
     InvalidateRect(gdi.window, nullptr, FALSE);
     UpdateWindow(gdi.window);
-    handlemessages();
+    handlemessages(true);
 }
 
 static int gdireadkey() {
@@ -345,16 +381,25 @@ static int gdireadkey() {
             gdi.pendingkeys.pop_front();
             return code;
         }
-        MsgWaitForMultipleObjects(quit != nullptr ? 1 : 0, &quit, FALSE, INFINITE, QS_ALLINPUT);
-        handlemessages();
+        handlemessages(false);
+        if (!gdi.pendingkeys.empty() || gdi.quitting) {
+            continue;
+        }
+        int pointerkey = takepointerkey(&gdi.pointer.translator);
+        if (pointerkey != nokey) {
+            return pointerkey;
+        }
+        MsgWaitForMultipleObjectsEx(quit != nullptr ? 1 : 0, &quit, INFINITE, QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
     }
 }
 
 static void gdiclose() {
+    stopgdipointer(&gdi.pointer);
     if (gdi.window != nullptr) {
         DestroyWindow(gdi.window);
         gdi.window = nullptr;
-        handlemessages();
+        handlemessages(false);
     }
     gdi.shownpixels.clear();
     gdi.framepresented = false;
@@ -363,6 +408,12 @@ static void gdiclose() {
 
 static const char* gdirefusal() {
     return gdi.openfailure.empty() ? nullptr : gdi.openfailure.c_str();
+}
+
+static void gditargets(const pointermarkers& markers) {
+    if (gdi.window != nullptr) {
+        gdipointertargets(&gdi.pointer, markers);
+    }
 }
 
 static void gdiconfigure(const devicesettings& settings) {
@@ -381,4 +432,5 @@ const backend gdibackend = {
     .refusal = gdirefusal,
     .configure = gdiconfigure,
     .drawsconsole = true,
+    .pointertargets = gditargets,
 };

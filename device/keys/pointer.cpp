@@ -142,6 +142,16 @@ int pointerdraggedpoint(const pointerstate* state) {
     return state->gesture == gesturepoint ? state->point : 0;
 }
 
+pointercursor pointercursorat(const pointerstate* state, int x, int y) {
+    if (pointerdraggedpoint(state) != 0) {
+        return cursorupdown;
+    }
+    if (state->gesture == gesturenone && pointermarkerat(state, x, y, 0, 0) != 0) {
+        return cursorhand;
+    }
+    return cursorarrow;
+}
+
 static pointertouch* touchof(pointerstate* state, int64_t id) {
     for (int k = 0; k < state->touchcount; k++) {
         if (state->touches[k].id == id) {

@@ -92,3 +92,8 @@ int takepointerkey(pointerstate* state);
 // reach, 0 for none; and the point being dragged, 0 for none.
 int pointermarkerat(const pointerstate* state, int x, int y, int reachx, int reachy);
 int pointerdraggedpoint(const pointerstate* state);
+
+// The cursor a window shows with its mouse at (x, y): an up-and-down arrow while a point is
+// dragged, a hand where a press would take one, else its usual arrow.
+enum pointercursor { cursorarrow, cursorhand, cursorupdown };
+pointercursor pointercursorat(const pointerstate* state, int x, int y);

@@ -64,16 +64,18 @@ static void showcursor(windowpointer* pointer, SDL_Cursor* cursor) {
     }
 }
 
-// Up and down while a point is dragged; a hand where a press would take one.
 static void followcursor(windowpointer* pointer, int x, int y) {
-    SDL_Cursor* cursor = nullptr;
-    if (pointerdraggedpoint(&pointer->translator) != 0) {
-        cursor = pointer->updown;
-    } else if (pointer->translator.gesture == gesturenone &&
-               pointermarkerat(&pointer->translator, x, y, 0, 0) != 0) {
-        cursor = pointer->hand;
+    switch (pointercursorat(&pointer->translator, x, y)) {
+        case cursorupdown:
+            showcursor(pointer, pointer->updown);
+            break;
+        case cursorhand:
+            showcursor(pointer, pointer->hand);
+            break;
+        case cursorarrow:
+            showcursor(pointer, nullptr);
+            break;
     }
-    showcursor(pointer, cursor);
 }
 
 static void mousebutton(windowpointer* pointer, const SDL_MouseButtonEvent& button) {

@@ -8,6 +8,10 @@
 #      shows, at a whole scale, exactly the headless frame of the same keys.
 #   3. Print Screen saves the frame as bezierview-0001.png, whose pixels are the frame's.
 #   4. Esc and a key for the report: the closing report is the headless one, status 0.
+#   5. The mouse, in a second run with a trace: four wheel notches towards the user (point 5's
+#      marker comes onto the picture), a drag up from that marker, a drag on the view and a
+#      notch away give PgDn, Alt-F5, arrows and PgUp; the keys the trace records, replayed
+#      headless by the normal build, give the same trace and report, point 5 raised.
 # Called as: window_gdi.sh PROGRAM_DIR SOURCE_DIR (PROGRAM_DIR has the wine wrappers); the
 # normal build's viewer, for the headless frames, is found through BEZIER_REFERENCE_BUILD.
 set -euo pipefail
@@ -123,3 +127,77 @@ report() {
     fail "the closing report differs from the headless one: $(diff <(report "$work/out.txt") <(report "$work/headless.txt"))"
 grep -qF "    P[1][0] = (  0.0,  -5.0,   2.0)" "$work/out.txt" || fail "Alt-F4 did not reach the viewer"
 echo "ok: closing report"
+
+# 5. The mouse. The window shows the screen at a whole scale from its top left corner, so
+# screen pixel (x, y) is at window pixel (scale x + scale / 2, scale y + scale / 2).
+# The keys a trace records, as a key script.
+tracedkeys() {
+    local words="" code pending=""
+    for code in $(sed -n 's/^getch //p' "$1"); do
+        if [ -z "$pending" ] && [ "$code" = 0 ]; then
+            pending=0
+            continue
+        fi
+        case "$pending:$code" in
+            :32) words+="Space " ;;
+            :27) words+="Esc " ;;
+            0:72) words+="Up " ;;
+            0:73) words+="PgUp " ;;
+            0:75) words+="Left " ;;
+            0:77) words+="Right " ;;
+            0:80) words+="Down " ;;
+            0:81) words+="PgDn " ;;
+            0:108) words+="Alt-F5 " ;;
+            *) fail "the trace has the key $pending:$code, which no pointer gives here" ;;
+        esac
+        pending=""
+    done
+    echo "$words"
+}
+count() { grep -o -- "$1" <<<"$2" | wc -l; }
+"$reference" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
+    --frames "$work/zoomed" </dev/null >/dev/null 2>&1 || fail "headless run failed"
+zoomedframe=$(ls "$work"/zoomed/frame-*.png | tail -1)
+# The centre pixel of point 5's marker in the last frame: its fifth group of five pixels.
+read -r pointx pointy < <(awk '/^frame/{frames++} /^putpixel/ && frames == 4 {n++; if (n == 21) print $2, $3}' "$work/zoomed.trace")
+[ -n "$pointy" ] && [ "$pointy" -gt 50 ] || fail "point 5 is not on the zoomed frame ($pointx, $pointy)"
+
+rm -f "$work/out.txt" "$work/err.txt" "$work/status"
+(cd "$work" && "$program" --device window --trace pointer.trace </dev/null >"$work/out.txt" \
+    2>"$work/err.txt"; echo $? >"$work/status") &
+windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "no window for the mouse"
+xdotool windowfocus --sync "$windowid" || fail "the window took no focus"
+waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "no help screen before the mouse"
+xdotool key space
+scale=$(($(xdotool getwindowgeometry --shell "$windowid" | sed -n 's/^WIDTH=//p') / 640))
+[ "$scale" -ge 1 ] || fail "the window is narrower than the screen"
+at() { echo $((scale * $1 + scale / 2)) $((scale * $2 + scale / 2)); }
+xdotool mousemove --window "$windowid" $(at 320 240)
+for notch in 1 2 3 4; do xdotool click 5; done
+waitfor "windowmatches '$zoomedframe'" || fail "four notches of the wheel do not show $(basename "$zoomedframe") of four PgDn"
+# Up 40 screen pixels from the marker: two steps; then 80 across and 40 down on the view.
+xdotool mousemove --window "$windowid" $(at "$pointx" "$pointy") mousedown 1
+for step in 1 2 3 4; do xdotool mousemove --window "$windowid" $(at "$pointx" $((pointy - 10 * step))); done
+xdotool mouseup 1
+xdotool mousemove --window "$windowid" $(at 150 350) mousedown 1
+for step in 1 2 3 4; do xdotool mousemove --window "$windowid" $(at $((150 + 20 * step)) $((350 + 10 * step))); done
+xdotool mouseup 1
+xdotool click 4
+sleep 0.5
+xdotool key Escape
+sleep 0.5
+xdotool key space
+waitfor "[ -s '$work/status' ]" || fail "the program did not end after the mouse"
+[ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") after the mouse"
+keys=$(tracedkeys "$work/pointer.trace")
+[ "$(count PgDn "$keys")" = 4 ] && [ "$(count PgUp "$keys")" = 1 ] || fail "the wheel gave '$keys'"
+[ "$(count Alt-F5 "$keys")" = 2 ] || fail "the drag from point 5's marker gave '$keys'"
+[ "$(count Right "$keys")" = 5 ] && [ "$(count Down "$keys")" = 2 ] || fail "the drag on the view gave '$keys'"
+grep -qF "    P[1][1] = (  0.0,   0.0,  13.0)" "$work/out.txt" || fail "point 5 was not raised twice"
+"$reference" --device headless --keys "$keys" --trace "$work/replayed.trace" </dev/null \
+    >"$work/replayed.txt" 2>&1 || fail "the headless replay failed"
+cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
+    fail "replaying '$keys' headless draws otherwise: $(diff "$work/pointer.trace" "$work/replayed.trace" | head -5)"
+[ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
+echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
