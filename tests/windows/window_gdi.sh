@@ -130,31 +130,7 @@ echo "ok: closing report"
 
 # 5. The mouse. The window shows the screen at a whole scale from its top left corner, so
 # screen pixel (x, y) is at window pixel (scale x + scale / 2, scale y + scale / 2).
-# The keys a trace records, as a key script.
-tracedkeys() {
-    local words="" code pending=""
-    for code in $(sed -n 's/^getch //p' "$1"); do
-        if [ -z "$pending" ] && [ "$code" = 0 ]; then
-            pending=0
-            continue
-        fi
-        case "$pending:$code" in
-            :32) words+="Space " ;;
-            :27) words+="Esc " ;;
-            0:72) words+="Up " ;;
-            0:73) words+="PgUp " ;;
-            0:75) words+="Left " ;;
-            0:77) words+="Right " ;;
-            0:80) words+="Down " ;;
-            0:81) words+="PgDn " ;;
-            0:108) words+="Alt-F5 " ;;
-            *) fail "the trace has the key $pending:$code, which no pointer gives here" ;;
-        esac
-        pending=""
-    done
-    echo "$words"
-}
-count() { grep -o -- "$1" <<<"$2" | wc -l; }
+source "$(dirname "$0")/../e2e/lib/tracedkeys.sh"
 "$reference" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
     --frames "$work/zoomed" </dev/null >/dev/null 2>&1 || fail "headless run failed"
 zoomedframe=$(ls "$work"/zoomed/frame-*.png | tail -1)
