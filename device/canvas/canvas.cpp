@@ -39,7 +39,7 @@ const int mostwaitingkeys = 4096;
 // answers as the keys are replayed.
 const double slicemilliseconds = 16;
 // The most pointer events that may wait behind a press (see arrival below); motion is
-// merged into the event before it, so only a flood of presses and releases could fill it.
+// merged into the motion before it, so only a flood of presses and releases could fill it.
 const size_t mostwaitingevents = 64;
 
 // What came from the page, in order: a key typed, or an event of the pointer. Arrivals wait
@@ -259,25 +259,41 @@ EMSCRIPTEN_KEEPALIVE int canvastype(const char* script, int length) {
     return static_cast<int>(keys.size());
 }
 
-// An event of the pointer on the canvas, in the screen's pixels. A motion right after a
-// motion of the same pointer still waiting takes its place: only the latest place counts.
-static void arrive(const pointerevent& event) {
-    if (!canvas.arrivals.empty()) {
-        arrival& last = canvas.arrivals.back();
-        if (event.action == pointermove && last.pointer && last.event.action == pointermove &&
-            last.event.id == event.id) {
-            last.event = event;
-            return;
+// A motion of a pointer whose last motion still waits, with nothing but other pointers'
+// motion after it, takes that motion's place: only the latest place counts, and a pinch's
+// two fingers still merge.
+static bool mergedmotion(const pointerevent& event) {
+    if (event.action != pointermove) {
+        return false;
+    }
+    for (auto at = canvas.arrivals.rbegin(); at != canvas.arrivals.rend(); ++at) {
+        if (!at->pointer || at->event.action != pointermove) {
+            return false;
         }
-        size_t events = 0;
-        for (const arrival& waiting : canvas.arrivals) {
-            events += waiting.pointer ? 1 : 0;
-        }
-        if (events >= mostwaitingevents) {
-            return;
+        if (at->event.id == event.id) {
+            at->event = event;
+            return true;
         }
     }
-    canvas.arrivals.push_back({.pointer = true, .key = nokey, .event = event});
+    return false;
+}
+
+// An event of the pointer on the canvas, in the screen's pixels. A flood of them behind a
+// press ends the gestures: what was waiting is dropped for a cancel.
+static void arrive(const pointerevent& event) {
+    if (mergedmotion(event)) {
+        return;
+    }
+    size_t events = 0;
+    for (const arrival& waiting : canvas.arrivals) {
+        events += waiting.pointer ? 1 : 0;
+    }
+    pointerevent taken = event;
+    if (events >= mostwaitingevents) {
+        droppointerarrivals();
+        taken = {.action = pointercancel};
+    }
+    canvas.arrivals.push_back({.pointer = true, .key = nokey, .event = taken});
     admitarrivals();
 }
 

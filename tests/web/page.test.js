@@ -509,6 +509,38 @@ test('the mouse on the canvas: wheel, a drag of point 5 and of the view as the n
   await page.close();
 });
 
+// A press while keys are still being drawn waits for them: it takes the marker under it in
+// the frame those keys end on, not in the frame on show when it came. Here the mouse is
+// pressed where point 5's marker will be once a burst of keys has zoomed out (at the press
+// it is still above the picture) and dragged up: point 5 rises, after the burst's keys.
+test('a press behind keys still being drawn takes the marker of the frame they end on', async (t) => {
+  const context = await browser.createBrowserContext();
+  await context.overridePermissions(site.origin, ['clipboard-read', 'clipboard-write']);
+  const page = await openpage('?keys=Space', {context});
+  await waitidle(page, 1);
+  const at = await screenplace(page);
+  const burst = [...Array.from({length: 100}, (_, k) => (k % 2 ? 'Left' : 'Right')),
+                 'PgDn', 'PgDn', 'PgDn', 'PgDn', 'PgDn', 'PgDn'];
+  const [x5, y5] = nativemarkers('vga', ['Space', ...burst].join(' '))[4];
+  const cdp = await page.createCDPSession();
+  const mouse = (type, [x, y]) => cdp.send('Input.dispatchMouseEvent', {
+    type, ...at(x, y), button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1});
+  await page.evaluate((words) => window.bezierpage.type(words), burst.join(' '));
+  await mouse('mousePressed', [x5, y5]);
+  const pressedat = await frames(page);
+  for (let step = 1; step <= 4; step++) {
+    await mouse('mouseMoved', [x5, y5 - 10 * step]);
+  }
+  await mouse('mouseReleased', [x5, y5 - 40]);
+  t.diagnostic(`pressed after ${pressedat - 1} of ${burst.length} keys were drawn`);
+  assert.ok(pressedat < burst.length - 5, 'the burst had zoomed out before the press');
+  await waitidle(page, burst.length + 3);
+  assert.equal(await linkkeys(page), ['Space', ...burst, 'Alt-F5', 'Alt-F5'].join(' '));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+  await context.close();
+});
+
 // Touch on a phone at three device pixels to a CSS pixel: two fingers moved apart are PgUp
 // per 32 pixels of their distance; one finger turns the view; a finger that lands a fingertip
 // from a marker (further than the mouse's reach) takes the point. Then "Copiar link" carries
