@@ -85,8 +85,8 @@ function openscreen(width, height) {
   canvas.width = width;
   canvas.height = height;
   canvas.setAttribute('aria-label', `Gráfico da superfície de Bezier, tela de ${width} por ` +
-                      `${height} pixels. As teclas e os botões mudam a vista; Esc encerra e ` +
-                      'mostra as posições finais dos pontos de controle.');
+                      `${height} pixels. As teclas, os botões, o mouse e o toque mudam a ` +
+                      'vista; Esc encerra e mostra as posições finais dos pontos de controle.');
   page.image = context.createImageData(width, height);
   page.pixels = new Uint32Array(page.image.data.buffer);
   page.frame = new Uint8Array(width * height);
