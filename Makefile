@@ -170,17 +170,23 @@ soak: deps-test
 	cmake --build $(BUILD) -j $(JOBS) --target bench_soak bezierview
 	./$(BUILD)/bench/bench_soak --soak_keys=$(SOAK_KEYS)
 
-# The site for a web browser (page, .js, .wasm, icons, service worker) in $(WEB_BUILD), and
-# beside it in node/ the same programs for node. Emscripten's tools need node's modules; the
-# font and the icons come from a native build.
+# The site for a web browser (page, .js, .wasm, icons, service worker, the GIF encoder) in
+# $(WEB_BUILD), and beside it in node/ the same programs for node. Emscripten's tools need
+# node's modules; the font and the icons come from a native build; the page's npm package
+# (web/package.json) is installed from its lock file into $(WEB_BUILD)/npm.
 web: deps-web
 	cmake -S . -B $(WEB_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF \
 		-DBEZIER_WINDOW=OFF
 	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen icons
+	mkdir -p $(WEB_BUILD)/npm
+	[ $(WEB_BUILD)/npm/node_modules -nt web/package-lock.json ] || \
+		(cp web/package.json web/package-lock.json $(WEB_BUILD)/npm/ && \
+		 cd $(WEB_BUILD)/npm && npm ci --no-audit --no-fund --loglevel=error)
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/wasm -DCMAKE_BUILD_TYPE=Release \
 		-DBEZIER_EXTENDED=soft -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF -DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) \
 		-DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/tools/fontgen \
-		-DBEZIER_ICONS=$(CURDIR)/$(WEB_BUILD)/native/icons
+		-DBEZIER_ICONS=$(CURDIR)/$(WEB_BUILD)/native/icons \
+		-DBEZIER_WEBPACKAGES=$(CURDIR)/$(WEB_BUILD)/npm/node_modules
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
 
 # The WebAssembly programs against the native ones: traces under node, pow of the two C

@@ -2,6 +2,7 @@
 // the same run (a benchmark, not a test: it prints figures and judges nothing).
 //   key to frame: from the page's key handler to the frame on the canvas (performance.now()
 //                 inside the page), against the native headless program's time per frame;
+//                 and again while "Gravar" records every frame into a GIF;
 //   load:         from the start of navigation to the first frame, on a local server;
 //   size:         the page, its style and scripts, bezierview.js and .wasm, the manifest,
 //                 gzip-compressed;
@@ -121,12 +122,17 @@ async function main() {
     const page = await browser.newPage();
     await page.goto(site.origin + '/?keys=Space', {waitUntil: 'load'});
     await page.waitForFunction(() => window.bezierpage.frames >= 1 && window.bezierpage.waiting);
-    const natives = [], inpages = [], ratios = [];
+    const natives = [], inpages = [], ratios = [], recording = [];
     for (let r = 0; r < rounds; r++) {
       natives.push(nativeframetime());
       inpages.push(await pageframetime(page));
       ratios.push(inpages[r] / natives[r]);
     }
+    await page.click('#record');
+    for (let r = 0; r < 3; r++) {
+      recording.push(await pageframetime(page));
+    }
+    await page.click('#record');
     await page.close();
     const load = await loadtime(browser, site.origin);
     const size = transferredsize();
@@ -134,6 +140,7 @@ async function main() {
     console.log(`${rounds} rounds, each ${pagekeys} keys in the page and ${keycount} keys native:`);
     console.log(`key to frame in the page: median ${median(inpages).toFixed(2)} ms`);
     console.log(`native headless frame:    median ${median(natives).toFixed(2)} ms`);
+    console.log(`key to frame while recording a GIF: median of 3 rounds ${median(recording).toFixed(2)} ms`);
     console.log(`ratio page / native: median ${median(ratios).toFixed(2)}, rounds ` +
                 `${ratios.map((x) => x.toFixed(2)).join(' ')} (target at most 4)`);
     console.log(`page load to first frame (median of ${loads}): ${load.toFixed(0)} ms (target at most 500)`);

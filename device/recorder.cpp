@@ -20,11 +20,9 @@ using recordclock = std::chrono::steady_clock;
 
 // A frame of the GIF is shown for as long as the screen showed it: from its end to the end
 // of the next frame (or the closing of graphics), which is the time the user took to the
-// next key, but at most measuredlimit. Keys without a time of their own (a key script, bytes
+// next key, but at most gifmeasuredlimit. Keys without a time of their own (a key script, bytes
 // piped in) and --record-delay give every frame the same time.
-static const int measuredlimit = 200;  // hundredths of a second
 static const int defaultdelay = 1000;  // milliseconds, for keys without a time
-static const int shortestdelay = 2;    // browsers show a frame of 0 or 1 for a tenth
 
 static safefile giffile;
 static std::string gifpath;
@@ -92,24 +90,16 @@ bool startrecording(const devicesettings& settings, std::string* error) {
     return false;
 }
 
-// Hundredths of a second, as the GIF counts them.
-static int delayof(long milliseconds, int longest) {
-    long hundredths = (milliseconds + 5) / 10;
-    return hundredths < shortestdelay ? shortestdelay
-           : hundredths > longest     ? longest
-                                      : static_cast<int>(hundredths);
-}
-
 // The frame that waits for its time is written, shown until now.
 static void writewaitingframe(recordclock::time_point now) {
     if (!framewaiting) {
         return;
     }
     framewaiting = false;
-    int delay = delayof(fixeddelay != 0 ? fixeddelay : defaultdelay, 65535);
+    int delay = gifdelay(fixeddelay != 0 ? fixeddelay : defaultdelay, 65535);
     if (measured) {
         auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(now - waitingsince);
-        delay = delayof(static_cast<long>(shown.count()), measuredlimit);
+        delay = gifdelay(static_cast<long>(shown.count()), gifmeasuredlimit);
     }
     std::string reason;
     if (!addgifframe(waitingframe.data(), delay, &reason)) {

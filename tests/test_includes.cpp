@@ -27,7 +27,8 @@
 //   record (the recording's writers, which the core's recorder drives) -> text, system
 //   posix, win32 (a system's own room, implementing system's headers) -> system
 //   a backend (headless, terminal, window, canvas, gdi) -> itself, the core, keys, text,
-//           layout, system, posix, win32
+//           layout, record (the web page's GIF keeps to the GIF files' rules), system,
+//           posix, win32
 // So the leaf rooms take nothing from the core. tools/ holds build tools: they may use what
 // the programs use, and app itself (the icon is drawn by the viewer's own start-up). A test
 // (tests/test_NAME.cpp) belongs to the room it is named after and may include what that
@@ -122,7 +123,7 @@ std::set<std::string> allowedrooms(const std::string& room) {
         return with(found->second, room);
     }
     if (backendrooms.count(room)) {
-        std::set<std::string> rooms = withdevice({"posix", "win32"});
+        std::set<std::string> rooms = withdevice({"posix", "win32", "record"});
         return with(rooms, room);
     }
     return with({}, room);  // surface, and a test that tests the tree itself
@@ -500,6 +501,8 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/terminal/kitty.cpp", "device/window/window.h", false},  // backend to backend
         {"device/window/window.cpp", "device/window/scaler.h", true},
         {"device/canvas/canvas.cpp", "device/layout/layout.h", true},  // a shared rule
+        {"device/canvas/canvas.cpp", "device/record/gif.h", true},     // the GIF files' rules
+        {"device/record/gif.cpp", "device/recorder.h", false},         // a leaf takes no core
         {"device/layout/layout.cpp", "device/adapters.h", false},  // a pure rule looks nothing up
         {"device/text/font.cpp", "font8x8.inc", true},             // generated, none of ours
         {"tests/test_keys.cpp", "app/viewer.h", false},            // a device test reaches up

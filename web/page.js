@@ -2,10 +2,14 @@
 // backend, which calls the page's port (open, present, close) and waits on it for keys
 // (keyarrives) and, while it replays many keys, for the browser's turn (yieldtobrowser).
 // Every input (the keyboard, the on-screen keys, a shared link) becomes key-script words
-// given to page.type, the one way into the program's queue of keys, so that a session is
-// always a key sequence: the frames are the native program's frames of the same keys.
+// given to page.type, the one way into the program's queue of keys; the pointer on the
+// picture goes through page.point to the program's pointer translator, whose keys join the
+// same queue. So a session is always a key sequence: the frames are the native program's
+// frames of the same keys.
 import {attachkeyboard} from './keyboard.js';
+import {attachpointer} from './pointer.js';
 import {makebuttons} from './buttons.js';
+import {endframe, endrecording, recordframe, startrecording} from './gifrecording.js';
 import {followroom, placepicture} from './layout.js';
 import {droplink, mostlinklength, readlink, sessionlink} from './link.js';
 import {pngfile} from './pngfile.js';
@@ -39,6 +43,8 @@ const page = {
   exitstatus: null,
   place: null,          // the picture's rectangle in device pixels
   lastpng: undefined,   // the last PNG saved, for the tests
+  lastgif: undefined,   // the last GIF saved, for the tests
+  recording: null,      // the GIF being recorded ("Gravar"), or null
 };
 
 const canvas = document.getElementById('picture');
@@ -51,6 +57,7 @@ const progressbar = document.getElementById('progressbar');
 const sharedlink = document.getElementById('sharedlink');
 const again = document.getElementById('again');
 const fullscreen = document.getElementById('fullscreen');
+const record = document.getElementById('record');
 
 function say(words) {
   message.value = words;
@@ -78,8 +85,8 @@ function openscreen(width, height) {
   canvas.width = width;
   canvas.height = height;
   canvas.setAttribute('aria-label', `Gráfico da superfície de Bezier, tela de ${width} por ` +
-                      `${height} pixels. As teclas e os botões mudam a vista; Esc encerra e ` +
-                      'mostra as posições finais dos pontos de controle.');
+                      `${height} pixels. As teclas, os botões, o mouse e o toque mudam a ` +
+                      'vista; Esc encerra e mostra as posições finais dos pontos de controle.');
   page.image = context.createImageData(width, height);
   page.pixels = new Uint32Array(page.image.data.buffer);
   page.frame = new Uint8Array(width * height);
@@ -100,6 +107,9 @@ function presentframe(pixels, superseded) {
   page.lastframeat = performance.now();
   if (page.firstframeat < 0) {
     page.firstframeat = page.lastframeat;
+  }
+  if (page.recording) {
+    recordframe(page.recording, page.frame, page.width, page.height, page.lastframeat);
   }
   if (!superseded) {
     paint();
@@ -127,6 +137,9 @@ function paint() {
 
 // Back to the text screen, empty, as the PC's text mode after graphics.
 function closescreen() {
+  if (page.recording) {
+    endframe(page.recording, performance.now());
+  }
   page.state = 'report';
   page.consolebytes = [];
   showtext();
@@ -196,6 +209,17 @@ page.type = function (words) {
     return false;
   }
   page.keytime = performance.now();
+  wake();
+  return true;
+};
+
+// Gives the program an event of the pointer on the picture (call(program) hands it over);
+// false when no picture is on show.
+page.point = function (call) {
+  if (!page.program || page.state !== 'graphics') {
+    return false;
+  }
+  call(page.program);
   wake();
   return true;
 };
@@ -296,6 +320,40 @@ document.getElementById('savepng').addEventListener('click', async () => {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 });
 
+// "Gravar" starts a GIF of the frames from the picture on show on; pressed again, it stops
+// and saves the GIF.
+function togglerecording() {
+  if (!page.recording) {
+    if (!page.program) {
+      return;
+    }
+    page.recording = startrecording(page.program, page.palette);
+    if (page.state === 'graphics' && page.frame) {
+      recordframe(page.recording, page.frame, page.width, page.height, performance.now());
+    }
+    record.textContent = 'Parar gravação';
+    say('Gravando: cada quadro desenhado entra no GIF; "Parar gravação" o salva.');
+    return;
+  }
+  const recording = page.recording;
+  page.recording = null;
+  record.textContent = 'Gravar';
+  const blob = endrecording(recording, performance.now());
+  if (!blob) {
+    say('Nenhum quadro foi desenhado: nenhum GIF foi salvo.');
+    return;
+  }
+  page.lastgif = blob;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = 'bezier-' + page.frames + '.gif';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  say(`GIF salvo: ${recording.frames} quadros.`);
+}
+
+record.addEventListener('click', togglerecording);
+
 // Starting the program: the adapter and the keys of a shared link, then the help screen.
 
 // The adapter a link names, in any case; an unknown one is said and the default taken.
@@ -329,7 +387,7 @@ function failed(error) {
   text.textContent = 'Não foi possível carregar o programa.\n\n' +
     'Verifique a conexão e recarregue a página, ou toque em "Recomeçar".';
   say('Falha ao carregar o programa: ' + String(error && error.message || error).slice(0, 120));
-  for (const id of ['copylink', 'savepng']) {
+  for (const id of ['copylink', 'savepng', 'record']) {
     document.getElementById(id).disabled = true;
   }
   again.hidden = false;
@@ -364,7 +422,7 @@ async function start() {
   page.program = program;
   takepalette(program);
   makebuttons(page);
-  for (const id of ['copylink', 'savepng']) {
+  for (const id of ['copylink', 'savepng', 'record']) {
     document.getElementById(id).disabled = false;
   }
   page.adapter = chooseadapter(program, link.adapter);
@@ -396,6 +454,7 @@ again.addEventListener('click', () => {
 });
 
 attachkeyboard(page);
+attachpointer(page, canvas);
 followroom(page, canvas, screen);
 
 const asked = readlink(location);

@@ -104,3 +104,43 @@ export function runmain(program, args) {
   program.HEAPU32[(argv >> 2) + args.length] = 0;
   return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], {async: true});
 }
+
+// The pointer on the picture, in the screen's pixels; the program's translator makes its
+// keys. id tells pointers apart; primary: the main button, or a finger; finger: a touch,
+// which takes a marker from a fingertip further.
+export function pointerdown(program, id, primary, x, y, finger) {
+  program._canvaspointerdown(id, primary ? 1 : 0, x, y, finger ? 1 : 0);
+}
+
+export function pointermove(program, id, x, y) {
+  program._canvaspointermove(id, x, y);
+}
+
+export function pointerup(program, id, primary, x, y) {
+  program._canvaspointerup(id, primary ? 1 : 0, x, y);
+}
+
+export function pointercancel(program) {
+  program._canvaspointercancel();
+}
+
+// Whole wheel notches, away from the user positive.
+export function wheel(program, notches) {
+  program._canvaswheel(notches);
+}
+
+// What the mouse's cursor shows at (x, y): 2 while a point is dragged, 1 over a point's
+// marker that a press would take, 0 elsewhere.
+export function pointeraim(program, x, y) {
+  return program._canvaspointeraim(x, y);
+}
+
+// The GIF rules of the program's own recordings: the aspect byte of the screen shown, and a
+// frame's time in hundredths of a second for the milliseconds it was on show.
+export function gifaspect(program) {
+  return program._canvasgifaspect();
+}
+
+export function gifdelay(program, milliseconds) {
+  return program._canvasgifdelay(Math.min(Math.round(milliseconds), 0x7fffffff));
+}

@@ -1,7 +1,9 @@
 // The canvas backend: the program compiled to WebAssembly, shown in a web page.
 // Supplies: complete frames, handed to the page's 2D canvas as colour numbers (the page
 // paints them with putImageData, so that the pixels can be read back); keys typed on the
-// page or on its buttons, as key-script words; the console is the page's text panel.
+// page or on its buttons, as key-script words; the pointer's events on the canvas (mouse,
+// pen, touch, wheel) in the screen's pixels, turned into keys by the pointer's translator;
+// the console is the page's text panel.
 // Lacks: a terminal and files of its own; keys wait through Asyncify, so the program must be
 // linked with -sASYNCIFY.
 // Needs: the page's object as Module.page with open(width, height), present(pixels, width,
@@ -21,8 +23,10 @@
 
 #include "device/adapters.h"
 #include "device/keys/keyscript.h"
+#include "device/keys/pointer.h"
 #include "device/layout/layout.h"
 #include "device/palette.h"
+#include "device/record/gif.h"
 #include "device/text/excerpt.h"
 
 namespace {
@@ -34,10 +38,24 @@ const int mostwaitingkeys = 4096;
 // its turn between them, so that a long link never holds the page: it paints, scrolls and
 // answers as the keys are replayed.
 const double slicemilliseconds = 16;
+// The most pointer events that may wait behind a press (see arrival below); motion is
+// merged into the motion before it, so only a flood of presses and releases could fill it.
+const size_t mostwaitingevents = 64;
+
+// What came from the page, in order: a key typed, or an event of the pointer. Arrivals wait
+// only behind a press that itself waits until the keys before it are drawn, since it takes
+// the marker under it in the frame on show; otherwise they are taken at once.
+struct arrival {
+    bool pointer;
+    int key;
+    pointerevent event;
+};
 
 struct canvasstate {
     int16_t width = 0, height = 0;
-    std::deque<int> waiting;      // keys typed, not yet read, in the readkey() encoding
+    std::deque<int> waiting;  // keys typed, not yet read, in the readkey() encoding
+    pointerstate pointer;     // the pointer's keys wait there until taken
+    std::deque<arrival> arrivals;
     std::string session;          // every key read so far, as key-script words
     size_t beforelastkey = 0;     // the session's length before the last key read
     bool closed = false;          // the graphics are closed: the last key ended them
@@ -68,18 +86,28 @@ static const char* canvasrefusal() {
     return pageshown() ? nullptr : "no web page around the program";
 }
 
+// Pointer events from before a picture was on show, or for one that is gone.
+static void droppointerarrivals() {
+    for (auto at = canvas.arrivals.begin(); at != canvas.arrivals.end();) {
+        at = at->pointer ? canvas.arrivals.erase(at) : at + 1;
+    }
+}
+
 static int canvasopen(int16_t width, int16_t height) {
     canvas.width = width;
     canvas.height = height;
     canvas.closed = false;
+    startpointer(&canvas.pointer, width, height);
+    droppointerarrivals();
     pageopen(width, height);
     return 1;
 }
 
-// A frame with keys still waiting is superseded before long: the page may paint only the
-// latest of several.
+// A frame with keys still waiting, typed or the pointer's, is superseded before long: the
+// page may paint only the latest of several.
 static void canvaspresent(const uint8_t* pixels) {
-    pagepresent(pixels, canvas.width, canvas.height, canvas.waiting.empty() ? 0 : 1);
+    bool keysafter = !canvas.waiting.empty() || canvas.pointer.count > 0;
+    pagepresent(pixels, canvas.width, canvas.height, keysafter ? 1 : 0);
 }
 
 static void recordkey(int key) {
@@ -96,26 +124,71 @@ static void recordkey(int key) {
     canvas.session += word;
 }
 
+// A key typed comes after the pointer's keys of what was done before it.
+static void movepointerkeys() {
+    for (int key = takepointerkey(&canvas.pointer); key != nokey;
+         key = takepointerkey(&canvas.pointer)) {
+        canvas.waiting.push_back(key);
+    }
+}
+
+static bool keysbeforepress() {
+    return canvas.pointer.count > 0 || !canvas.waiting.empty();
+}
+
+// Takes what has arrived, in order, up to a press that must wait for the keys before it.
+static void admitarrivals() {
+    while (!canvas.arrivals.empty()) {
+        const arrival& next = canvas.arrivals.front();
+        if (!next.pointer) {
+            movepointerkeys();
+            canvas.waiting.push_back(next.key);
+        } else if (next.event.action == pointerdown && keysbeforepress()) {
+            return;
+        } else {
+            pointerinput(&canvas.pointer, next.event);
+        }
+        canvas.arrivals.pop_front();
+    }
+}
+
+static int nextkey() {
+    admitarrivals();
+    if (canvas.waiting.empty()) {
+        return takepointerkey(&canvas.pointer);
+    }
+    int key = canvas.waiting.front();
+    canvas.waiting.pop_front();
+    return key;
+}
+
 // Also the console's key source: the help screen waits on the page like the key loop.
 static int canvasreadkey() {
-    if (canvas.waiting.empty()) {
-        while (canvas.waiting.empty()) {
+    int key = nextkey();
+    if (key == nokey) {
+        while (key == nokey) {
             pagewaitkey();
+            key = nextkey();
         }
         canvas.slicestart = emscripten_get_now();
     } else if (emscripten_get_now() - canvas.slicestart >= slicemilliseconds) {
         pageyield();
         canvas.slicestart = emscripten_get_now();
     }
-    int key = canvas.waiting.front();
-    canvas.waiting.pop_front();
     recordkey(key);
     return key;
 }
 
+// The pointer's keys not yet read belong to the picture that is gone.
 static void canvasclose() {
     canvas.closed = true;
+    startpointer(&canvas.pointer, 0, 0);
+    droppointerarrivals();
     pageclose();
+}
+
+static void canvastargets(const pointermarkers& markers) {
+    setpointermarkers(&canvas.pointer, markers);
 }
 
 const backend canvasbackend = {
@@ -128,6 +201,7 @@ const backend canvasbackend = {
     .automatic = true,
     .refusal = canvasrefusal,
     .consolekey = canvasreadkey,
+    .pointertargets = canvastargets,
 };
 
 // A script of length bytes as key codes; a NUL byte, where a C string would end, belongs to
@@ -171,11 +245,98 @@ EMSCRIPTEN_KEEPALIVE int canvastype(const char* script, int length) {
         bool pair = codes[k] == 0 && k + 1 < codes.size();
         keys.push_back(pair ? keyextended + codes[++k] : codes[k]);
     }
-    if (canvas.waiting.size() + keys.size() > static_cast<size_t>(mostwaitingkeys)) {
+    size_t keyarrivals = 0;
+    for (const arrival& waiting : canvas.arrivals) {
+        keyarrivals += waiting.pointer ? 0 : 1;
+    }
+    if (canvas.waiting.size() + keyarrivals + keys.size() > static_cast<size_t>(mostwaitingkeys)) {
         return -2;
     }
-    canvas.waiting.insert(canvas.waiting.end(), keys.begin(), keys.end());
+    for (int key : keys) {
+        canvas.arrivals.push_back({.pointer = false, .key = key, .event = {}});
+    }
+    admitarrivals();
     return static_cast<int>(keys.size());
+}
+
+// A motion of a pointer whose last motion still waits, with nothing but other pointers'
+// motion after it, takes that motion's place: only the latest place counts, and a pinch's
+// two fingers still merge.
+static bool mergedmotion(const pointerevent& event) {
+    if (event.action != pointermove) {
+        return false;
+    }
+    for (auto at = canvas.arrivals.rbegin(); at != canvas.arrivals.rend(); ++at) {
+        if (!at->pointer || at->event.action != pointermove) {
+            return false;
+        }
+        if (at->event.id == event.id) {
+            at->event = event;
+            return true;
+        }
+    }
+    return false;
+}
+
+// An event of the pointer on the canvas, in the screen's pixels. A flood of them behind a
+// press ends the gestures: what was waiting is dropped for a cancel.
+static void arrive(const pointerevent& event) {
+    if (mergedmotion(event)) {
+        return;
+    }
+    size_t events = 0;
+    for (const arrival& waiting : canvas.arrivals) {
+        events += waiting.pointer ? 1 : 0;
+    }
+    pointerevent taken = event;
+    if (events >= mostwaitingevents) {
+        droppointerarrivals();
+        taken = {.action = pointercancel};
+    }
+    canvas.arrivals.push_back({.pointer = true, .key = nokey, .event = taken});
+    admitarrivals();
+}
+
+// A pointer pressed: the primary button of a mouse or a pen, or a finger (whose press
+// reaches a fingertip further); id tells pointers down at once apart.
+EMSCRIPTEN_KEEPALIVE void canvaspointerdown(int id, int primary, int x, int y, int finger) {
+    int reach = finger ? pointerfingerreach : 0;
+    arrive({.action = pointerdown,
+            .id = id,
+            .primary = primary != 0,
+            .x = x,
+            .y = y,
+            .reachx = reach,
+            .reachy = reach});
+}
+
+EMSCRIPTEN_KEEPALIVE void canvaspointermove(int id, int x, int y) {
+    arrive({.action = pointermove, .id = id, .x = x, .y = y});
+}
+
+EMSCRIPTEN_KEEPALIVE void canvaspointerup(int id, int primary, int x, int y) {
+    arrive({.action = pointerup, .id = id, .primary = primary != 0, .x = x, .y = y});
+}
+
+// The browser took the pointer away (a gesture of its own, a lost capture): what was down
+// gives nothing more.
+EMSCRIPTEN_KEEPALIVE void canvaspointercancel() {
+    arrive({.action = pointercancel});
+}
+
+// Wheel notches, away from the user positive.
+EMSCRIPTEN_KEEPALIVE void canvaswheel(int notches) {
+    arrive({.action = pointerwheel, .notches = notches});
+}
+
+// For the mouse's cursor at (x, y), as the window shows it: 2 while a point is dragged, 1
+// where a press would take a point, 0 elsewhere.
+EMSCRIPTEN_KEEPALIVE int canvaspointeraim(int x, int y) {
+    if (pointerdraggedpoint(&canvas.pointer) != 0) {
+        return 2;
+    }
+    bool free = canvas.pointer.gesture == gesturenone;
+    return free && pointermarkerat(&canvas.pointer, x, y, 0, 0) != 0 ? 1 : 0;
 }
 
 // The first bad word of the script canvastype() last refused, as a message may show it: an
@@ -272,6 +433,18 @@ EMSCRIPTEN_KEEPALIVE const int* canvasaspect() {
     units[0] = shown != nullptr ? shown->pixelheight : 1;
     units[1] = shown != nullptr ? shown->pixelwidth : 1;
     return units;
+}
+
+// For the page's GIF of the screen shown, by the rules of the program's own GIF files: the
+// aspect byte of its pixels, and the time in hundredths of a second of a frame that was on
+// show for this many milliseconds.
+EMSCRIPTEN_KEEPALIVE int canvasgifaspect() {
+    const adapter* shown = adapterofsize(canvas.width, canvas.height);
+    return shown != nullptr ? gifaspectbyte(shown->pixelwidth, shown->pixelheight) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int canvasgifdelay(int milliseconds) {
+    return gifdelay(milliseconds, gifmeasuredlimit);
 }
 
 // The 16 colours as red, green and blue bytes, for painting and for PNG files.

@@ -32,15 +32,6 @@ static bool giffailure(int code, std::string* error) {
     return false;
 }
 
-uint8_t gifaspectbyte(int16_t pixelwidth, int16_t pixelheight) {
-    if (pixelwidth <= 0 || pixelheight <= 0 || pixelwidth == pixelheight) {
-        return 0;
-    }
-    // round(64 * width / height) - 15, in whole numbers
-    long byte = (128L * pixelwidth + pixelheight) / (2L * pixelheight) - 15;
-    return static_cast<uint8_t>(byte < 1 ? 1 : byte > 255 ? 255 : byte);
-}
-
 // The application extension that browsers and viewers read as "loop for ever".
 static bool putlooping() {
     static const GifByteType name[] = "NETSCAPE2.0";

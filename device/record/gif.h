@@ -24,6 +24,17 @@ bool addgifframe(const uint8_t* pixels, int delay, std::string* error);
 // file stays open.
 bool endgif(std::string* error);
 
+// What every GIF of a session holds, whoever encodes it (giflib here, an encoder of the web
+// page's there): gifrules.cpp, built everywhere.
+
 // The aspect byte of a pixel shape: (byte + 15) / 64 is the pixel's width over its height;
 // 0 (no ratio given) for square pixels.
 uint8_t gifaspectbyte(int16_t pixelwidth, int16_t pixelheight);
+
+// A frame's time in hundredths of a second, for a frame that the screen showed for this many
+// milliseconds: rounded, at least gifshortestdelay (browsers show a frame of 0 or 1 for a
+// tenth), at most longest. A person's pause is held to gifmeasuredlimit: a frame left on
+// show for minutes is not worth watching.
+const int gifshortestdelay = 2;
+const int gifmeasuredlimit = 200;
+int gifdelay(long milliseconds, int longest);

@@ -19,7 +19,3 @@ bool addgifframe(const uint8_t*, int, std::string* error) {
 bool endgif(std::string*) {
     return true;
 }
-
-uint8_t gifaspectbyte(int16_t, int16_t) {
-    return 0;
-}

@@ -408,6 +408,259 @@ test('save PNG writes the frame shown as the native program writes it, and libpn
   await page.close();
 });
 
+// The centre pixel of every control point's marker in the last frame of a native run: the
+// overlays draw each marker as five pixels, its centre first.
+function nativemarkers(adapter, keys) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bezier-markers-'));
+  try {
+    const trace = path.join(folder, 'run.trace');
+    childprocess.execFileSync(viewer, ['--device', 'headless', '--adapter', adapter, '--keys', keys,
+                                       '--trace', trace], {stdio: 'ignore'});
+    const frames = fs.readFileSync(trace, 'utf8').split(/^frame .*$/m);
+    const pixels = frames[frames.length - 2].split('\n').filter((line) => line.startsWith('putpixel '));
+    assert.equal(pixels.length, 45, `the last frame of '${keys}' has no nine markers`);
+    return Array.from({length: 9}, (_, k) => pixels[5 * k].split(' ').slice(1, 3).map(Number));
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+// Where on the page (CSS pixels) the middle of a screen pixel is shown.
+async function screenplace(page) {
+  const box = await page.$eval('#picture', (canvas) => ({
+    ...canvas.getBoundingClientRect().toJSON(), width: canvas.getBoundingClientRect().width,
+    screenwidth: canvas.width, screenheight: canvas.height}));
+  return (x, y) => ({x: box.left + (x + 0.5) * box.width / box.screenwidth,
+                     y: box.top + (y + 0.5) * box.height / box.screenheight});
+}
+
+async function waitidle(page, count) {
+  await page.waitForFunction((n) => window.bezierpage.frames === n && window.bezierpage.waiting !== null,
+                             {timeout: 10000}, count);
+}
+
+// The keys of the session so far, as "Copiar link" carries them.
+async function linkkeys(page) {
+  await page.click('#copylink');
+  await page.waitForFunction(() => !document.getElementById('sharedlink').hidden);
+  return new URL(await page.$eval('#sharedlink', (a) => a.href)).searchParams.get('keys');
+}
+
+// The mouse on the picture: a notch of the wheel away is PgUp, towards PgDn (half notches
+// add up); a drag begun on point 5's marker raises point 5, one Alt-F5 per 16 pixels; a drag
+// elsewhere turns the view, an arrow per 16 pixels on each axis. Each step's frame is the
+// native frame of the keys the link then carries, and the report says where point 5 ended.
+test('the mouse on the canvas: wheel, a drag of point 5 and of the view as the native frames of their keys', async () => {
+  const page = await openpage('?keys=Space');
+  await waitidle(page, 1);
+  const style = await page.evaluate(() => ['picture', 'screen', 'controls'].map(
+    (id) => getComputedStyle(document.getElementById(id)).touchAction));
+  assert.deepEqual(style, ['none', 'auto', 'auto'], 'touch-action of the picture, its room and the keys');
+  const at = await screenplace(page);
+  await page.mouse.move(at(320, 300).x, at(320, 300).y);
+  const checkpoints = [];
+  const checkpoint = async (count) => {
+    await waitidle(page, count);
+    checkpoints.push({count, frame: await canvasframe(page)});
+  };
+  await page.mouse.wheel({deltaY: -100});
+  await checkpoint(2);
+  for (const deltaY of [100, 100, 50, 50, 100, 100, 100]) {
+    await page.mouse.wheel({deltaY});
+  }
+  await checkpoint(8);
+  const zoomed = 'Space PgUp PgDn PgDn PgDn PgDn PgDn PgDn';
+  const [x5, y5] = nativemarkers('vga', zoomed)[4];
+  assert.ok(y5 > 50, `point 5's marker at (${x5}, ${y5}) is not well on the picture`);
+  // The cursor, as in the window: a hand over the marker, up and down while dragging it.
+  const cursor = () => page.$eval('#picture', (canvas) => canvas.style.cursor);
+  await page.mouse.move(at(x5, y5).x, at(x5, y5).y);
+  assert.equal(await cursor(), 'pointer');
+  await page.mouse.down();
+  await page.mouse.move(at(x5 + 3, y5 - 40).x, at(x5 + 3, y5 - 40).y, {steps: 5});
+  assert.equal(await cursor(), 'ns-resize');
+  await page.mouse.up();
+  await checkpoint(10);
+  await page.mouse.move(at(60, 400).x, at(60, 400).y);
+  assert.equal(await cursor(), '');
+  await page.mouse.down();
+  await page.mouse.move(at(100, 420).x, at(100, 420).y, {steps: 4});
+  await page.mouse.up();
+  await checkpoint(13);
+  // A click and the right button give nothing.
+  await page.mouse.click(at(60, 400).x, at(60, 400).y);
+  await page.mouse.down({button: 'right'});
+  await page.mouse.move(at(200, 400).x, at(200, 400).y, {steps: 4});
+  await page.mouse.up({button: 'right'});
+  const keys = await linkkeys(page);
+  assert.equal(keys, zoomed + ' Alt-F5 Alt-F5 Right Right Down');
+  assert.equal(await frames(page), 13, 'a click or the right button drew a frame');
+  const native = harness.nativeframes(viewer, 'vga', keys + ' Esc');
+  for (const {count, frame} of checkpoints) {
+    assertsameframe(frame, native.frames[count - 1], `frame ${count}`);
+  }
+  await press(page, 'Escape');
+  await page.waitForFunction(() => window.bezierpage.state === 'ended');
+  const report = await screentext(page);
+  assert.ok(report.includes('P[1][1] = (  0.0,   0.0,  13.0)'), report);  // two steps up from 11
+  const helpend = native.output.indexOf('continuar\n\n') + 'continuar\n\n'.length;
+  assert.equal(report, native.output.slice(helpend).split('\n').slice(-25).join('\n'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A press while keys are still being drawn waits for them: it takes the marker under it in
+// the frame those keys end on, not in the frame on show when it came. Here the mouse is
+// pressed where point 5's marker will be once a burst of keys has zoomed out (at the press
+// it is still above the picture) and dragged up: point 5 rises, after the burst's keys.
+test('a press behind keys still being drawn takes the marker of the frame they end on', async (t) => {
+  const context = await browser.createBrowserContext();
+  await context.overridePermissions(site.origin, ['clipboard-read', 'clipboard-write']);
+  const page = await openpage('?keys=Space', {context});
+  await waitidle(page, 1);
+  const at = await screenplace(page);
+  const burst = [...Array.from({length: 100}, (_, k) => (k % 2 ? 'Left' : 'Right')),
+                 'PgDn', 'PgDn', 'PgDn', 'PgDn', 'PgDn', 'PgDn'];
+  const [x5, y5] = nativemarkers('vga', ['Space', ...burst].join(' '))[4];
+  const cdp = await page.createCDPSession();
+  const mouse = (type, [x, y]) => cdp.send('Input.dispatchMouseEvent', {
+    type, ...at(x, y), button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1});
+  await page.evaluate((words) => window.bezierpage.type(words), burst.join(' '));
+  await mouse('mousePressed', [x5, y5]);
+  const pressedat = await frames(page);
+  for (let step = 1; step <= 4; step++) {
+    await mouse('mouseMoved', [x5, y5 - 10 * step]);
+  }
+  await mouse('mouseReleased', [x5, y5 - 40]);
+  t.diagnostic(`pressed after ${pressedat - 1} of ${burst.length} keys were drawn`);
+  assert.ok(pressedat < burst.length - 5, 'the burst had zoomed out before the press');
+  await waitidle(page, burst.length + 3);
+  assert.equal(await linkkeys(page), ['Space', ...burst, 'Alt-F5', 'Alt-F5'].join(' '));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+  await context.close();
+});
+
+// Touch on a phone at three device pixels to a CSS pixel: two fingers moved apart are PgUp
+// per 32 pixels of their distance; one finger turns the view; a finger that lands a fingertip
+// from a marker (further than the mouse's reach) takes the point. Then "Copiar link" carries
+// the keys, and its link replays to the same picture.
+test('touch on a phone: a pinch, a drag of the view and of a point, and the link that replays them', async () => {
+  const context = await browser.createBrowserContext();
+  await context.overridePermissions(site.origin, ['clipboard-read', 'clipboard-write',
+                                                  'clipboard-sanitized-write']);
+  const page = await openpage('?keys=Space', {context, viewport: phone});
+  await waitidle(page, 1);
+  const at = await screenplace(page);
+  const cdp = await page.createCDPSession();
+  const fingers = (points) => points.map(([x, y], id) => ({...at(x, y), id, radiusX: 4, radiusY: 4}));
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: fingers([[220, 420], [420, 420]])});
+  for (let step = 1; step <= 4; step++) {
+    await cdp.send('Input.dispatchTouchEvent',
+                   {type: 'touchMove', touchPoints: fingers([[220 - 10 * step, 420], [420 + 10 * step, 420]])});
+  }
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await waitidle(page, 3);
+  const pinched = await canvasframe(page);
+  const [x1, y1] = nativemarkers('vga', 'Space PgUp PgUp')[0];
+  await page.touchscreen.touchStart(at(x1, y1 + 9).x, at(x1, y1 + 9).y);
+  for (let step = 1; step <= 4; step++) {
+    await page.touchscreen.touchMove(at(x1, y1 + 9 + 10 * step).x, at(x1, y1 + 9 + 10 * step).y);
+  }
+  await page.touchscreen.touchEnd();
+  await waitidle(page, 5);
+  await page.touchscreen.touchStart(at(600, 440).x, at(600, 440).y);
+  await page.touchscreen.touchMove(at(600, 400).x, at(600, 400).y);
+  await page.touchscreen.touchEnd();
+  await waitidle(page, 7);
+  const shown = await canvasframe(page);
+  const keys = await linkkeys(page);
+  assert.equal(keys, 'Space PgUp PgUp Ctrl-F1 Ctrl-F1 Up Up');
+  const native = harness.nativeframes(viewer, 'vga', keys);
+  assertsameframe(pinched, native.frames[2], 'after the pinch');
+  assertsameframe(shown, native.frames[6], 'after the drags');
+  const again = await openpage('?' + new URLSearchParams({adapter: 'vga', keys}).toString());
+  await waitidle(again, 7);
+  assertsameframe(await canvasframe(again), shown, 'the link\'s frame');
+  assert.deepEqual(page.errors, []);
+  await again.close();
+  await page.close();
+  await context.close();
+});
+
+// "Gravar" records every frame drawn from the picture on show on (or from the first, when
+// pressed on the help screen); pressed again, it downloads the GIF. ImageMagick decodes it:
+// one frame per frame drawn, each the native frame of the same keys, held as long as it was
+// on show (a pause of about half a second before the last key), the aspect byte the native
+// recording's, looping.
+test('"Gravar", three keys, "Gravar" downloads a GIF of the native frames', async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bezier-gif-'));
+  const context = await browser.createBrowserContext({downloadBehavior: {policy: 'allow', downloadPath: folder}});
+  const cases = [
+    {adapter: 'ega', link: '', keys: ['Space', 'F3', 'PgUp'], frames: [0, 1, 2]},
+    {adapter: 'ega64', link: 'Space Alt-F5', keys: ['Left', 'Alt-F5', 'F4'], frames: [1, 2, 3, 4]},
+  ];
+  try {
+    for (const c of cases) {
+      const words = (c.link ? c.link + ' ' : '') + c.keys.join(' ');
+      const native = harness.nativeframes(viewer, c.adapter, words);
+      const nativegif = path.join(folder, 'native.gif');
+      childprocess.execFileSync(viewer, ['--device', 'headless', '--adapter', c.adapter, '--keys', words,
+                                         '--record', nativegif], {stdio: 'ignore'});
+      const page = await openpage(`?adapter=${c.adapter}&keys=${encodeURIComponent(c.link)}`, {context});
+      const before = c.link ? c.link.split(' ').length : 0;
+      await page.waitForFunction((n) => window.bezierpage.frames === n && window.bezierpage.waiting !== null,
+                                 {}, before);
+      await page.click('#record');
+      assert.equal(await page.$eval('#record', (b) => b.textContent), 'Parar gravação');
+      for (let k = 0; k < c.keys.length; k++) {
+        if (k === c.keys.length - 1) {
+          await new Promise((resolve) => setTimeout(resolve, 500));
+        }
+        await page.evaluate((word) => window.bezierpage.type(word), c.keys[k]);
+        await waitidle(page, before + k + 1);
+      }
+      await page.click('#record');
+      await page.waitForFunction(() => window.bezierpage.lastgif !== undefined);
+      assert.match(await messagetext(page), new RegExp(`GIF salvo: ${c.frames.length} quadros`));
+      assert.equal(await page.$eval('#record', (b) => b.textContent), 'Gravar');
+      const name = `bezier-${before + c.keys.length}.gif`;
+      const file = path.join(folder, name);
+      for (let wait = 0; wait < 100 && !fs.existsSync(file); wait++) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      const bytes = fs.readFileSync(file);
+      assert.equal(bytes[12], fs.readFileSync(nativegif)[12], `${c.adapter}: the aspect byte`);
+      assert.ok(bytes.includes(Buffer.from([...Buffer.from('NETSCAPE2.0'), 3, 1, 0, 0])),
+                `${c.adapter}: no loop for ever`);
+      const {width, height} = native.frames[0];
+      const rgb = childprocess.execFileSync('convert', [file, '-coalesce', 'rgb:-'], {maxBuffer: 1 << 26});
+      const palette = await page.evaluate(() => Array.from(window.bezierpage.palette));
+      const colour = new Map(Array.from({length: 16}, (_, n) => [palette.slice(3 * n, 3 * n + 3).join(), n]));
+      assert.equal(rgb.length, c.frames.length * width * height * 3, `${c.adapter}: frames in the GIF`);
+      c.frames.forEach((nativeframe, k) => {
+        const pixels = new Uint8Array(width * height);
+        for (let p = 0; p < pixels.length; p++) {
+          const at = (k * pixels.length + p) * 3;
+          const n = colour.get(`${rgb[at]},${rgb[at + 1]},${rgb[at + 2]}`);
+          pixels[p] = n === undefined ? 255 : n;
+        }
+        assertsameframe({width, height, pixels}, native.frames[nativeframe], `${c.adapter}: GIF frame ${k + 1}`);
+      });
+      const delays = childprocess.execFileSync('identify', ['-format', '%T ', file]).toString().trim()
+        .split(' ').map(Number);
+      assert.equal(delays.length, c.frames.length);
+      assert.ok(delays.every((delay) => delay >= 2 && delay <= 200), `delays ${delays}`);
+      assert.ok(delays[delays.length - 2] >= 45, `the frame before the pause: ${delays}`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
+  } finally {
+    await context.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
 const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 const phoneside = {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 const tablet = {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
@@ -504,7 +757,7 @@ test('Tab moves the focus to every control, visibly, and draws nothing', async (
   await waitframes(page, 1);
   await page.waitForFunction(() => window.bezierpage.waiting !== null);
   const reached = new Set();
-  for (let k = 0; k < 60 && reached.size < 4; k++) {
+  for (let k = 0; k < 60 && reached.size < 5; k++) {
     await page.keyboard.press('Tab');
     const focus = await page.evaluate(() => {
       const element = document.activeElement;
@@ -516,11 +769,11 @@ test('Tab moves the focus to every control, visibly, and draws nothing', async (
     if (focus.tag === 'BUTTON') {
       assert.ok(focus.outline !== 'none' && focus.width >= 2, `no focus outline on ${focus.id}`);
     }
-    if (['fullscreen', 'copylink', 'savepng', 'again'].includes(focus.id)) {
+    if (['fullscreen', 'copylink', 'savepng', 'record', 'again'].includes(focus.id)) {
       reached.add(focus.id);
     }
   }
-  assert.deepEqual([...reached].sort(), ['again', 'copylink', 'fullscreen', 'savepng']);
+  assert.deepEqual([...reached].sort(), ['again', 'copylink', 'fullscreen', 'record', 'savepng']);
   await press(page, 'Shift+Tab');
   assert.equal(await frames(page), 1, 'Tab or Shift-Tab drew a frame');
   // Enter on a focused button presses the button, not the program's Enter.
@@ -624,6 +877,7 @@ test('a program that cannot be fetched is said on the page', async () => {
     assert.match(await page.$eval('#text', (text) => text.textContent), /Não foi possível carregar o programa/, missing);
     assert.match(await messagetext(page), /Falha ao carregar/, missing);
     assert.equal(await page.$eval('#copylink', (button) => button.disabled), true);
+    assert.equal(await page.$eval('#record', (button) => button.disabled), true);
     await page.close();
     await context.close();
   }
