@@ -1309,34 +1309,54 @@ struct faketerminal {
     int results = -1;  // what the child found, one line per step
     std::string seen;  // everything the device wrote
 
+    // Takes what the device has written so far.
+    void readscreen() {
+        pollfd in = {master, POLLIN, 0};
+        while (poll(&in, 1, 0) > 0) {
+            char bytes[65536];
+            ssize_t got = read(master, bytes, sizeof bytes);
+            if (got <= 0) {
+                break;
+            }
+            seen.append(bytes, size_t(got));
+        }
+    }
     // Reads the device's output until it holds text (after what was seen before), for up to
     // five seconds.
     bool waitfor(const std::string& text, size_t from = 0) {
         for (int i = 0; i < 500; i++) {
+            readscreen();
             if (seen.find(text, from) != std::string::npos) {
                 return true;
             }
             pollfd in = {master, POLLIN, 0};
-            while (poll(&in, 1, 10) > 0) {
-                char bytes[65536];
-                ssize_t got = read(master, bytes, sizeof bytes);
-                if (got <= 0) {
-                    break;
-                }
-                seen.append(bytes, size_t(got));
-            }
+            poll(&in, 1, 10);
         }
+        readscreen();
         return seen.find(text, from) != std::string::npos;
     }
     void send(const std::string& bytes) {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    // The child's next line, or what it had of one after five seconds.
+    // The child's next line, or what it had of one after five seconds. The screen is read
+    // meanwhile, as a terminal would: a device whose frame fills the pseudo-terminal's buffer
+    // waits for it to drain before it reads the next key (slow under an emulator).
     std::string result() {
         std::string line;
-        char c;
-        pollfd in = {results, POLLIN, 0};
-        while (poll(&in, 1, 5000) > 0 && read(results, &c, 1) == 1 && c != '\n') {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            readscreen();
+            pollfd in[2] = {{results, POLLIN, 0}, {master, POLLIN, 0}};
+            if (poll(in, 2, 10) <= 0 || !(in[0].revents & (POLLIN | POLLHUP))) {
+                continue;
+            }
+            char c;
+            if (read(results, &c, 1) != 1) {
+                break;
+            }
+            if (c == '\n') {
+                return line;
+            }
             line.push_back(c);
         }
         return line;
@@ -1745,20 +1765,21 @@ TEST(TerminalDevice, FramesWaitForTheTerminalsAnswer) {
     readawhile(&fake, 300);
     EXPECT_EQ(countof(fake.seen, "\x1b[?2026h"), 1u) << "no frame before the answer";
     size_t answered = fake.seen.size();
+    auto asked = std::chrono::steady_clock::now();  // the next request goes after this
     fake.send("\x1b[0n");
     ASSERT_TRUE(fake.waitfor("\x1b[?2026l", answered));
     ASSERT_TRUE(fake.waitfor("\x1b[5n", fake.seen.find("\x1b[?2026l", answered)));
     readawhile(&fake, 100);
     EXPECT_EQ(countof(fake.seen, "\x1b[?2026h"), 2u) << "one frame, the latest";
     EXPECT_EQ(shownpicture(fake.seen, first), expectedpicture(screen));
-    // No answer now: the next frame goes once its answer is overdue, a second and more.
-    size_t asked = fake.seen.size();
-    auto sent = std::chrono::steady_clock::now();
+    // No answer now: the next frame goes once its answer is overdue, a second and more
+    // after the request, which went after the answer above.
+    size_t before = fake.seen.size();
     fake.send("4");
     EXPECT_EQ(fake.result(), "key 52");
     screen.line(0, '4' * 4 % 480, 639, '4' * 4 % 480, 14);
-    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", asked)) << "sent after all";
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000))
+    ASSERT_TRUE(fake.waitfor("\x1b[?2026l", before)) << "sent after all";
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000))
         << "held back for the answer's time";
     EXPECT_EQ(shownpicture(fake.seen, first), expectedpicture(screen));
     finish(&fake);
