@@ -252,7 +252,8 @@ class softextended {
         const uint64_t low = 0 - out;
         const uint64_t high = large - aligned - (out != 0 ? 1 : 0);
         if (high == 0) {
-            return unhandled();
+            // Equal magnitudes cancel to +0 (the sampling's 1 - t at t = 1).
+            return out == 0 ? make(0, tinyexponent, 0) : unhandled();
         }
         const int shift = leadingzeros(high);
         if (shift >= exponent) {
@@ -338,16 +339,21 @@ inline extendedbits softextended::bits() const {
     return {significand, uint16_t(sign | field)};
 }
 
-// A zero and a normal number, as the sums that start from zero meet them, stay inline.
+// Zeros, as the sums that start from zero and the products with zero meet them, stay inline:
+// a zero and a normal number give the number; two zeros are negative only when both are.
 SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
     const softextended result = softextended::sumnormal(a, b);
     if (__builtin_expect(result.handled(), 1)) {
         return result;
     }
-    if (a.iszero() && b.normal()) {
-        return b;
-    }
-    if (b.iszero() && a.normal()) {
+    if (a.iszero()) {
+        if (b.iszero()) {
+            return softextended::make(a.sign & b.sign, softextended::tinyexponent, 0);
+        }
+        if (b.normal()) {
+            return b;
+        }
+    } else if (b.iszero() && a.normal()) {
         return a;
     }
     return softextended::special(softextended::addition, a, b);
@@ -358,10 +364,15 @@ SOFTEXTENDED_INLINE softextended operator-(softextended a, softextended b) {
     if (__builtin_expect(result.handled(), 1)) {
         return result;
     }
-    if (a.iszero() && b.normal()) {
-        return -b;
-    }
-    if (b.iszero() && a.normal()) {
+    if (a.iszero()) {
+        if (b.iszero()) {
+            return softextended::make(a.sign & (b.sign ^ softextended::signbit),
+                                      softextended::tinyexponent, 0);
+        }
+        if (b.normal()) {
+            return -b;
+        }
+    } else if (b.iszero() && a.normal()) {
         return a;
     }
     return softextended::special(softextended::subtraction, a, b);
@@ -369,6 +380,14 @@ SOFTEXTENDED_INLINE softextended operator-(softextended a, softextended b) {
 
 // The exponent of a product with a special operand is far out of range: one check.
 SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
+    // A power of two (the basis's factors of 1 and 2) only moves the other's exponent.
+    if (a.significand == softextended::integerbit || b.significand == softextended::integerbit) {
+        const int32_t exponent = a.exponent + b.exponent - softextended::bias;
+        if (uint32_t(exponent - 1) < softextended::maxfield - 1) {
+            return softextended::make(a.sign ^ b.sign, exponent,
+                                      a.significand ^ b.significand ^ softextended::integerbit);
+        }
+    }
     const extendedwords::pair product = extendedwords::multiply(a.significand, b.significand);
     // The product of two significands of [1, 2) lies in [1, 4): one place at most.
     const uint64_t shift = (product.high >> 63) ^ 1;
@@ -379,8 +398,8 @@ SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
     if (__builtin_expect(uint32_t(exponent - 1) < softextended::maxfield - 2, 1)) {
         return softextended::rounded(sign, exponent, high, low);
     }
-    // A zero coordinate or basis value times a normal number.
-    if ((a.iszero() && b.normal()) || (b.iszero() && a.normal())) {
+    // A zero coordinate or basis value times a finite number.
+    if ((a.iszero() && b.isfinite()) || (b.iszero() && a.isfinite())) {
         return softextended::make(sign, softextended::tinyexponent, 0);
     }
     return softextended::special(softextended::multiplication, a, b);
