@@ -4,15 +4,64 @@
 #include <cstdio>
 #include <vector>
 
-// The rare paths of softextended: zeros, subnormals, infinities and NaN, conversions that
-// leave the normal range, the pixel rule's truncation and the report's decimal conversion.
-// Each case gives what the x87 gives at extended precision with every exception masked.
+// The rare paths of softextended: zeros, subnormals, infinities and NaN, results that leave
+// the normal range, conversions outside it, the pixel rule's truncation and the report's
+// decimal conversion. Each case gives what the x87 gives at extended precision with every
+// exception masked. They work on the packed pattern, field and significand as the x87 has them.
 
-static const uint64_t quietbit = uint64_t(1) << 62;
+namespace {
+
+using extendedwords::integerbit;
+using extendedwords::wide;
+
+const uint16_t signbit = 0x8000;
+const int32_t maxfield = 0x7FFF;
+const int32_t bias = 16383;
+const uint64_t quietbit = uint64_t(1) << 62;
+
+int leadingzeros(uint64_t value) {
+    return __builtin_clzll(value);
+}
+int leadingzeros(wide value) {
+    const uint64_t high = uint64_t(value >> 64);
+    return high != 0 ? leadingzeros(high) : 64 + leadingzeros(uint64_t(value));
+}
+
+struct pattern {
+    uint64_t significand;
+    uint16_t signexponent;
+
+    pattern(bool negative, int32_t field, uint64_t bits)
+        : significand(bits), signexponent(uint16_t((negative ? signbit : 0) | uint32_t(field))) {}
+    explicit pattern(extendedbits bits)
+        : significand(bits.significand), signexponent(bits.signexponent) {}
+
+    int32_t field() const { return signexponent & maxfield; }
+    bool negative() const { return (signexponent & signbit) != 0; }
+    bool isnan() const { return field() == maxfield && (significand << 1) != 0; }
+    bool isfinite() const { return field() != maxfield; }
+    bool iszero() const { return field() == 0 && significand == 0; }
+    pattern negated() const {
+        pattern value = *this;
+        value.signexponent ^= signbit;
+        return value;
+    }
+    extendedbits bits() const { return {significand, signexponent}; }
+};
+
+pattern zero(bool negative) {
+    return pattern(negative, 0, 0);
+}
+pattern infinity(bool negative) {
+    return pattern(negative, maxfield, integerbit);
+}
+pattern defaultnan() {
+    return pattern(true, maxfield, 0xC000000000000000);
+}
 
 // A subnormal operand is brought to a significand with the integer bit set; its field then
 // drops to 0 or below, which the arithmetic takes as it comes.
-softextended softextended::unpacked(softextended a, int32_t* field) {
+pattern unpacked(pattern a, int32_t* field) {
     if (a.field() != 0) {
         *field = a.field();
         return a;
@@ -25,7 +74,7 @@ softextended softextended::unpacked(softextended a, int32_t* field) {
 
 // The exact value significand * 2^(field - bias - 127) lies below the smallest normal: it is
 // rounded once, to nearest even, on the subnormals' fixed grid of 2^(1 - bias - 63).
-softextended softextended::roundtiny(bool negative, int32_t field, wide significand) {
+pattern roundtiny(bool negative, int32_t field, wide significand) {
     const int32_t shift = 65 - field;
     uint64_t kept = 0;
     if (shift == 128) {
@@ -38,23 +87,105 @@ softextended softextended::roundtiny(bool negative, int32_t field, wide signific
             kept = kept + 1;
         }
     }
-    return softextended(negative, kept >= integerbit ? 1 : 0, kept);
+    return pattern(negative, kept >= integerbit ? 1 : 0, kept);
+}
+
+// Rounding goes either way as the data has it, so it is added rather than branched on; a
+// field beyond the normal range gives infinity.
+pattern roundedup(bool negative, int32_t field, uint64_t high, uint64_t up) {
+    high = high + up;
+    if (high == 0) {
+        high = integerbit;
+        field = field + 1;
+    }
+    if (field >= maxfield) {
+        return infinity(negative);
+    }
+    return pattern(negative, field, high);
+}
+
+// A significand with its integer bit set and the word below it, to nearest even.
+pattern roundword(bool negative, int32_t field, uint64_t high, uint64_t low) {
+    const uint64_t up = uint64_t(low > integerbit) | (uint64_t(low == integerbit) & high & 1);
+    return roundedup(negative, field, high, up);
+}
+
+// Rounds a significand whose leading bit is bit 127 to 64 bits, to nearest even. The value is
+// significand * 2^(field - bias - 127); fields outside the normal range go to infinity or to
+// the subnormals.
+pattern round(bool negative, int32_t field, wide significand) {
+    if (field < 1) {
+        return roundtiny(negative, field, significand);
+    }
+    return roundword(negative, field, uint64_t(significand >> 64), uint64_t(significand));
+}
+
+// |a| >= |b|, both significands with the integer bit set. 63 bits below the significand and
+// a sticky bit for what is shifted out keep the rounding exact.
+pattern addordered(bool anegative, int32_t afield, uint64_t asignificand, bool bnegative,
+                   int32_t bfield, uint64_t bsignificand) {
+    const int32_t distance = afield - bfield;
+    const wide a = wide(asignificand) << 63;
+    wide b = 1;
+    if (distance < 127) {
+        b = (wide(bsignificand) << 63) >> distance;
+        if (distance > 63 && (bsignificand << (127 - distance)) != 0) {
+            b = b | 1;
+        }
+    }
+    const wide sum = anegative != bnegative ? a - b : a + b;
+    if (sum == 0) {
+        return zero(false);
+    }
+    const int shift = leadingzeros(sum);
+    return round(anegative, afield + 1 - shift, sum << shift);
+}
+
+pattern multiplyfinite(bool negative, int32_t afield, uint64_t asignificand, int32_t bfield,
+                       uint64_t bsignificand) {
+    const extendedwords::pair product = extendedwords::multiply(asignificand, bsignificand);
+    // The product of two significands of [1, 2) lies in [1, 4): one place at most.
+    const uint64_t shift = (product.high >> 63) ^ 1;
+    const uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
+    const uint64_t low = product.low << shift;
+    const int32_t field = afield + bfield - bias + 1 - int32_t(shift);
+    if (field < 1) {
+        return roundtiny(negative, field, (wide(high) << 64) | low);
+    }
+    return roundword(negative, field, high, low);
 }
 
 // The next 64 quotient bits and a sticky bit for the rest round the subnormal result once.
-softextended softextended::dividetiny(bool negative, int32_t field, uint64_t quotient,
-                                      uint64_t remainder, uint64_t divisor) {
-    uint64_t rest = 0;
-    const uint64_t next = dividewords(remainder, 0, divisor, &rest);
-    const bool sticky = rest != 0;
-    const wide significand = (wide(quotient) << 64) | next | (sticky ? 1 : 0);
+pattern dividetiny(bool negative, int32_t field, uint64_t quotient, uint64_t remainder,
+                   uint64_t divisor) {
+    const extendedwords::pair next = extendedwords::divide(remainder, 0, divisor);
+    const bool sticky = next.low != 0;
+    const wide significand = (wide(quotient) << 64) | next.high | (sticky ? 1 : 0);
     return roundtiny(negative, field, significand);
+}
+
+// One 128-by-64-bit division gives the 64-bit quotient; its remainder rounds it.
+pattern dividefinite(bool negative, int32_t afield, uint64_t asignificand, int32_t bfield,
+                     uint64_t bsignificand) {
+    const bool below = asignificand < bsignificand;
+    const extendedwords::pair division =
+        below ? extendedwords::divide(asignificand, 0, bsignificand)
+              : extendedwords::divide(asignificand >> 1, asignificand << 63, bsignificand);
+    const uint64_t quotient = division.high;
+    const uint64_t remainder = division.low;
+    const int32_t field = afield - bfield + bias - (below ? 1 : 0);
+    if (field < 1) {
+        return dividetiny(negative, field, quotient, remainder, bsignificand);
+    }
+    const uint64_t rest = bsignificand - remainder;
+    return roundedup(negative, field, quotient,
+                     uint64_t(remainder > rest) | (uint64_t(remainder == rest) & quotient & 1));
 }
 
 // Two NaN: a quiet one wins over a signalling one, otherwise the larger significand, and of
 // two equal significands the positive NaN. A single NaN comes back quieted.
-softextended softextended::nan(softextended a, softextended b) {
-    softextended result = b;
+pattern nan(pattern a, pattern b) {
+    pattern result = b;
     if (a.isnan() && b.isnan()) {
         const bool aquiet = (a.significand & quietbit) != 0;
         const bool bquiet = (b.significand & quietbit) != 0;
@@ -72,7 +203,7 @@ softextended softextended::nan(softextended a, softextended b) {
     return result;
 }
 
-softextended softextended::addspecial(softextended a, softextended b) {
+pattern add(pattern a, pattern b) {
     if (a.isnan() || b.isnan()) {
         return nan(a, b);
     }
@@ -83,7 +214,7 @@ softextended softextended::addspecial(softextended a, softextended b) {
         return b;
     }
     if (a.iszero()) {
-        return b.iszero() ? softextended(a.negative() && b.negative(), 0, 0) : b;
+        return b.iszero() ? zero(a.negative() && b.negative()) : b;
     }
     if (b.iszero()) {
         return a;
@@ -98,7 +229,7 @@ softextended softextended::addspecial(softextended a, softextended b) {
     return addordered(a.negative(), afield, a.significand, b.negative(), bfield, b.significand);
 }
 
-softextended softextended::multiplyspecial(softextended a, softextended b) {
+pattern multiply(pattern a, pattern b) {
     if (a.isnan() || b.isnan()) {
         return nan(a, b);
     }
@@ -107,16 +238,16 @@ softextended softextended::multiplyspecial(softextended a, softextended b) {
         return a.iszero() || b.iszero() ? defaultnan() : infinity(negative);
     }
     if (a.iszero() || b.iszero()) {
-        return softextended(negative, 0, 0);
+        return zero(negative);
     }
     int32_t afield = 0;
     int32_t bfield = 0;
     a = unpacked(a, &afield);
     b = unpacked(b, &bfield);
-    return multiplynormal(negative, afield, a.significand, bfield, b.significand);
+    return multiplyfinite(negative, afield, a.significand, bfield, b.significand);
 }
 
-softextended softextended::dividespecial(softextended a, softextended b) {
+pattern divide(pattern a, pattern b) {
     if (a.isnan() || b.isnan()) {
         return nan(a, b);
     }
@@ -125,19 +256,44 @@ softextended softextended::dividespecial(softextended a, softextended b) {
         return b.isfinite() ? infinity(negative) : defaultnan();
     }
     if (!b.isfinite()) {
-        return softextended(negative, 0, 0);
+        return zero(negative);
     }
     if (b.iszero()) {
         return a.iszero() ? defaultnan() : infinity(negative);
     }
     if (a.iszero()) {
-        return softextended(negative, 0, 0);
+        return zero(negative);
     }
     int32_t afield = 0;
     int32_t bfield = 0;
     a = unpacked(a, &afield);
     b = unpacked(b, &bfield);
-    return dividenormal(negative, afield, a.significand, bfield, b.significand);
+    return dividefinite(negative, afield, a.significand, bfield, b.significand);
+}
+
+pattern patternof(softextended value) {
+    return pattern(value.bits());
+}
+
+}  // namespace
+
+softextended softextended::special(operation op, uint64_t asignificand, int32_t aexponent,
+                                   uint32_t asign, uint64_t bsignificand, int32_t bexponent,
+                                   uint32_t bsign) {
+    const pattern a = patternof(make(asign, aexponent, asignificand));
+    const pattern b = patternof(make(bsign, bexponent, bsignificand));
+    switch (op) {
+        case addition:
+            return frombits(add(a, b).bits());
+        case subtraction:
+            // A NaN subtrahend keeps its sign, as the x87 gives it back unchanged.
+            return frombits(add(a, b.isnan() ? b : b.negated()).bits());
+        case multiplication:
+            return frombits(multiply(a, b).bits());
+        case division:
+            break;
+    }
+    return frombits(divide(a, b).bits());
 }
 
 // Zeros, subnormals, infinities and NaN of double; a signalling NaN arrives quieted.
@@ -146,15 +302,16 @@ softextended softextended::fromdouble(uint64_t bits) {
     const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
     if (((bits >> 52) & 0x7FF) == 0x7FF) {
         if (fraction == 0) {
-            return infinity(negative);
+            return frombits(infinity(negative).bits());
         }
-        return softextended(negative, maxfield, integerbit | quietbit | (fraction << 11));
+        return frombits(
+            pattern(negative, maxfield, integerbit | quietbit | (fraction << 11)).bits());
     }
     if (fraction == 0) {
-        return softextended(negative, 0, 0);
+        return frombits(zero(negative).bits());
     }
     const int shift = leadingzeros(fraction);
-    return softextended(negative, bias - 1011 - shift, fraction << shift);
+    return frombits(pattern(negative, bias - 1011 - shift, fraction << shift).bits());
 }
 
 // Shifts right by 1 to 64 places, rounding to nearest even.
@@ -179,7 +336,8 @@ static double doublefrombits(uint64_t bits) {
 
 // One rounding to nearest even, to the double subnormals where the value is that small; a
 // carry out of the fraction moves into the exponent field by the addition, up to infinity.
-double softextended::todouble(softextended a) {
+double softextended::todouble(softextended value) {
+    const pattern a = patternof(value);
     const uint64_t sign = uint64_t(a.negative() ? 1 : 0) << 63;
     const uint64_t infinitybits = uint64_t(0x7FF) << 52;
     if (!a.isfinite()) {
@@ -192,7 +350,7 @@ double softextended::todouble(softextended a) {
     if (a.field() == 0) {
         return doublefrombits(sign);
     }
-    const int32_t exponent = int32_t(a.field()) - bias;
+    const int32_t exponent = a.field() - bias;
     if (exponent > 1023) {
         return doublefrombits(sign | infinitybits);
     }
@@ -211,7 +369,7 @@ bool lowsixteenbits(softextended value, int16_t* low) {
     if (!value.isfinite()) {
         return false;
     }
-    const int32_t exponent = int32_t(value.field()) - softextended::bias;
+    const int32_t exponent = value.exponent - bias;
     uint32_t bits = 0;
     if (exponent >= 0 && exponent <= 63) {
         bits = uint32_t(value.significand >> (63 - exponent)) & 0xFFFF;
@@ -286,9 +444,10 @@ std::string fixedoneplace(softextended value) {
     if (!value.isfinite()) {
         return fieldoffive(sign + "inf");
     }
-    const uint64_t significand = value.significand;
-    const int32_t exponent =
-        (value.field() == 0 ? 1 : int32_t(value.field())) - softextended::bias - 63;
+    const extendedbits bits = value.bits();
+    const uint64_t significand = bits.significand;
+    const int32_t field = bits.signexponent & 0x7FFF;
+    const int32_t exponent = (field == 0 ? 1 : field) - bias - 63;
     if (exponent >= 0) {
         const std::string whole = exponent <= 64
                                       ? decimaldigits(widenumber(significand) << exponent)

@@ -34,6 +34,94 @@ struct extendedbits {
 #endif
 #endif
 
+namespace extendedwords {
+
+__extension__ typedef unsigned __int128 wide;
+const uint64_t integerbit = uint64_t(1) << 63;
+
+// Two words of a wider number, or a quotient and its remainder.
+struct pair {
+    uint64_t high, low;
+};
+
+SOFTEXTENDED_INLINE pair multiply(uint64_t a, uint64_t b) {
+#if BEZIER_SOFT_DIGITS32
+    const uint64_t a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | uint32_t(p00)};
+#elif defined(__x86_64__)
+    // One instruction, its two halves straight in registers (a 128-bit temporary can end up
+    // in memory inside the large evaluation loops).
+    uint64_t high;
+    uint64_t low;
+    __asm__("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
+    return {high, low};
+#else
+    const wide product = wide(a) * b;
+    return {uint64_t(product >> 64), uint64_t(product)};
+#endif
+}
+
+// Long division in base 2^32 with a normalised divisor: each quotient digit estimated from
+// the top digits by one 64 / 32-bit division, then corrected (at most twice).
+SOFTEXTENDED_INLINE pair dividedigits(uint64_t high, uint64_t low, uint64_t divisor) {
+    const uint64_t base = uint64_t(1) << 32;
+    const uint64_t divisorhigh = divisor >> 32;
+    const uint64_t divisorlow = uint32_t(divisor);
+    const uint64_t lowhigh = low >> 32;
+    const uint64_t lowlow = uint32_t(low);
+    uint64_t first = high / divisorhigh;
+    uint64_t rest = high - first * divisorhigh;
+    while (first >= base || first * divisorlow > ((rest << 32) | lowhigh)) {
+        first = first - 1;
+        rest = rest + divisorhigh;
+        if (rest >= base) {
+            break;
+        }
+    }
+    const uint64_t middle = ((high << 32) | lowhigh) - first * divisor;
+    uint64_t second = middle / divisorhigh;
+    rest = middle - second * divisorhigh;
+    while (second >= base || second * divisorlow > ((rest << 32) | lowlow)) {
+        second = second - 1;
+        rest = rest + divisorhigh;
+        if (rest >= base) {
+            break;
+        }
+    }
+    return {(first << 32) | second, ((middle << 32) | lowlow) - second * divisor};
+}
+
+// (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits: the
+// quotient (as `high`) and the remainder (as `low`). The divisor has its top bit set. A power
+// of two (the binomial's divisions by 1 and 2) is a shift; otherwise one instruction on
+// x86-64, or two 32-bit quotient digits.
+SOFTEXTENDED_INLINE pair divide(uint64_t high, uint64_t low, uint64_t divisor) {
+    if (divisor == integerbit) {
+        return {(high << 1) | (low >> 63), low & (integerbit - 1)};
+    }
+#if BEZIER_SOFT_DIGITS32
+    return dividedigits(high, low, divisor);
+#elif defined(__x86_64__)
+    uint64_t quotient;
+    uint64_t remainder;
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
+    return {quotient, remainder};
+#else
+    const wide numerator = (wide(high) << 64) | low;
+    const uint64_t quotient = uint64_t(numerator / divisor);
+    return {quotient, uint64_t(numerator - wide(quotient) * divisor)};
+#endif
+}
+
+}  // namespace extendedwords
+
+// The value is held unpacked: the significand, the biased exponent as a whole int and the
+// sign apart, so that the operations read them without masks. Zeros and subnormals take an
+// exponent far below the normal range, infinities and NaN one far above it: an exponent
+// computed from such an operand leaves the normal range by far, so that one range check on
+// the result sends every special operand to the general path.
 class softextended {
    public:
     softextended() = default;
@@ -42,14 +130,14 @@ class softextended {
     explicit operator double() const;
 
     static softextended frombits(extendedbits bits);
-    extendedbits bits() const { return {significand, signexponent}; }
+    extendedbits bits() const;
 
     friend softextended operator+(softextended a, softextended b);
     friend softextended operator-(softextended a, softextended b);
     friend softextended operator*(softextended a, softextended b);
     friend softextended operator/(softextended a, softextended b);
     friend softextended operator-(softextended a) {
-        a.signexponent ^= signbit;
+        a.sign ^= signbit;
         return a;
     }
     softextended& operator+=(softextended b) { return *this = *this + b; }
@@ -58,7 +146,7 @@ class softextended {
     softextended& operator/=(softextended b) { return *this = *this / b; }
 
     friend bool operator==(softextended a, softextended b) {
-        return !a.isnan() && !b.isnan() && (a.samebits(b) || (a.iszero() && b.iszero()));
+        return ordered(a, b) && (a.samevalue(b) || (a.iszero() && b.iszero()));
     }
     friend bool operator!=(softextended a, softextended b) { return !(a == b); }
     friend bool operator<(softextended a, softextended b) { return ordered(a, b) && a.below(b); }
@@ -66,38 +154,47 @@ class softextended {
     friend bool operator<=(softextended a, softextended b) { return ordered(a, b) && !b.below(a); }
     friend bool operator>=(softextended a, softextended b) { return ordered(a, b) && !a.below(b); }
 
-    bool isnan() const { return field() == maxfield && (significand << 1) != 0; }
-    bool isfinite() const { return field() != maxfield; }
-    bool iszero() const { return field() == 0 && significand == 0; }
-    bool negative() const { return (signexponent & signbit) != 0; }
+    bool isnan() const { return exponent == hugeexponent && (significand << 1) != 0; }
+    bool isfinite() const { return exponent != hugeexponent; }
+    bool iszero() const { return exponent == tinyexponent && significand == 0; }
+    bool negative() const { return sign != 0; }
 
    private:
-    static const uint16_t signbit = 0x8000;
-    static const uint16_t maxfield = 0x7FFF;
-    static const int bias = 16383;
-    static const uint64_t integerbit = uint64_t(1) << 63;
-    __extension__ typedef unsigned __int128 wide;
+    static const uint32_t signbit = 0x8000;
+    static const uint32_t maxfield = 0x7FFF;
+    static const int32_t bias = 16383;
+    static const int32_t tinyexponent = -0x40000;  // zeros and subnormals
+    static const int32_t hugeexponent = 0x40000;   // infinities and NaN
+    static const uint64_t integerbit = extendedwords::integerbit;
 
-    constexpr softextended(bool negative, int32_t field, uint64_t bits)
-        : significand(bits), signexponent(uint16_t((negative ? signbit : 0) | uint32_t(field))) {}
-
-    uint16_t field() const { return signexponent & maxfield; }
-    bool normal() const { return uint16_t(field() - 1) < maxfield - 1; }
-    bool samebits(softextended b) const {
-        return significand == b.significand && signexponent == b.signexponent;
+    SOFTEXTENDED_INLINE static constexpr softextended make(uint32_t sign, int32_t exponent,
+                                                           uint64_t significand) {
+        softextended value;
+        value.significand = significand;
+        value.exponent = exponent;
+        value.sign = sign;
+        return value;
     }
-    static bool ordered(softextended a, softextended b) { return !a.isnan() && !b.isnan(); }
-    // The magnitudes in order are the patterns in order: the field, then the significand.
-    // Combined, not branched on: which is larger comes as the data has it.
+
+    // Exponents 1 to 0x7FFE: the normal numbers.
+    bool normal() const { return uint32_t(exponent - 1) < maxfield - 1; }
+    bool samevalue(softextended b) const {
+        return significand == b.significand && exponent == b.exponent && sign == b.sign;
+    }
+    SOFTEXTENDED_INLINE static bool ordered(softextended a, softextended b) {
+        return !a.isnan() && !b.isnan();
+    }
+    // The magnitudes in order are the exponents, then the significands, in order. Combined,
+    // not branched on: which is larger comes as the data has it.
     SOFTEXTENDED_INLINE bool magnitudebelow(softextended b) const {
-        const unsigned fieldbelow = field() < b.field() ? 1 : 0;
-        const unsigned fieldsame = field() == b.field() ? 1 : 0;
-        return (fieldbelow | (fieldsame & (significand < b.significand ? 1 : 0))) != 0;
+        const unsigned exponentbelow = exponent < b.exponent ? 1 : 0;
+        const unsigned exponentsame = exponent == b.exponent ? 1 : 0;
+        return (exponentbelow | (exponentsame & (significand < b.significand ? 1 : 0))) != 0;
     }
     // Strictly below, for operands that are not NaN; the two zeros are equal. Against a
     // constant (the basis's 0 and 1) most of it is known when the program is built.
     SOFTEXTENDED_INLINE bool below(softextended b) const {
-        if (negative() != b.negative()) {
+        if (sign != b.sign) {
             return negative() && !(iszero() && b.iszero());
         }
         return negative() ? b.magnitudebelow(*this) : magnitudebelow(b);
@@ -106,256 +203,109 @@ class softextended {
     SOFTEXTENDED_INLINE static constexpr int leadingzeros(uint64_t value) {
         return __builtin_clzll(value);
     }
-    SOFTEXTENDED_INLINE static int leadingzeros(wide value) {
-        const uint64_t high = uint64_t(value >> 64);
-        return high != 0 ? leadingzeros(high) : 64 + leadingzeros(uint64_t(value));
-    }
 
-    // Rounds a significand whose leading bit is bit 127 to 64 bits, to nearest even. The
-    // value is significand * 2^(field - bias - 127); fields outside the normal range go to
-    // infinity or to the subnormals.
-    SOFTEXTENDED_INLINE static softextended round(bool negative, int32_t field, wide significand) {
-        if (field < 1) {
-            return roundtiny(negative, field, significand);
+    // The common case of each operation in one piece: normal operands whose exact result
+    // rounds to a normal number. Everything else (zeros, subnormals, infinities, NaN, results
+    // beyond the normal range) goes out of line, where it is computed from the operands again.
+
+    // A significand with its integer bit set and the word below it, to nearest even: up when
+    // the word below and the last bit make more than half, added rather than branched on. The
+    // exponent is at most 0x7FFD, so that the carry of a significand of all ones stays finite.
+    SOFTEXTENDED_INLINE static softextended rounded(uint32_t sign, int32_t exponent, uint64_t high,
+                                                    uint64_t low) {
+        uint64_t discard = 0;
+        high =
+            high + (__builtin_add_overflow(low, (integerbit - 1) + (high & 1), &discard) ? 1 : 0);
+        if (high == 0) {
+            return make(sign, exponent + 1, integerbit);
         }
-        return roundword(negative, field, uint64_t(significand >> 64), uint64_t(significand));
-    }
-    static softextended infinity(bool negative) {
-        return softextended(negative, maxfield, integerbit);
+        return make(sign, exponent, high);
     }
 
-    // Both operands normal; b is subtracted when the signs differ. Exponents at most 63 apart
-    // take 64-bit words: what b loses in the alignment is kept whole in a second word, so the
-    // rounding is exact. Everything else takes the 128-bit way.
-    SOFTEXTENDED_INLINE static softextended addnormal(softextended a, softextended b) {
+    // a + b, b with the sign it is added with, when both are normal and the exponents at most
+    // 63 apart: what the smaller operand loses in the alignment is kept whole in a second
+    // word, so that the rounding is exact. For everything else a value with the exponent 0,
+    // which no value has.
+    SOFTEXTENDED_INLINE static softextended sumnormal(softextended a, softextended b) {
         // Which operand is larger comes as the data has it: selected, not branched on.
         const bool swap = a.magnitudebelow(b);
-        const softextended larger = swap ? b : a;
-        b = swap ? a : b;
-        a = larger;
-        const int32_t distance = a.field() - b.field();
-        if (distance < 64) {
-            const uint64_t aligned = b.significand >> distance;
-            const uint64_t out = (b.significand << 1) << (63 - distance);
-            if (a.negative() == b.negative()) {
-                return addaligned(a.negative(), a.field(), a.significand, aligned, out);
-            }
-            const uint64_t high = a.significand - aligned - (out != 0 ? 1 : 0);
-            const uint64_t low = 0 - out;
-            if (high != 0) {
-                const int shift = leadingzeros(high);
-                if (shift < a.field()) {
-                    const uint64_t shiftedhigh = (high << shift) | ((low >> 1) >> (63 - shift));
-                    return roundword(a.negative(), a.field() - shift, shiftedhigh, low << shift);
-                }
-            }
+        const int32_t exponent = swap ? b.exponent : a.exponent;
+        const uint32_t sign = swap ? b.sign : a.sign;
+        const uint64_t large = swap ? b.significand : a.significand;
+        const uint64_t small = swap ? a.significand : b.significand;
+        const uint32_t distance =
+            uint32_t(swap ? b.exponent - a.exponent : a.exponent - b.exponent);
+        if (uint32_t(exponent - 1) >= maxfield - 3 || distance >= 64) {
+            return unhandled();
         }
-        return addordered(a.negative(), a.field(), a.significand, b.negative(), b.field(),
-                          b.significand);
-    }
-    SOFTEXTENDED_INLINE static softextended addaligned(bool negative, int32_t field,
-                                                       uint64_t asignificand, uint64_t aligned,
-                                                       uint64_t out) {
-        const uint64_t sum = asignificand + aligned;
-        // A carry shifts the sum down: its lowest bit joins the word below, whose own lowest
-        // bit stays as a sticky bit. Selected, not branched, as a carry comes as it likes.
-        const uint64_t carry = sum < aligned ? 1 : 0;
-        const uint64_t kept = (sum >> carry) | (carry << 63);
-        const uint64_t carriedout = (sum << 63) | (out >> 1) | (out & 1);
-        return roundword(negative, field + int32_t(carry), kept, carry != 0 ? carriedout : out);
-    }
-    // A significand with its integer bit set and the word below it, to nearest even.
-    SOFTEXTENDED_INLINE static softextended roundword(bool negative, int32_t field, uint64_t high,
-                                                      uint64_t low) {
-        const uint64_t up = uint64_t(low > integerbit) | (uint64_t(low == integerbit) & high & 1);
-        return roundedup(negative, field, high, up);
-    }
-    // Rounding goes either way as the data has it, so it is added rather than branched on.
-    SOFTEXTENDED_INLINE static softextended roundedup(bool negative, int32_t field, uint64_t high,
-                                                      uint64_t up) {
-        high = high + up;
+        const uint64_t aligned = small >> distance;
+        const uint64_t out = (small << 1) << (63 - distance);
+        if (a.sign == b.sign) {
+            // A carry shifts the sum down: its lowest bit joins the word below, whose own
+            // lowest bit stays as a sticky bit. Selected, as a carry comes as it likes.
+            const uint64_t total = large + aligned;
+            const uint64_t carry = total < aligned ? 1 : 0;
+            const uint64_t kept = (total >> carry) | (carry << 63);
+            const uint64_t carriedout = (total << 63) | (out >> 1) | (out & 1);
+            return rounded(sign, exponent + int32_t(carry), kept, carry != 0 ? carriedout : out);
+        }
+        const uint64_t low = 0 - out;
+        const uint64_t high = large - aligned - (out != 0 ? 1 : 0);
         if (high == 0) {
-            high = integerbit;
-            field = field + 1;
+            // Equal magnitudes cancel to +0 (the sampling's 1 - t at t = 1).
+            return out == 0 ? make(0, tinyexponent, 0) : unhandled();
         }
-        if (field >= maxfield) {
-            return infinity(negative);
+        const int shift = leadingzeros(high);
+        if (shift >= exponent) {
+            return unhandled();
         }
-        return softextended(negative, field, high);
+        const uint64_t shiftedhigh = (high << shift) | ((low >> 1) >> (63 - shift));
+        return rounded(sign, exponent - shift, shiftedhigh, low << shift);
     }
-    // |a| >= |b|, both significands with the integer bit set. 63 bits below the significand
-    // and a sticky bit for what is shifted out keep the rounding exact.
-    SOFTEXTENDED_INLINE static softextended addordered(bool anegative, int32_t afield,
-                                                       uint64_t asignificand, bool bnegative,
-                                                       int32_t bfield, uint64_t bsignificand) {
-        const int32_t distance = afield - bfield;
-        const wide a = wide(asignificand) << 63;
-        wide b = 1;
-        if (distance < 127) {
-            b = (wide(bsignificand) << 63) >> distance;
-            if (distance > 63 && (bsignificand << (127 - distance)) != 0) {
-                b = b | 1;
-            }
-        }
-        const wide sum = anegative != bnegative ? a - b : a + b;
-        if (sum == 0) {
-            return softextended(false, 0, 0);
-        }
-        const int shift = leadingzeros(sum);
-        return round(anegative, afield + 1 - shift, sum << shift);
-    }
-    SOFTEXTENDED_INLINE static softextended multiplynormal(bool negative, int32_t afield,
-                                                           uint64_t asignificand, int32_t bfield,
-                                                           uint64_t bsignificand) {
-        // A power of two (the basis's factors of 1) only moves the other's exponent.
-        if (asignificand == integerbit || bsignificand == integerbit) {
-            const int32_t field = afield + bfield - bias;
-            if (field >= 1 && field < maxfield) {
-                return softextended(negative, field, asignificand ^ bsignificand ^ integerbit);
-            }
-        }
-        uint64_t high = 0;
-        uint64_t low = 0;
-        multiplywords(asignificand, bsignificand, &high, &low);
-        // The product of two significands of [1, 2) lies in [1, 4): one place at most.
-        const uint64_t shift = (high >> 63) ^ 1;
-        high = (high << shift) | ((low >> 63) & shift);
-        low = low << shift;
-        const int32_t field = afield + bfield - bias + 1 - int32_t(shift);
-        if (field < 1) {
-            return roundtiny(negative, field, (wide(high) << 64) | low);
-        }
-        return roundword(negative, field, high, low);
-    }
-    SOFTEXTENDED_INLINE static void multiplywords(uint64_t a, uint64_t b, uint64_t* high,
-                                                  uint64_t* low) {
-#if BEZIER_SOFT_DIGITS32
-        const uint64_t a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
-        const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-        const uint64_t middle = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
-        *low = (middle << 32) | uint32_t(p00);
-        *high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-#else
-        const wide product = wide(a) * b;
-        *high = uint64_t(product >> 64);
-        *low = uint64_t(product);
-#endif
-    }
-    // One 128-by-64-bit division gives the 64-bit quotient; its remainder rounds it.
-    SOFTEXTENDED_INLINE static softextended dividenormal(bool negative, int32_t afield,
-                                                         uint64_t asignificand, int32_t bfield,
-                                                         uint64_t bsignificand) {
-        const bool below = asignificand < bsignificand;
-        uint64_t remainder = 0;
-        uint64_t quotient =
-            below ? dividewords(asignificand, 0, bsignificand, &remainder)
-                  : dividewords(asignificand >> 1, asignificand << 63, bsignificand, &remainder);
-        int32_t field = afield - bfield + bias - (below ? 1 : 0);
-        if (field < 1) {
-            return dividetiny(negative, field, quotient, remainder, bsignificand);
-        }
-        const uint64_t rest = bsignificand - remainder;
-        return roundedup(negative, field, quotient,
-                         uint64_t(remainder > rest) | (uint64_t(remainder == rest) & quotient & 1));
-    }
+    static softextended unhandled() { return make(0, 0, 0); }
+    bool handled() const { return exponent != 0; }
 
-    // (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits;
-    // the divisor has its top bit set. A power of two (the binomial's divisions by 1 and 2)
-    // is a shift; otherwise one instruction on x86-64, or two 32-bit quotient digits.
-    SOFTEXTENDED_INLINE static uint64_t dividewords(uint64_t high, uint64_t low, uint64_t divisor,
-                                                    uint64_t* remainder) {
-        if (divisor == integerbit) {
-            *remainder = low & (integerbit - 1);
-            return (high << 1) | (low >> 63);
-        }
-#if BEZIER_SOFT_DIGITS32
-        return dividedigits(high, low, divisor, remainder);
-#elif defined(__x86_64__)
-        uint64_t quotient;
-        __asm__("divq %4" : "=a"(quotient), "=d"(*remainder) : "a"(low), "d"(high), "rm"(divisor));
-        return quotient;
-#else
-        const wide numerator = (wide(high) << 64) | low;
-        const uint64_t quotient = uint64_t(numerator / divisor);
-        *remainder = uint64_t(numerator - wide(quotient) * divisor);
-        return quotient;
-#endif
+    // The general paths take the operands' parts one by one: passed in registers as they are,
+    // not packed into pairs of words around the call.
+    enum operation { addition, subtraction, multiplication, division };
+    __attribute__((cold)) static softextended special(operation op, uint64_t asignificand,
+                                                      int32_t aexponent, uint32_t asign,
+                                                      uint64_t bsignificand, int32_t bexponent,
+                                                      uint32_t bsign);
+    SOFTEXTENDED_INLINE static softextended special(operation op, softextended a, softextended b) {
+        return special(op, a.significand, a.exponent, a.sign, b.significand, b.exponent, b.sign);
     }
-    // Long division in base 2^32 with a normalised divisor: each quotient digit estimated
-    // from the top digits by one 64 / 32-bit division, then corrected (at most twice).
-    SOFTEXTENDED_INLINE static uint64_t dividedigits(uint64_t high, uint64_t low, uint64_t divisor,
-                                                     uint64_t* remainder) {
-        const uint64_t base = uint64_t(1) << 32;
-        const uint64_t divisorhigh = divisor >> 32;
-        const uint64_t divisorlow = uint32_t(divisor);
-        const uint64_t lowhigh = low >> 32;
-        const uint64_t lowlow = uint32_t(low);
-        uint64_t first = high / divisorhigh;
-        uint64_t rest = high - first * divisorhigh;
-        while (first >= base || first * divisorlow > ((rest << 32) | lowhigh)) {
-            first = first - 1;
-            rest = rest + divisorhigh;
-            if (rest >= base) {
-                break;
-            }
-        }
-        const uint64_t middle = ((high << 32) | lowhigh) - first * divisor;
-        uint64_t second = middle / divisorhigh;
-        rest = middle - second * divisorhigh;
-        while (second >= base || second * divisorlow > ((rest << 32) | lowlow)) {
-            second = second - 1;
-            rest = rest + divisorhigh;
-            if (rest >= base) {
-                break;
-            }
-        }
-        *remainder = ((middle << 32) | lowlow) - second * divisor;
-        return (first << 32) | second;
-    }
-
-    static softextended roundtiny(bool negative, int32_t field, wide significand);
-    static softextended dividetiny(bool negative, int32_t field, uint64_t quotient,
-                                   uint64_t remainder, uint64_t divisor);
-    static softextended addspecial(softextended a, softextended b);
-    static softextended multiplyspecial(softextended a, softextended b);
-    static softextended dividespecial(softextended a, softextended b);
     static softextended fromdouble(uint64_t bits);
     static double todouble(softextended a);
-    static softextended nan(softextended a, softextended b);
-    static softextended defaultnan() {
-        return softextended(true, maxfield, 0xC000000000000000);
-    }
-    static softextended unpacked(softextended a, int32_t* field);
 
     friend bool lowsixteenbits(softextended value, int16_t* low);
     friend std::string fixedoneplace(softextended value);
 
     uint64_t significand;
-    uint16_t signexponent;
+    int32_t exponent;
+    uint32_t sign;  // 0 or the pattern's sign bit
 };
 
 // Both conversions are constant expressions, so that the programs' constants are converted
 // when they are built (__builtin_bit_cast: the web build's library has no std::bit_cast).
+// The integer's leading one is found in its magnitude, with a 1 below so that zero has one too.
 SOFTEXTENDED_INLINE constexpr softextended::softextended(int32_t value)
-    : significand(0), signexponent(value < 0 ? signbit : 0) {
+    : significand(0), exponent(tinyexponent), sign(value < 0 ? signbit : 0) {
     const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(int64_t(value)) : uint64_t(value);
-    if (magnitude != 0) {
-        const int shift = leadingzeros(magnitude);
-        significand = magnitude << shift;
-        signexponent = uint16_t(signexponent | uint32_t(bias + 63 - shift));
-    }
+    const int shift = leadingzeros(magnitude | 1);
+    significand = magnitude << shift;
+    exponent = magnitude != 0 ? bias + 63 - shift : tinyexponent;
 }
 
 SOFTEXTENDED_INLINE constexpr softextended::softextended(double value)
-    : significand(0), signexponent(0) {
+    : significand(0), exponent(tinyexponent), sign(0) {
     const uint64_t bits = __builtin_bit_cast(uint64_t, value);
     const uint32_t field = uint32_t(bits >> 52) & 0x7FF;
+    sign = uint32_t(bits >> 48) & signbit;
     if (field - 1 < 0x7FE) {
-        *this = softextended((bits >> 63) != 0, int32_t(field) - 1023 + bias,
-                             integerbit | (bits << 11));
-    } else if ((bits << 1) == 0) {
-        *this = softextended((bits >> 63) != 0, 0, 0);
-    } else {
+        exponent = int32_t(field) - 1023 + bias;
+        significand = integerbit | (bits << 11);
+    } else if ((bits << 1) != 0) {
         *this = fromdouble(bits);
     }
 }
@@ -363,66 +313,123 @@ SOFTEXTENDED_INLINE constexpr softextended::softextended(double value)
 SOFTEXTENDED_INLINE softextended::operator double() const {
     // Normal doubles: one rounding of the significand to 53 bits (up when the 11 bits below
     // and the last kept bit make more than half), a carry going on into the exponent field.
-    const uint64_t sign = uint64_t(signexponent >> 15) << 63;
-    const uint32_t field = uint32_t(this->field()) - uint32_t(bias - 1023);  // double's field
+    const uint64_t signword = uint64_t(sign) << 48;
+    const uint32_t field = uint32_t(exponent - (bias - 1023));  // double's field
     if (field - 1 < 2046) {
         uint64_t kept = significand >> 11;  // the integer bit at bit 52 adds the field's 1
         kept = kept + (((significand & 0x7FF) + (kept & 1) + 0x3FF) >> 11);
-        return __builtin_bit_cast(double, sign | ((uint64_t(field - 1) << 52) + kept));
+        return __builtin_bit_cast(double, signword | ((uint64_t(field - 1) << 52) + kept));
     }
     if (significand == 0) {
-        return __builtin_bit_cast(double, sign);
+        return __builtin_bit_cast(double, signword);
     }
     return todouble(*this);
 }
 
 inline softextended softextended::frombits(extendedbits bits) {
-    softextended value;
-    value.significand = bits.significand;
-    value.signexponent = bits.signexponent;
-    return value;
+    const int32_t field = bits.signexponent & maxfield;
+    const int32_t exponent =
+        field == 0 ? tinyexponent : (field == int32_t(maxfield) ? hugeexponent : field);
+    return make(bits.signexponent & signbit, exponent, bits.significand);
 }
 
-// A zero and a normal number, as the sums that start from zero meet them, stay inline.
+inline extendedbits softextended::bits() const {
+    const uint32_t field =
+        exponent < 1 ? 0 : (exponent > int32_t(maxfield) - 1 ? maxfield : uint32_t(exponent));
+    return {significand, uint16_t(sign | field)};
+}
+
+// Zeros, as the sums that start from zero and the products with zero meet them, stay inline:
+// a zero and a normal number give the number; two zeros are negative only when both are.
 SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
-    if (a.normal() && b.normal()) {
-        return softextended::addnormal(a, b);
+    const softextended result = softextended::sumnormal(a, b);
+    if (__builtin_expect(result.handled(), 1)) {
+        return result;
     }
-    if (a.iszero() && b.normal()) {
-        return b;
-    }
-    if (b.iszero() && a.normal()) {
+    if (a.iszero()) {
+        if (b.iszero()) {
+            return softextended::make(a.sign & b.sign, softextended::tinyexponent, 0);
+        }
+        if (b.normal()) {
+            return b;
+        }
+    } else if (b.iszero() && a.normal()) {
         return a;
     }
-    return softextended::addspecial(a, b);
+    return softextended::special(softextended::addition, a, b);
 }
 
-// A NaN subtrahend keeps its sign, as the x87 gives it back unchanged.
 SOFTEXTENDED_INLINE softextended operator-(softextended a, softextended b) {
-    if (a.normal() && b.normal()) {
-        return softextended::addnormal(a, -b);
+    const softextended result = softextended::sumnormal(a, -b);
+    if (__builtin_expect(result.handled(), 1)) {
+        return result;
     }
-    return b.isnan() ? softextended::addspecial(a, b) : softextended::addspecial(a, -b);
+    if (a.iszero()) {
+        if (b.iszero()) {
+            return softextended::make(a.sign & (b.sign ^ softextended::signbit),
+                                      softextended::tinyexponent, 0);
+        }
+        if (b.normal()) {
+            return -b;
+        }
+    } else if (b.iszero() && a.normal()) {
+        return a;
+    }
+    return softextended::special(softextended::subtraction, a, b);
 }
 
+// The exponent of a product with a special operand is far out of range: one check.
 SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
-    if (a.normal() && b.normal()) {
-        return softextended::multiplynormal(a.negative() != b.negative(), a.field(), a.significand,
-                                            b.field(), b.significand);
+    // A power of two (the basis's factors of 1 and 2) only moves the other's exponent.
+    if (a.significand == softextended::integerbit || b.significand == softextended::integerbit) {
+        const int32_t exponent = a.exponent + b.exponent - softextended::bias;
+        if (uint32_t(exponent - 1) < softextended::maxfield - 1) {
+            return softextended::make(a.sign ^ b.sign, exponent,
+                                      a.significand ^ b.significand ^ softextended::integerbit);
+        }
     }
-    // A zero coordinate or basis value times a normal number.
-    if ((a.iszero() && b.normal()) || (b.iszero() && a.normal())) {
-        return softextended(a.negative() != b.negative(), 0, 0);
+    const extendedwords::pair product = extendedwords::multiply(a.significand, b.significand);
+    // The product of two significands of [1, 2) lies in [1, 4): one place at most.
+    const uint64_t shift = (product.high >> 63) ^ 1;
+    const uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
+    const uint64_t low = product.low << shift;
+    const int32_t exponent = a.exponent + b.exponent - (softextended::bias - 1) - int32_t(shift);
+    const uint32_t sign = a.sign ^ b.sign;
+    if (__builtin_expect(uint32_t(exponent - 1) < softextended::maxfield - 2, 1)) {
+        return softextended::rounded(sign, exponent, high, low);
     }
-    return softextended::multiplyspecial(a, b);
+    // A zero coordinate or basis value times a finite number.
+    if ((a.iszero() && b.isfinite()) || (b.iszero() && a.isfinite())) {
+        return softextended::make(sign, softextended::tinyexponent, 0);
+    }
+    return softextended::special(softextended::multiplication, a, b);
 }
 
+// One 128-by-64-bit division gives the 64-bit quotient; its remainder rounds it. With a normal
+// divisor, the exponent of a quotient of a special dividend is far out of range.
 SOFTEXTENDED_INLINE softextended operator/(softextended a, softextended b) {
-    if (a.normal() && b.normal()) {
-        return softextended::dividenormal(a.negative() != b.negative(), a.field(), a.significand,
-                                          b.field(), b.significand);
+    if (b.normal()) {
+        const bool below = a.significand < b.significand;
+        const extendedwords::pair division =
+            below ? extendedwords::divide(a.significand, 0, b.significand)
+                  : extendedwords::divide(a.significand >> 1, a.significand << 63, b.significand);
+        const uint64_t quotient = division.high;
+        const uint64_t remainder = division.low;
+        const int32_t exponent = a.exponent - b.exponent + softextended::bias - (below ? 1 : 0);
+        if (__builtin_expect(uint32_t(exponent - 1) < softextended::maxfield - 2, 1)) {
+            // The remainder against the rest of the divisor, as the word below against half.
+            const uint64_t rest = b.significand - remainder;
+            const uint64_t up =
+                uint64_t(remainder > rest) | (uint64_t(remainder == rest) & quotient & 1);
+            const uint64_t roundedquotient = quotient + up;
+            const uint32_t sign = a.sign ^ b.sign;
+            if (roundedquotient == 0) {
+                return softextended::make(sign, exponent + 1, softextended::integerbit);
+            }
+            return softextended::make(sign, exponent, roundedquotient);
+        }
     }
-    return softextended::dividespecial(a, b);
+    return softextended::special(softextended::division, a, b);
 }
 
 // The pixel rule's conversion: truncates toward zero and gives the low 16 bits of the integer
