@@ -161,6 +161,30 @@ screenshot takescreenshot(const std::string& id) {
     return shot;
 }
 
+// openbox, waited for until it names itself; one that ends before it does (seen on a loaded
+// machine) is started again, and so is one still silent after a minute.
+std::string startwindowmanager() {
+    std::string ending = "openbox did not start";
+    for (int start = 0; start < 3; ++start) {
+        windowmanager = startquietprogram({"openbox"});
+        auto giveup = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveup) {
+            if (shell("wmctrl -m >/dev/null 2>&1") == 0) {
+                return "";
+            }
+            int status = 0;
+            if (waitpid(windowmanager, &status, WNOHANG) == windowmanager) {
+                windowmanager = -1;
+                ending = "openbox ended at start with status " + std::to_string(status);
+                break;
+            }
+            usleep(50000);
+        }
+        stopprogram(&windowmanager);
+    }
+    return ending;
+}
+
 // The desktop every window test runs on, started once per test program. A desktop that did
 // not start fails every test that needs it (a failure in SetUpTestSuite would only skip them,
 // and a skipped test proves nothing); the waits are long, since a loaded machine may take
@@ -172,9 +196,9 @@ std::string startdesktop(const std::string& screensize = "1920x1080") {
         return "Xvfb did not start";
     }
     setenv("DISPLAY", xdisplay.c_str(), 1);
-    windowmanager = startquietprogram({"openbox"});
-    if (!waitfor("wmctrl -m")) {
-        return "openbox did not start";
+    std::string started = startwindowmanager();
+    if (!started.empty()) {
+        return started;
     }
     // openbox names itself before it is through starting, and a window asking to be shown
     // meanwhile may never be; wait until it has shown one, asking again with a new one.
