@@ -74,10 +74,12 @@ static int sequencetimeoutms() {
     return sequencewaitms(escunambiguous, remote, roundtripms);
 }
 
-static long millisecondsnow() {
+// In microseconds, so that a wait measured against it ends no earlier than asked (whole
+// milliseconds could end one up to a millisecond short).
+static long long microsecondsnow() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return (long long)(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 // The shorter of two waits, -1 being none.
@@ -125,7 +127,7 @@ unsigned long terminalstatusreports() {
 // to be woken by (wakefd readable, a status report, its time up).
 static int readkeyorwake(int fd, int wakefd, int timeoutms, bool wakeonreport) {
     startdecoderfor(fd);
-    long deadline = timeoutms >= 0 ? millisecondsnow() + timeoutms : -1;
+    long long deadline = timeoutms >= 0 ? microsecondsnow() + timeoutms * 1000LL : -1;
     for (;;) {
         int key = nextdecodedkey(&decoder);
         if (key == keyinterrupt) {
@@ -140,10 +142,11 @@ static int readkeyorwake(int fd, int wakefd, int timeoutms, bool wakeonreport) {
         if (inputended || devicequitrequested()) {
             return keyquit;
         }
-        int left = deadline < 0 ? -1 : int(deadline - millisecondsnow());
-        if (deadline >= 0 && left <= 0) {
+        long long leftus = deadline < 0 ? -1 : deadline - microsecondsnow();
+        if (deadline >= 0 && leftus <= 0) {
             return keywake;
         }
+        int left = deadline < 0 ? -1 : int((leftus + 999) / 1000);
         int sequencewait = keydecoderwaiting(&decoder) ? sequencetimeoutms() : -1;
         terminalwait waited = waitforterminal(fd, shorterwait(sequencewait, left), wakefd);
         if (waited == terminalfailed) {
