@@ -933,6 +933,17 @@ TEST(PixelPainting, KittyImageIsTheFrameInRgbAtAWholeScale) {
     }
 }
 
+// An image's place where a case of the fit tables puts it, and within the terminal's pixels.
+template <typename fitcase>
+void expectplacedinside(const imageplace& place, const fitcase& c) {
+    EXPECT_EQ(place.area.left, c.left) << c.columns << "x" << c.rows;
+    EXPECT_EQ(place.area.top, c.top);
+    EXPECT_EQ(place.offsetx, c.offsetx);
+    EXPECT_EQ(place.offsety, c.offsety);
+    EXPECT_LE(place.area.left * c.cellwidth + place.offsetx + place.width, c.columns * c.cellwidth);
+    EXPECT_LE(place.area.top * c.cellheight + place.offsety + place.height, c.rows * c.cellheight);
+}
+
 TEST(PixelPainting, ImageAtTheLargestWholeScaleThatFitsCentred) {
     struct fitcase {
         int columns, rows, cellwidth, cellheight, screenwidth;
@@ -954,14 +965,7 @@ TEST(PixelPainting, ImageAtTheLargestWholeScaleThatFitsCentred) {
         EXPECT_EQ(place.width, c.width);
         EXPECT_EQ(place.height, c.height);
         if (c.scale > 0) {
-            EXPECT_EQ(place.area.left, c.left) << c.columns << "x" << c.rows;
-            EXPECT_EQ(place.area.top, c.top);
-            EXPECT_EQ(place.offsetx, c.offsetx);
-            EXPECT_EQ(place.offsety, c.offsety);
-            EXPECT_LE(place.area.left * c.cellwidth + place.offsetx + place.width,
-                      c.columns * c.cellwidth);
-            EXPECT_LE(place.area.top * c.cellheight + place.offsety + place.height,
-                      c.rows * c.cellheight);
+            expectplacedinside(place, c);
         }
     }
 }
@@ -1096,14 +1100,7 @@ TEST(PixelPainting, ReducedImageIsTheLargestThatFits) {
         EXPECT_EQ(place.width, c.width) << c.columns << "x" << c.rows;
         EXPECT_EQ(place.height, c.height) << c.columns << "x" << c.rows;
         if (c.width > 0) {
-            EXPECT_EQ(place.area.left, c.left) << c.columns << "x" << c.rows;
-            EXPECT_EQ(place.area.top, c.top);
-            EXPECT_EQ(place.offsetx, c.offsetx);
-            EXPECT_EQ(place.offsety, c.offsety);
-            EXPECT_LE(place.area.left * c.cellwidth + place.offsetx + place.width,
-                      c.columns * c.cellwidth);
-            EXPECT_LE(place.area.top * c.cellheight + place.offsety + place.height,
-                      c.rows * c.cellheight);
+            expectplacedinside(place, c);
         }
     }
 }
