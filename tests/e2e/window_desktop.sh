@@ -225,12 +225,7 @@ echo "ok: help screen and report in the window without a terminal"
 # 6. The mouse: the wheel, a drag from point 5's marker, a drag on the view. The window is at
 # twice the screen's size, so screen pixel (x, y) is window pixel (2x + 1, 2y + 1).
 source "$(dirname "$0")/lib/tracedkeys.sh"
-"$program" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
-    --frames "$work/zoomed" </dev/null >/dev/null 2>&1 || fail "headless run failed"
-zoomedframe=$(ls "$work"/zoomed/frame-*.png | tail -1)
-# The centre pixel of the fifth marker of the last frame: its fifth group of five pixels.
-read -r pointx pointy < <(awk '/^frame/{frames++} /^putpixel/ && frames == 4 {n++; if (n == 21) print $2, $3}' "$work/zoomed.trace")
-[ -n "$pointy" ] && [ "$pointy" -gt 20 ] || fail "point 5 is not on the zoomed frame ($pointx, $pointy)"
+zoomedpointfive "$program" "$work" 20
 startviewer Space "--trace '$work/pointer.trace'"
 xdotool mousemove --window "$windowid" 640 480
 for notch in 1 2 3 4; do xdotool click 5; done

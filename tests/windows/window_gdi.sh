@@ -131,12 +131,7 @@ echo "ok: closing report"
 # 5. The mouse. The window shows the screen at a whole scale from its top left corner, so
 # screen pixel (x, y) is at window pixel (scale x + scale / 2, scale y + scale / 2).
 source "$(dirname "$0")/../e2e/lib/tracedkeys.sh"
-"$reference" --device headless --keys "Space PgDn PgDn PgDn PgDn" --trace "$work/zoomed.trace" \
-    --frames "$work/zoomed" </dev/null >/dev/null 2>&1 || fail "headless run failed"
-zoomedframe=$(ls "$work"/zoomed/frame-*.png | tail -1)
-# The centre pixel of point 5's marker in the last frame: its fifth group of five pixels.
-read -r pointx pointy < <(awk '/^frame/{frames++} /^putpixel/ && frames == 4 {n++; if (n == 21) print $2, $3}' "$work/zoomed.trace")
-[ -n "$pointy" ] && [ "$pointy" -gt 50 ] || fail "point 5 is not on the zoomed frame ($pointx, $pointy)"
+zoomedpointfive "$reference" "$work" 50
 
 rm -f "$work/out.txt" "$work/err.txt" "$work/status"
 (cd "$work" && "$program" --device window --trace pointer.trace </dev/null >"$work/out.txt" \
