@@ -305,6 +305,16 @@ document.getElementById('copylink').addEventListener('click', async () => {
   }
 });
 
+// Saves a file the page made, through a link clicked for the user; the link's address is
+// let go once the browser has had time to start the download.
+function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
 document.getElementById('savepng').addEventListener('click', async () => {
   if (!page.frame || !page.program) {
     say('Nenhum gráfico para salvar ainda.');
@@ -313,11 +323,7 @@ document.getElementById('savepng').addEventListener('click', async () => {
   const blob = await pngfile(page.frame, page.width, page.height, page.palette,
                              pixelaspect(page.program));
   page.lastpng = blob;
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = 'bezier-' + page.frames + '.png';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  download(blob, 'bezier-' + page.frames + '.png');
 });
 
 // "Gravar" starts a GIF of the frames from the picture on show on; pressed again, it stops
@@ -344,11 +350,7 @@ function togglerecording() {
     return;
   }
   page.lastgif = blob;
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = 'bezier-' + page.frames + '.gif';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  download(blob, 'bezier-' + page.frames + '.gif');
   say(`GIF salvo: ${recording.frames} quadros.`);
 }
 
