@@ -340,8 +340,13 @@ inline extendedbits softextended::bits() const {
 }
 
 // Zeros, as the sums that start from zero and the products with zero meet them, stay inline:
-// a zero and a normal number give the number; two zeros are negative only when both are.
+// a zero and a normal number give the number; two zeros are negative only when both are. A
+// zero added to a normal number (the terms of the net's zero coordinates, added to the sum)
+// is answered before the sum's alignment: the sum then waits on nothing.
 SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
+    if (b.iszero() && a.normal()) {
+        return a;
+    }
     const softextended result = softextended::sumnormal(a, b);
     if (__builtin_expect(result.handled(), 1)) {
         return result;
@@ -353,8 +358,6 @@ SOFTEXTENDED_INLINE softextended operator+(softextended a, softextended b) {
         if (b.normal()) {
             return b;
         }
-    } else if (b.iszero() && a.normal()) {
-        return a;
     }
     return softextended::special(softextended::addition, a, b);
 }
@@ -380,8 +383,17 @@ SOFTEXTENDED_INLINE softextended operator-(softextended a, softextended b) {
 
 // The exponent of a product with a special operand is far out of range: one check.
 SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
-    // A power of two (the basis's factors of 1 and 2) only moves the other's exponent.
-    if (a.significand == softextended::integerbit || b.significand == softextended::integerbit) {
+    // A power of two (the basis's factors of 1 and 2) only moves the other's exponent. A zero
+    // (the net's zero coordinates, and the terms they give) has no bit but perhaps that one
+    // either: one test on the common path finds both, and a zero is answered before the
+    // product is formed, which the sum would otherwise wait on.
+    if ((a.significand << 1) == 0 || (b.significand << 1) == 0) {
+        if (a.iszero() || b.iszero()) {
+            if (a.isfinite() && b.isfinite()) {
+                return softextended::make(a.sign ^ b.sign, softextended::tinyexponent, 0);
+            }
+            return softextended::special(softextended::multiplication, a, b);
+        }
         const int32_t exponent = a.exponent + b.exponent - softextended::bias;
         if (uint32_t(exponent - 1) < softextended::maxfield - 1) {
             return softextended::make(a.sign ^ b.sign, exponent,
@@ -397,10 +409,6 @@ SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
     const uint32_t sign = a.sign ^ b.sign;
     if (__builtin_expect(uint32_t(exponent - 1) < softextended::maxfield - 2, 1)) {
         return softextended::rounded(sign, exponent, high, low);
-    }
-    // A zero coordinate or basis value times a finite number.
-    if ((a.iszero() && b.isfinite()) || (b.iszero() && a.isfinite())) {
-        return softextended::make(sign, softextended::tinyexponent, 0);
     }
     return softextended::special(softextended::multiplication, a, b);
 }
