@@ -95,18 +95,27 @@ inline int16_t lastnetindex(int16_t degree) {
 }
 
 // Direct evaluation, nothing kept between calls: each term is (B(i, m, u) * coordinate) *
-// B(j, n, v), summed in row order i, then j.
+// B(j, n, v), summed in row order i, then j. Each B(j, n, v) is computed one term ahead,
+// before the term before it is added: its pow then runs while that sum is formed, which takes
+// long on the software real. The calls, their values and the order of the sums are the same.
 template <typename real>
 real patchof(const pointof<real> (&net)[netsize][netsize], int16_t m, int16_t n, real u, real v,
              real pointof<real>::*coordinate) {
     real sum = 0;
     int16_t lasti = lastnetindex(m);
     int16_t lastj = lastnetindex(n);
+    if (lastj < 0) {
+        return sum;
+    }
     for (int16_t i = 0; i <= lasti; i++) {
+        real nextb = bernsteinof(int16_t(0), n, v);
         for (int16_t j = 0; j <= lastj; j++) {
             real a = bernsteinof(i, m, u);
             real p = a * (net[i][j].*coordinate);
-            real b = bernsteinof(j, n, v);
+            real b = nextb;
+            if (j < lastj) {
+                nextb = bernsteinof(int16_t(j + 1), n, v);
+            }
             sum = sum + b * p;
         }
     }
