@@ -388,11 +388,8 @@ SOFTEXTENDED_INLINE softextended operator*(softextended a, softextended b) {
     // either: one test on the common path finds both, and a zero is answered before the
     // product is formed, which the sum would otherwise wait on.
     if ((a.significand << 1) == 0 || (b.significand << 1) == 0) {
-        if (a.iszero() || b.iszero()) {
-            if (a.isfinite() && b.isfinite()) {
-                return softextended::make(a.sign ^ b.sign, softextended::tinyexponent, 0);
-            }
-            return softextended::special(softextended::multiplication, a, b);
+        if ((a.iszero() || b.iszero()) && a.isfinite() && b.isfinite()) {
+            return softextended::make(a.sign ^ b.sign, softextended::tinyexponent, 0);
         }
         const int32_t exponent = a.exponent + b.exponent - softextended::bias;
         if (uint32_t(exponent - 1) < softextended::maxfield - 1) {
