@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The manual pages and the desktop entry as the system's tools read them: man formats each
-# page without a warning, each page lists exactly the options its program's --help lists,
-# and desktop-file-validate accepts the desktop entry.
+# page without a warning and mandoc's lint finds nothing, each page lists exactly the options
+# its program's --help lists, and desktop-file-validate accepts the desktop entry. What the
+# pages and docs/ say of the exit statuses, of where auto draws and of the files written is
+# what the programs do, and every link of the installed documents leads to an installed file.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 build="$1"
 source="$2"
+scratch=$(mktemp -d /tmp/e2e_docs_XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
 failures=0
 
 fail() {
@@ -88,6 +92,148 @@ else
         "within $reach pixels of the point's marker" "two fingers $pinch pixels further apart"; do
         grep -qF "$phrase" <<<"$pointerpage" || fail "docs/pointer.md lacks '$phrase' (see --help)"
     done
+fi
+
+# mandoc's lint, style notices included, on both pages.
+for program in bezierview bezierplot; do
+    lint=$(mandoc -Tlint "$build/dist/$program.1" 2>&1)
+    [ -z "$lint" ] || fail "$program.1: mandoc -Tlint: $(head -5 <<<"$lint")"
+done
+
+# A page as man shows it, each paragraph on one line (no hyphens, no adjusting).
+rendered() {
+    LC_ALL=C.UTF-8 MANWIDTH=2000 man --nh --nj -l "$1" 2>/dev/null
+}
+# The tagged paragraph TAG (its tag and text) in SECTION of a rendered page, on one line: a
+# short tag shares its line with the text.
+entry() {  # section tag < rendered page
+    awk -v section="$1" -v tag="$2" '
+        /^[^ ]/ { inside = ($0 == section); taken = 0; next }
+        inside && /^       [^ ]/ {
+            line = substr($0, 8)
+            taken = line == tag || index(line, tag " ") == 1 || index(line, tag ",") == 1
+        }
+        taken' | tr '\n' ' ' | tr -s ' '
+}
+# The item of docs/headless.md's exit statuses that begins "- STATUS ", on one line.
+statusitem() {
+    awk -v status="$1" '/^- / { taken = ($2 == status) } /^$/ { taken = 0 } taken' \
+        "$source/docs/headless.md" | tr '\n' ' ' | tr -s ' '
+}
+
+# Each output of the viewer that fails at the start and part way: the statuses the program
+# gives are the ones its option's entry, EXIT STATUS and docs/headless.md state.
+viewerpage=$(rendered "$build/dist/bezierview.1")
+mkdir -p "$scratch/frames/frame-0002.png" "$scratch/svg/frame-0002.svg"
+#       option   named at start      written part way   as the exit statuses name it
+outputs=("trace  /nonexistent/trace  /dev/full           trace"
+         "frames /dev/null/frames    $scratch/frames     frame"
+         "record /nonexistent/r.gif  /dev/full           --record"
+         "svg    /dev/null/svg       $scratch/svg        --svg")
+for output in "${outputs[@]}"; do
+    read -r option unopenable failing word <<<"$output"
+    "$build/bezierview" --device headless --keys "Space F3 Esc" "--$option" "$unopenable" \
+        >/dev/null 2>&1
+    atstart=$?
+    "$build/bezierview" --device headless --keys "Space F3 Esc" "--$option" "$failing" \
+        >/dev/null 2>&1
+    partway=$?
+    [ "$atstart" -ne 0 ] && [ "$partway" -ne 0 ] && [ "$atstart" -ne "$partway" ] ||
+        fail "--$option: statuses $atstart at the start and $partway part way do not tell them apart"
+    text=$(entry OPTIONS "--$option" <<<"$viewerpage")
+    grep -qF "status $partway" <<<"$text" ||
+        fail "bezierview.1's --$option does not give its status $partway for a failure part way: $text"
+    for stated in $(grep -oE 'status [0-9]+' <<<"$text" | cut -d' ' -f2); do
+        [ "$stated" = "$atstart" ] || [ "$stated" = "$partway" ] ||
+            fail "bezierview.1's --$option states status $stated; the program gives $atstart or $partway"
+    done
+    for status in "$atstart" "$partway"; do
+        grep -qF -- "$word" <<<"$(entry "EXIT STATUS" "$status" <<<"$viewerpage")" ||
+            fail "bezierview.1's EXIT STATUS $status does not name the $word, as the program gives it"
+        grep -qF -- "$word" <<<"$(statusitem "$status")" ||
+            fail "docs/headless.md's exit status $status does not name the $word, as the program gives it"
+    done
+done
+
+# Where auto draws: in the terminal that standard input is, whatever standard output is.
+# Under script(1) standard input is a terminal: with standard output in a file the picture
+# is drawn there (the terminal's alternate screen); with standard input not a terminal it
+# is not, though standard output is one.
+noscreen=(env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm)
+"${noscreen[@]}" script -qec "'$build/bezierview' --keys 'Space Esc' >'$scratch/report.txt'" \
+    "$scratch/typescript" </dev/null >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] && grep -qF $'\e[?1049h' "$scratch/typescript" ||
+    fail "bezierview > file in a terminal did not draw in the terminal: status $status"
+grep -qF "The last control points shown are:" "$scratch/report.txt" ||
+    grep -qF "Os últimos pontos de controle" "$scratch/report.txt" ||
+    grep -qF "P[1][1]" "$scratch/report.txt" || fail "bezierview > file: no closing report in the file"
+"${noscreen[@]}" script -qec "'$build/bezierview' --keys 'Space Esc' </dev/null" \
+    "$scratch/typescript2" </dev/null >/dev/null 2>&1
+status=$?
+[ "$status" -eq 255 ] && ! grep -qF $'\e[?1049h' "$scratch/typescript2" ||
+    fail "bezierview < /dev/null on a terminal: status $status, not 255 without drawing"
+# --help states that rule; the manual's auto entry and docs/headless.md say it in its words.
+autorule=$("$build/bezierview" --help | oneline | sed -nE 's/.* auto \(the default\) ([^;]*);.*/\1/p')
+grep -qF "the terminal that standard input is" <<<"$autorule" ||
+    fail "bezierview --help does not state auto's rule as the program keeps it: '$autorule'"
+grep -qF "$autorule" <<<"$(entry DEVICES auto <<<"$viewerpage")" ||
+    fail "bezierview.1's auto does not say what --help says: '$autorule'"
+grep -qF "$autorule" <<<"$(oneline <"$source/docs/headless.md")" ||
+    fail "docs/headless.md does not say auto's rule as --help says it: '$autorule'"
+
+# Every option that names a file or a folder to write (FILE or DIR in --help) is in its
+# page's FILES.
+for program in bezierview bezierplot; do
+    files=$(rendered "$build/dist/$program.1" | awk '/^[^ ]/ { inside = ($0 == "FILES") } inside')
+    writers=$("$build/$program" --help | sed -nE 's/^ +(--[a-z-]+) (FILE|DIR)( .*)?$/\1/p')
+    [ "$(wc -w <<<"$writers")" -ge 4 ] || fail "$program --help: too few output options: $writers"
+    for option in $writers; do
+        grep -qE -- "$option( |,|\.|$)" <<<"$files" || fail "$program.1's FILES leaves out $option"
+    done
+done
+
+# "Copiar link": the page puts the link on show before it tries the clipboard (so always),
+# or only when the clipboard failed; docs/web.md says which.
+handler=$(sed -n "/getElementById('copylink')/,/^});/p" "$source/web/page.js")
+shown=$(grep -n 'sharedlink.hidden = false' <<<"$handler" | head -1 | cut -d: -f1)
+tried=$(grep -n 'navigator.clipboard.writeText' <<<"$handler" | head -1 | cut -d: -f1)
+webpage=$(oneline <"$source/docs/web.md")
+if [ -z "$shown" ] || [ -z "$tried" ]; then
+    fail "web/page.js: no link put on show or no clipboard in the copylink handler"
+elif [ "$shown" -lt "$tried" ]; then
+    grep -qF '"Copiar link" copies such a link for the session so far and always shows it' \
+        <<<"$webpage" || fail "docs/web.md does not say that \"Copiar link\" always shows the link"
+    grep -qiE 'when the clipboard is out of reach,? the link is (shown|on show)' <<<"$webpage" &&
+        fail "docs/web.md says the link is shown only without the clipboard; it is shown always"
+fi
+
+# The installed documents, alone in a prefix of their own: every relative link of each
+# leads to a file inside the installed tree.
+docroot="$scratch/installed"
+cmake -DCMAKE_INSTALL_COMPONENT=userdocs -DCMAKE_INSTALL_PREFIX="$docroot" \
+    -P "$build/dist/cmake_install.cmake" >"$scratch/installdocs.log" 2>&1 ||
+    fail "installing the documents failed: $(tail -3 "$scratch/installdocs.log")"
+docdir=$(find "$docroot" -name README.md -path '*/doc/bezierview/*' | head -1)
+if [ -z "$docdir" ]; then
+    fail "no README.md installed under $docroot"
+else
+    docdir=$(dirname "$docdir")
+    followed=0
+    while read -r page; do
+        folder=$(dirname "$page")
+        while read -r target; do
+            path=${target%%#*}
+            [ -z "$path" ] && continue
+            resolved=$(realpath -m "$folder/$path")
+            if [ -e "$resolved" ] && [[ "$resolved" == "$docdir"/* ]]; then
+                followed=$((followed + 1))
+            else
+                fail "installed ${page#"$docdir"/} links to $target, which is not installed"
+            fi
+        done < <(grep -oE '\]\([^)]+\)' "$page" | sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^[a-z]+:')
+    done < <(find "$docdir" -name '*.md')
+    [ "$followed" -ge 20 ] || fail "only $followed links of the installed documents followed"
 fi
 
 entry="$source/dist/bezierview.desktop"
