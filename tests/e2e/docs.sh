@@ -208,12 +208,51 @@ elif [ "$shown" -lt "$tried" ]; then
         fail "docs/web.md says the link is shown only without the clipboard; it is shown always"
 fi
 
-# The installed documents, alone in a prefix of their own: every relative link of each
-# leads to a file inside the installed tree.
+# The installed documents and desktop files, alone in a prefix of their own (the install
+# scripts run directly, so that the build tree keeps no manifest of them).
 docroot="$scratch/installed"
-cmake -DCMAKE_INSTALL_COMPONENT=userdocs -DCMAKE_INSTALL_PREFIX="$docroot" \
-    -P "$build/dist/cmake_install.cmake" >"$scratch/installdocs.log" 2>&1 ||
-    fail "installing the documents failed: $(tail -3 "$scratch/installdocs.log")"
+for component in userdocs desktop; do
+    cmake -DCMAKE_INSTALL_COMPONENT=$component -DCMAKE_INSTALL_PREFIX="$docroot/usr" \
+        -P "$build/dist/cmake_install.cmake" >"$scratch/install-$component.log" 2>&1 ||
+        fail "installing the $component files failed: $(tail -3 "$scratch/install-$component.log")"
+done
+
+# The software centres' listing: appstreamcli accepts it and the tree it is installed in
+# (its desktop entry, its icon), its release is the programs' version, and its screenshots
+# are the pictures of docs/.
+metainfo=$(find "$docroot/usr/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
+if [ "$(wc -w <<<"$metainfo")" -ne 1 ]; then
+    fail "not one metainfo file installed: $metainfo"
+else
+    id=$(basename "$metainfo" .metainfo.xml)
+    for command in "validate --no-net --pedantic $metainfo" "validate-tree --no-net --pedantic $docroot"; do
+        # shellcheck disable=SC2086
+        verdict=$(appstreamcli $command 2>&1) || fail "appstreamcli $command: $verdict"
+    done
+    [ -f "$docroot/usr/share/applications/$id.desktop" ] || fail "no desktop entry $id.desktop beside $id"
+    field() {  # XPath
+        xmllint --xpath "$1" "$metainfo" 2>/dev/null
+    }
+    [ "$(field 'string(/component/id)')" = "$id" ] || fail "the metainfo's id is not its name $id"
+    [ "$(field 'string(/component/launchable[@type="desktop-id"])')" = "$id.desktop" ] ||
+        fail "the metainfo launches no $id.desktop"
+    version=$("$build/bezierview" --version | cut -d' ' -f2)
+    [ "$(field 'string(/component/releases/release[1]/@version)')" = "$version" ] ||
+        fail "the metainfo's release is not the programs' version $version"
+    for element in name summary; do
+        for language in "not(@xml:lang)" "@xml:lang='pt'"; do
+            [ -n "$(field "string(/component/$element[$language])")" ] ||
+                fail "the metainfo has no $element where $language"
+        done
+    done
+    [ "$(field 'count(/component/description/p[@xml:lang="pt"])')" -ge 1 ] ||
+        fail "the metainfo's description has no Portuguese paragraph"
+    pictures=$(field '/component/screenshots/screenshot/image/text()' | xargs -n1 basename | sort)
+    [ "$pictures" = "$(printf 'session.gif\nstart-frame.png')" ] ||
+        fail "the metainfo's screenshots are not the start frame and the session: $pictures"
+fi
+
+# Every relative link of the installed documents leads to a file inside the installed tree.
 docdir=$(find "$docroot" -name README.md -path '*/doc/bezierview/*' | head -1)
 if [ -z "$docdir" ]; then
     fail "no README.md installed under $docroot"
@@ -236,13 +275,24 @@ else
     [ "$followed" -ge 20 ] || fail "only $followed links of the installed documents followed"
 fi
 
-entry="$source/dist/bezierview.desktop"
+entry=$(ls "$source"/dist/*.desktop)
 validation=$(desktop-file-validate "$entry" 2>&1)
 status=$?
 [ "$status" -eq 0 ] && [ -z "$validation" ] ||
     fail "desktop-file-validate: status $status: $validation"
 grep -qx 'Terminal=false' "$entry" || fail "the desktop entry does not start without a terminal"
 grep -qx 'Icon=bezierview' "$entry" || fail "the desktop entry names another icon"
+
+# The web manifest names the installed app by an id of its own inside the site's scope.
+python3 - "$source/web/manifest.webmanifest" <<'EOF' || fail "web/manifest.webmanifest: no id in its scope"
+import json, sys
+from urllib.parse import urljoin
+manifest = json.loads(open(sys.argv[1]).read().replace("@ICONS@", ""))
+site = "https://example.org/site/manifest.webmanifest"
+start = urljoin(site, manifest["start_url"])
+scope = urljoin(site, manifest["scope"])
+sys.exit(0 if manifest.get("id") and urljoin(start, manifest["id"]).startswith(scope) else 1)
+EOF
 
 [ "$failures" -eq 0 ] || {
     echo "$failures failures" >&2

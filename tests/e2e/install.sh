@@ -37,7 +37,8 @@ usr="$stage/usr"
 installed=(
     bin/bezierview bin/bezierplot
     share/man/man1/bezierview.1 share/man/man1/bezierplot.1
-    share/applications/bezierview.desktop
+    share/applications/io.github.bezierview.bezierview.desktop
+    share/metainfo/io.github.bezierview.bezierview.metainfo.xml
     share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
     share/doc/bezierview/README.md share/doc/bezierview/LICENSE
     share/doc/bezierview/docs/start-frame.png share/doc/bezierview/docs/session.gif
@@ -164,7 +165,7 @@ keynames=$(sed -n 's/^keynames: //p' <<<"$completion")
     fail "a key name the completion offers is refused: $(cat "$scratch/names.err")"
 
 # The desktop entry: valid, named for people in English and Portuguese.
-entry="$usr/share/applications/bezierview.desktop"
+entry="$usr/share/applications/io.github.bezierview.bezierview.desktop"
 desktop-file-validate "$entry" >"$scratch/desktop.txt" 2>&1 || fail "desktop entry: $(cat "$scratch/desktop.txt")"
 for line in "Name=Bezier Surface Viewer" "Name[pt]=Visualizador de Superfícies de Bézier" \
     "Icon=bezierview"; do
@@ -220,7 +221,8 @@ for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
 done
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for file in ./usr/bin/bezierview ./usr/bin/bezierplot ./usr/share/man/man1/bezierview.1.gz \
-    ./usr/share/man/man1/bezierplot.1.gz ./usr/share/applications/bezierview.desktop \
+    ./usr/share/man/man1/bezierplot.1.gz ./usr/share/applications/io.github.bezierview.bezierview.desktop \
+    ./usr/share/metainfo/io.github.bezierview.bezierview.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/bezierview.png ./usr/share/doc/bezierview/copyright \
     ./usr/share/doc/bezierview/changelog.gz ./usr/share/doc/bezierview/README.md \
     ./usr/share/doc/bezierview/docs/window.md ./usr/share/bash-completion/completions/bezierplot; do
