@@ -241,7 +241,7 @@ else
         fail "the metainfo's release is not the programs' version $version"
     for element in name summary; do
         for language in "not(@xml:lang)" "@xml:lang='pt'"; do
-            [ -n "$(field "string(/component/$element[$language])")" ] ||
+            [ -n "$(field "string(/component/${element}[${language}])")" ] ||
                 fail "the metainfo has no $element where $language"
         done
     done

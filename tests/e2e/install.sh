@@ -206,7 +206,7 @@ make -C "$source" uninstall BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
 # outside with files of the same names. The uninstall removes the rest, refuses those two
 # (and says so, failing), and every file outside is left as it was.
 plantstage="$scratch/stage2"
-DESTDIR="$plantstage" cmake --install "$ownbuild" >/dev/null 2>&1 || fail "cmake --install into $plantstage failed"
+DESTDIR="$plantstage" cmake --install "$ownbuild" --prefix /usr >/dev/null 2>&1 || fail "cmake --install into $plantstage failed"
 outside="$scratch/outside"
 mkdir -p "$scratch/victim" "$outside"
 echo "not the install's" >"$scratch/victim/v1.txt"
