@@ -34,6 +34,7 @@
 #include "device/window/keymap.h"
 #include "device/window/picturesfolder.h"
 #include "device/window/pointing.h"
+#include "device/window/presenter.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
 #include "device/windowplace.h"
@@ -42,6 +43,7 @@
 // Everything the window backend keeps, in one place.
 struct windowstate {
     SDL_Window* window = nullptr;
+    windowpresenter presenter;  // how the drawn picture reaches the display
     int16_t screenwidth = 0;
     int16_t screenheight = 0;
     std::vector<uint8_t> shownpixels;  // the last frame presented, drawn again on expose/resize
@@ -72,7 +74,7 @@ static void showscreenareas(std::vector<screenarea> areas) {
     if (!win.framepresented || areas.empty()) {
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    SDL_Surface* surface = presentersurface(&win.presenter);
     if (surface == nullptr) {
         return;
     }
@@ -84,22 +86,8 @@ static void showscreenareas(std::vector<screenarea> areas) {
         win.drawnheight = surface->h;
     }
     pictureplace place = placepicture(surface->w, surface->h, win.screenwidth, win.screenheight);
-    screenarea whole = {0, 0, win.screenwidth, win.screenheight};
-    if (surface->format->BytesPerPixel != 4) {
-        SDL_Surface* staging =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-        if (staging == nullptr) {
-            return;
-        }
-        drawborders(staging, place);
-        drawpicture(staging, shownscreen(), place, whole);
-        SDL_BlitSurface(staging, nullptr, surface, nullptr);
-        SDL_FreeSurface(staging);
-        SDL_UpdateWindowSurface(win.window);
-        return;
-    }
     if (win.wholewindow) {
-        areas.assign(1, whole);
+        areas.assign(1, {0, 0, win.screenwidth, win.screenheight});
     }
     SDL_LockSurface(surface);
     if (win.wholewindow) {
@@ -109,16 +97,14 @@ static void showscreenareas(std::vector<screenarea> areas) {
         drawpicture(surface, shownscreen(), place, area);
     }
     SDL_UnlockSurface(surface);
-    if (win.wholewindow) {
-        SDL_UpdateWindowSurface(win.window);
-        win.wholewindow = false;
-        return;
-    }
     std::vector<SDL_Rect> rects;
-    for (const screenarea& area : areas) {
-        rects.push_back(windowrect(shownscreen(), area, place));
+    if (!win.wholewindow) {
+        for (const screenarea& area : areas) {
+            rects.push_back(windowrect(shownscreen(), area, place));
+        }
     }
-    SDL_UpdateWindowSurfaceRects(win.window, rects.data(), static_cast<int>(rects.size()));
+    win.wholewindow = false;
+    presentrects(&win.presenter, rects);
 }
 
 static void showwholewindow() {
@@ -501,6 +487,12 @@ static int windowopen(int16_t width, int16_t height) {
     }
     seticon();
     fitwindowtoitsframe(width, height);
+    if (!startpresenter(&win.presenter, win.window, &openfailure)) {
+        SDL_DestroyWindow(win.window);
+        win.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
     // Smaller than the screen's own size, the text would lose rows of its pixels.
     SDL_SetWindowMinimumSize(win.window, width, displayheight(width, width, height));
     // Desktops keep Alt-Fn and Ctrl-Fn for themselves unless the window holds the keyboard;
@@ -579,9 +571,11 @@ static void windowclose() {
         // SDL would wait for ever for the replies of a server that is gone: the window is
         // left to the end of the process.
         win.window = nullptr;
+        win.presenter = windowpresenter();
         return;
     }
     SDL_StopTextInput();
+    stoppresenter(&win.presenter);
     if (win.window != nullptr) {
         SDL_DestroyWindow(win.window);
         win.window = nullptr;
