@@ -37,6 +37,7 @@
 #include "device/window/presenter.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
+#include "device/window/waylandseat.h"
 #include "device/windowplace.h"
 #include "windowicon.h"  // made by the build: the program's icon as RGBA pixels
 
@@ -439,14 +440,38 @@ static int startvideoquietly() {
     return result;
 }
 
+// Whether SDL will take the Wayland display: asked for by name, or the only one named (SDL
+// tries X11 first).
+static bool waylandchosen() {
+    const char* driver = environment("SDL_VIDEODRIVER");
+    if (driver != nullptr) {
+        return std::strcmp(driver, "wayland") == 0;
+    }
+    return environment("DISPLAY") == nullptr && environment("WAYLAND_DISPLAY") != nullptr;
+}
+
+// A compositor that cannot give a keyboard is refused before SDL starts on it: SDL dies
+// there, in its video start, when the compositor has no seat.
+static bool waylandgivesakeyboard() {
+    if (!waylandchosen()) {
+        return true;
+    }
+    openfailure = waylandkeyboardmissing();
+    return openfailure.empty();
+}
+
 static bool startvideo() {
     // The device core handles SIGINT and SIGTERM itself (the wake descriptor).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
-    // The window's own pixel buffer, sent to the display as it is (shared memory on X11):
+    // On X11 the window's own pixel buffer, sent to the display as it is (shared memory):
     // SDL's default of a GPU texture behind it costs milliseconds per frame where the GPU is
-    // emulated in software, and scales nothing here.
+    // emulated in software. Where a window has no buffer of its own (Wayland), the
+    // presenter makes its own renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!waylandgivesakeyboard()) {
+        return false;
+    }
     int connection = -1;
     bool answers = displayanswersintime(&connection);
     int started = answers ? startvideoquietly() : -1;

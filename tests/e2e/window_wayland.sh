@@ -78,8 +78,14 @@ panel-position=none
 locking=false
 INI
 
-# Starts weston with the options given (its backend first) and waits for its socket.
+# Starts weston with the options given (its backend first) and waits for its socket; the
+# option --no-findpointer, last, leaves its pointer alone (a backend that has none).
 startweston() {
+    local findpointer=yes
+    if [ "${*: -1}" = --no-findpointer ]; then
+        findpointer=no
+        set -- "${@:1:$#-1}"
+    fi
     rm -f "$runtime/$socket"
     XDG_RUNTIME_DIR=$runtime weston --socket="$socket" --idle-time=0 --config="$work/weston.ini" "$@" \
         >"$work/weston.log" 2>&1 &
@@ -87,6 +93,7 @@ startweston() {
     waitfor "[ -S '$runtime/$socket' ]" || fail "weston did not start"
     # weston draws its pointer into the output once the X pointer has moved in its window;
     # where it stands, as found on the empty desktop, is painted over in every screenshot.
+    [ "$findpointer" = yes ] || return 0
     waitfor findpointer || fail "weston's output is not the plain background and its pointer"
 }
 
@@ -102,13 +109,13 @@ findpointer() {
 # The program on weston, DISPLAY unset, standard input /dev/null, in the work folder.
 startviewer() {
     rm -f "$work/out.txt" "$work/err.txt" "$work/status"
-    (cd "$work" && env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" \
+    (set +e; cd "$work" && env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" \
         "$program" "$@" </dev/null >"$work/out.txt" 2>"$work/err.txt"
      echo $? >"$work/status") &
 }
 
 waitforend() {
-    waitfor "[ -s '$work/status' ]" || fail "the program did not end"
+    waitfor "[ -s '$work/status' ]" || fail "the program did not end ($1)"
 }
 
 report() {
@@ -177,7 +184,7 @@ waitfor "picturematches '$lastframe' 2" || {
 xdotool key Escape
 waitfor "grep -q 'Pressione qualquer tecla para fechar' '$work/out.txt' || [ -s '$work/status' ]" || true
 xdotool key space
-waitforend
+waitforend "after the closing report's key"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
 [ ! -s "$work/err.txt" ] || fail "the program wrote to standard error"
 [ "$(report "$work/out.txt")" = "$(report "$work/headless.txt")" ] ||
@@ -185,3 +192,26 @@ waitforend
 grep -qF "    P[1][1] = (  0.0,   0.0,  12.0)" "$work/out.txt" || fail "the report lacks Ctrl-F3's point"
 stopweston
 echo "ok: help screen, keys, frames and report on Wayland at 2x"
+
+# 2. A compositor with no seat: refused with the reason, status 255; auto goes on to the
+# terminal the program was started from.
+startweston --backend=headless-backend.so --width=1600 --height=1000 --no-findpointer
+startviewer --device window --keys "Space Esc"
+waitforend "refused"
+[ "$(cat "$work/status")" = 255 ] || fail "status $(cat "$work/status") on a compositor with no seat"
+grep -q "no window (the Wayland display $socket has no seat, so no keyboard)" "$work/err.txt" ||
+    fail "the refusal does not say why: $(cat "$work/err.txt")"
+rm -f "$work/status"
+tmux -S "$work/tmux" new-session -d -x 100 -y 40 \
+    "cd '$work' && env -u DISPLAY WAYLAND_DISPLAY='$socket' XDG_RUNTIME_DIR='$runtime' '$program' --device auto 2>'$work/err.txt'; echo \$? >'$work/status'; sleep 60"
+waitfor "tmux -S '$work/tmux' capture-pane -p | grep -q 'Pressione qualquer tecla'" || fail "auto shows no help screen"
+tmux -S "$work/tmux" send-keys Space
+waitfor "tmux -S '$work/tmux' capture-pane -p | grep -q 'Pressione Ctrl-Fn'" ||
+    fail "auto draws no picture in the terminal"
+tmux -S "$work/tmux" send-keys Escape
+waitforend "Esc in the terminal"
+[ "$(cat "$work/status")" = 0 ] || fail "auto: status $(cat "$work/status")"
+[ ! -s "$work/err.txt" ] || fail "auto wrote to standard error: $(cat "$work/err.txt")"
+tmux -S "$work/tmux" kill-server
+stopweston
+echo "ok: a compositor with no seat is refused; auto draws in the terminal"
