@@ -260,6 +260,15 @@ static sequenceparameters parameters(const keydecoder* decoder) {
     return result;
 }
 
+// A modifier parameter is 1 plus the modifiers' bits; kitty's eight bits (Shift, Alt, Ctrl,
+// Super, Hyper, Meta, Caps Lock, Num Lock) make 256 the largest any terminal sends. An empty
+// parameter (0 here) is 1. Only the first four bits have a say on the PC keyboard.
+const int largestmodifierparameter = 256;
+
+static bool modifierparameter(int parameter) {
+    return parameter >= 0 && parameter <= largestmodifierparameter;
+}
+
 static int modifiersof(int parameter) {
     return parameter >= 1 ? (parameter - 1) & 15 : 0;
 }
@@ -327,13 +336,27 @@ static int kittykey(int code, int modifiers) {
     return characterkey(code, modifiers);
 }
 
+// Whether a CSI sequence's parameters can be a key's: a modifier parameter in the range
+// terminals send, and with a letter the key number 1 (or none) before it, as in ESC [ 1 ; 5 R.
+// Anything else is another sequence: ESC [ 12 ; 40 R is a cursor report, row 12 column 40.
+static bool keyparameters(const sequenceparameters& params, uint8_t final) {
+    bool numbered = final == '~' || final == '^' || final == '$' || final == '@' || final == 'u';
+    if (params.count >= 2) {
+        return modifierparameter(params.values[1]) && (numbered || params.values[0] <= 1);
+    }
+    return numbered || params.count == 0 || modifierparameter(params.values[0]);
+}
+
 static int finishedkey(const keydecoder* decoder, uint8_t final) {
     sequenceparameters params = parameters(decoder);
     if (decoder->overlong || params.private_ || params.intermediate) {
         return nokey;
     }
-    int prefix = decoder->escprefix ? modalt : 0;
     bool ss3 = decoder->sequence[1] == 'O';
+    if (!keyparameters(params, final)) {
+        return nokey;
+    }
+    int prefix = decoder->escprefix ? modalt : 0;
     if (!ss3 && final == 'u') {
         int modifiers = prefix | (params.count >= 2 ? modifiersof(params.values[1]) : 0);
         return params.count == 0 ? nokey : kittykey(params.values[0], modifiers);
