@@ -7,6 +7,7 @@
 #endif
 #ifdef BEZIER_GDI
 #include "device/gdi/gdi.h"
+#include "device/screenshot.h"
 #endif
 #include "device/headless/headless.h"
 #ifdef BEZIER_CONSOLE
@@ -17,6 +18,15 @@
 #endif
 #ifdef BEZIER_WINDOW
 #include "device/window/loader.h"
+#endif
+
+#ifdef BEZIER_GDI
+// The Windows window is linked in after the core and calls the core's screenshot rule back
+// (the Linux window, a module, does so through its export list): naming the rule here, beside
+// the window's row, keeps it in every program that has the row.
+extern std::string (*const gdiscreenshotrule)(const char*, const uint8_t*, int16_t, int16_t);
+std::string (*const gdiscreenshotrule)(const char*, const uint8_t*, int16_t,
+                                       int16_t) = savescreenshot;
 #endif
 
 // The one place that knows every backend by name. auto tries the automatic rows in this

@@ -11,7 +11,10 @@
 #include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/pointer.h"
+#include "device/png.h"
+#include "device/screenshot.h"
 #include "device/settings.h"
+#include "device/system/screenshots.h"
 
 // The Windows window's keys by scan code: the function keys with each modifier, the cursor
 // block and the keypad with and without Num Lock, the keys with a control code, and the
@@ -333,6 +336,37 @@ class GdiWindow : public ::testing::Test {
         return GetCursor();
     }
 };
+
+// Print Screen saves the picture on show as the first free numbered PNG in the user's Pictures
+// folder (the Known Folder: under wine the prefix's C:\users\NAME\Pictures), and the title
+// bar says where.
+TEST_F(GdiWindow, PrintScreenSavesInThePicturesFolderAndTheTitleSaysWhere) {
+    std::string folder = picturesfolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.find("\\Pictures"), std::string::npos) << folder;
+    std::string name;
+    for (int number = 1; number <= 9999 && name.empty(); number++) {
+        char file[32];
+        std::snprintf(file, sizeof file, "\\test_gdi-%04d.png", number);
+        if (GetFileAttributesA((folder + file).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            name = folder + file;
+        }
+    }
+    post(WM_KEYUP, VK_SNAPSHOT, LPARAM(1 | 0x37u << 16 | 1u << 24 | 3u << 30));
+    postkey(VK_ESCAPE, 0x01);
+    EXPECT_EQ(keysuntilesc(), "");
+    std::vector<uint8_t> pixels;
+    int16_t width = 0, height = 0;
+    std::string error;
+    ASSERT_EQ(readscreenpng(name.c_str(), &pixels, &width, &height, &error), 1) << error;
+    EXPECT_EQ(pixels, std::vector<uint8_t>(640 * 480, 1));
+    wchar_t title[512] = {};
+    GetWindowTextW(window, title, 512);
+    std::wstring expected = L"test_gdi - Tela salva em " + std::wstring(name.begin(), name.end());
+    EXPECT_EQ(std::wstring(title), expected);
+    EXPECT_EQ(titletext("Tela salva em %s", name), "Tela salva em " + name);
+    DeleteFileA(name.c_str());
+}
 
 // A drag from the marker raises its point; a key typed after it comes after its keys; the
 // window holds the mouse while the button is down, and the cursor says what a press takes.
