@@ -15,6 +15,7 @@
 #include "device/screenshot.h"
 #include "device/settings.h"
 #include "device/system/screenshots.h"
+#include "tests/keymodel.h"
 
 // The Windows window's keys by scan code: the function keys with each modifier, the cursor
 // block and the keypad with and without Num Lock, the keys with a control code, and the
@@ -81,6 +82,34 @@ TEST(GdiKeys, ScanCodesGiveThePcCodes) {
             << std::hex << c.scancode << (c.extended ? " extended" : "") << " modifiers "
             << int(c.modifiers);
     }
+}
+
+// Every key the scan codes give, with any modifiers, is what the PC keyboard's rule gives
+// with those modifiers (or, with Ctrl, a letter's control code): the window cannot give a
+// code of its own making.
+TEST(GdiKeys, NoScanCodeGivesACodeTheRuleDoesNot) {
+    int checked = 0;
+    for (unsigned scancode = 0; scancode < 0x80; scancode++) {
+        for (bool extended : {false, true}) {
+            for (uint8_t modifiers = 0; modifiers < 16; modifiers++) {
+                for (char letter : {char(0), 'A', 'M', 'Z'}) {
+                    int code = scancodekey(scancode, extended, modifiers, letter);
+                    if (code == nokey || code == keyquit) {
+                        continue;
+                    }
+                    uint8_t held = ((modifiers & modshiftkey) ? pcshift : 0) |
+                                   ((modifiers & modctrlkey) ? pcctrl : 0) |
+                                   ((modifiers & modaltkey) ? pcalt : 0);
+                    bool control = (held & pcctrl) && code == pccontrolcode(letter);
+                    EXPECT_TRUE(control || modelgives(code, held, pckeyboardfirst))
+                        << std::hex << scancode << (extended ? " extended" : "") << " modifiers "
+                        << int(modifiers) << " gives " << std::dec << code;
+                    checked++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
