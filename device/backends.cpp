@@ -7,9 +7,9 @@
 #endif
 #ifdef BEZIER_GDI
 #include "device/gdi/gdi.h"
-#include "device/screenshot.h"
 #endif
 #include "device/headless/headless.h"
+#include "device/screenshot.h"
 #ifdef BEZIER_CONSOLE
 #include "device/terminal/console.h"
 #endif
@@ -20,13 +20,13 @@
 #include "device/window/loader.h"
 #endif
 
-#ifdef BEZIER_GDI
-// The Windows window is linked in after the core and calls the core's screenshot rule back
-// (the Linux window, a module, does so through its export list): naming the rule here, beside
-// the window's row, keeps it in every program that has the row.
-extern std::string (*const gdiscreenshotrule)(const char*, const uint8_t*, int16_t, int16_t);
-std::string (*const gdiscreenshotrule)(const char*, const uint8_t*, int16_t,
-                                       int16_t) = savescreenshot;
+#if defined(BEZIER_GDI) || defined(BEZIER_WINDOW)
+// The windows call the core's screenshot rule back: the Linux window, a module, through the
+// program's export list (window/exports.list), the Windows window linked in after the core.
+// Naming the rule here, beside the windows' rows, keeps it in every program that has them.
+extern std::string (*const windowscreenshotrule)(const char*, const uint8_t*, int16_t, int16_t);
+std::string (*const windowscreenshotrule)(const char*, const uint8_t*, int16_t,
+                                          int16_t) = savescreenshot;
 #endif
 
 // The one place that knows every backend by name. auto tries the automatic rows in this
