@@ -1103,6 +1103,22 @@ TEST_F(windowtest, printscreensavesnumberedpngs) {
     std::filesystem::current_path(previous);
 }
 
+// A pictures folder whose name is not UTF-8 (Latin-1 here) gets the screenshot under its own
+// bytes, and the title still says where, each byte that is no UTF-8 shown as U+FFFD.
+TEST_F(windowtest, printscreenintoafoldernamednotinutf8isstillsaid) {
+    temporaryhome home("test_window_latin1");
+    std::filesystem::path shots = home.folder / "Imagens \xe1";
+    std::filesystem::create_directories(shots);
+    home.userdirs("XDG_PICTURES_DIR=\"$HOME/Imagens \xe1\"\n");
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool key Print Escape"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{27});
+    std::string file = std::string(windowname()) + "-0001.png";
+    EXPECT_TRUE(std::filesystem::exists(shots / file));
+    EXPECT_EQ(windowtitle(id), std::string(windowname()) + " - Tela salva em " +
+                                   home.folder.string() + "/Imagens \xef\xbf\xbd/" + file);
+}
+
 // The notice gives the title back to the program's name after a few seconds.
 TEST_F(windowtest, thetitlesaysthenoticeforafewseconds) {
     temporaryhome home("test_window_notice");
