@@ -23,10 +23,7 @@ static const pckey* rowon(const std::string& name, pckeyboard keyboard) {
     return row != nullptr && (keyboard == pckeyboardenhanced || !row->enhanced) ? row : nullptr;
 }
 
-int pckeypress(pcname key, uint8_t modifiers, pckeyboard keyboard) {
-    if (key >= pcnamecount) {
-        return nokey;
-    }
+static int rulecode(pcname key, uint8_t modifiers, pckeyboard keyboard) {
     static const struct {
         uint8_t bit;
         const char* prefix;
@@ -46,6 +43,32 @@ int pckeypress(pcname key, uint8_t modifiers, pckeyboard keyboard) {
     }
     const pckey* row = rowon(names[key], keyboard);
     return row != nullptr ? encoded(*row) : nokey;
+}
+
+// The rule's every answer, worked out once: a key is then looked up, not searched for.
+struct ruletable {
+    int16_t codes[2][pcnamecount][8];
+};
+
+static ruletable maketable() {
+    ruletable table{};
+    for (int keyboard = 0; keyboard < 2; keyboard++) {
+        for (int key = 0; key < pcnamecount; key++) {
+            for (uint8_t modifiers = 0; modifiers < 8; modifiers++) {
+                table.codes[keyboard][key][modifiers] =
+                    static_cast<int16_t>(rulecode(pcname(key), modifiers, pckeyboard(keyboard)));
+            }
+        }
+    }
+    return table;
+}
+
+int pckeypress(pcname key, uint8_t modifiers, pckeyboard keyboard) {
+    static const ruletable table = maketable();
+    if (key >= pcnamecount || keyboard > pckeyboardenhanced) {
+        return nokey;
+    }
+    return table.codes[keyboard][key][modifiers & (pcshift | pcctrl | pcalt)];
 }
 
 int pccontrolcode(int character) {
