@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -629,6 +632,37 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
         }
         EXPECT_EQ(decodepieces(c.family, bytes, everybyte), c.keys) << c.terminal;
     }
+}
+
+// The codes of keys with modifiers are the rule's: outside device/keys/ only the viewer's
+// key table (app/) names them; every reader of keys takes them from pckeypress.
+TEST(pckeyboard, NoFileOutsideTheKeysRoomNamesTheCodesOfModifiedKeys) {
+    namespace fs = std::filesystem;
+    const char* const names[] = {"keyshiftf1",   "keyctrlf1",   "keyctrlf9",   "keyaltf1",
+                                 "keyaltf9",     "keyctrlhome", "keyctrlpgup", "keyctrlleft",
+                                 "keyctrlright", "keyctrlend",  "keyctrlpgdn"};
+    const fs::path root = BEZIER_SOURCE_DIR;
+    int files = 0;
+    for (const char* folder : {"app", "bench", "device", "draw", "fuzz", "tests", "tools", "web"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            std::string extension = entry.path().extension().string();
+            std::string path = fs::relative(entry.path(), root).generic_string();
+            bool source = extension == ".cpp" || extension == ".h" || extension == ".js";
+            if (!entry.is_regular_file() || !source || path.rfind("device/keys/", 0) == 0 ||
+                path.rfind("app/", 0) == 0 || path == "tests/test_keys.cpp" ||
+                path.find("node_modules") != std::string::npos) {
+                continue;
+            }
+            std::ifstream file(entry.path());
+            std::string text((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+            for (const char* name : names) {
+                EXPECT_EQ(text.find(name), std::string::npos) << path << " names " << name;
+            }
+            files++;
+        }
+    }
+    EXPECT_GT(files, 100);
 }
 
 // Every key the terminal decoder gives for a sequence of the forms terminals send, with any
