@@ -282,17 +282,19 @@ TEST_F(Bezierplot, OptionMessagesSayWhatWasWrong) {
         int status;
         const char* message;  // a part of the message on standard error
     } cases[] = {
-        {{"--passes", "32768"}, 2, "--passes wants a whole number from -32768 to 32767"},
-        {{"--passes", " 5"}, 2, "not \" 5\""},
-        {{"--passes", "5 "}, 2, "not \"5 \""},
-        {{"--ulines", " 5"}, 2, "not \" 5\""},
-        {{"--curvestep", " 0.5"}, 2, "not \" 0.5\""},
-        {{"--curvestep", "0.5 "}, 2, "not \"0.5 \""},
-        {{"--help=x"}, 2, "--help takes no value"},
-        {{"--keys", "Esc \x1b]0;t\x07"}, 2, "--keys: \"\\x1b]0;t\\x07\" is not a key"},
-        {{"--keys", "F1 " + std::string(120000, 'w')}, 2, "--keys: \"wwwwwwwwww"},
-        {{"--", "--png", "x.png"}, 2, "unexpected argument \"--png\""},
-        {{"--adapter", "cga"}, 2, "--adapter wants vga, ega or ega64, not \"cga\""},
+        {{"--passes", "32768"},
+         2,
+         "invalid value '32768' for --passes: it takes a whole number from -32768 to 32767"},
+        {{"--passes", " 5"}, 2, "invalid value ' 5'"},
+        {{"--passes", "5 "}, 2, "invalid value '5 '"},
+        {{"--ulines", " 5"}, 2, "invalid value ' 5'"},
+        {{"--curvestep", " 0.5"}, 2, "invalid value ' 0.5'"},
+        {{"--curvestep", "0.5 "}, 2, "invalid value '0.5 '"},
+        {{"--help=x"}, 2, "option '--help' takes no value"},
+        {{"--keys", "Esc \x1b]0;t\x07"}, 2, "unknown key '\\x1b]0;t\\x07' in --keys"},
+        {{"--keys", "F1 " + std::string(120000, 'w')}, 2, "unknown key 'wwwwwwwwww"},
+        {{"--", "--png", "x.png"}, 2, "unexpected argument '--png'"},
+        {{"--adapter", "cga"}, 2, "invalid value 'cga' for --adapter: it takes vga, ega or ega64"},
         {{"--ulines", "5", "--"}, 0, ""},
     };
     for (const auto& c : cases) {
