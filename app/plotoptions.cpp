@@ -22,9 +22,16 @@ static std::string plotpreface(const char*) {
 }
 
 static std::string plotepilogue() {
-    return "\n"
-           "Exit status: 0 done, 1 a file could not be read or written, 2 bad option or none;\n"
-           "SIGINT, SIGTERM and SIGHUP end a run by that signal, its files removed.\n";
+    const char* quit = thisbuild == forwindows
+                           ? "Ctrl-C, Ctrl-Break and closing the console end a run, its files\n"
+                             "removed.\n"
+                           : "SIGINT, SIGTERM and SIGHUP end a run by that signal, its files "
+                             "removed.\n";
+    return std::string(
+               "\n"
+               "Exit status: 0 done, 1 a file could not be read or written, 2 bad option "
+               "or none;\n") +
+           quit;
 }
 
 static std::vector<optionchoice> rendererchoices() {
