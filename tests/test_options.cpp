@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,8 +29,9 @@ namespace {
 
 // A folder of this test's own, empty at the start of each test that asks for it.
 std::string freshfolder(const std::string& name) {
+    // Named by the process: each test case runs in a process of its own, beside the others.
     std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("test_options_" + std::to_string(std::rand()) + "_" + name);
+                                   ("test_options_" + std::to_string(getpid()) + "_" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.generic_string();
@@ -37,7 +39,11 @@ std::string freshfolder(const std::string& name) {
 
 // Runs body with a standard stream sent to a file; returns what it wrote.
 std::string capture(int descriptor, const std::function<void()>& body) {
-    static const std::string folder = freshfolder("captured");
+    static const struct capturefolder {
+        std::string path = freshfolder("captured");
+        ~capturefolder() { std::filesystem::remove_all(path); }
+    } captured;
+    const std::string& folder = captured.path;
     static int captures = 0;
     std::string path = folder + "/" + std::to_string(++captures);
     std::fflush(nullptr);
