@@ -48,8 +48,15 @@ std::string capture(int descriptor, const std::function<void()>& body) {
     std::string path = folder + "/" + std::to_string(++captures);
     std::fflush(nullptr);
     int saved = dup(descriptor);
+#ifdef _WIN32
+    // The bytes as written, as the programs set their streams: no CR before each LF.
+    int target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+    dup2(target, descriptor);
+    _setmode(descriptor, _O_BINARY);
+#else
     int target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(target, descriptor);
+#endif
     close(target);
     body();
     std::fflush(nullptr);
