@@ -23,7 +23,7 @@ static std::string plotpreface(const char*) {
 
 static std::string plotepilogue() {
     const char* quit = thisbuild == forwindows
-                           ? "Ctrl-C, Ctrl-Break and closing the console end a run, its files\n"
+                           ? "Ctrl-C, Ctrl-Break and closing the console end a run, its files "
                              "removed.\n"
                            : "SIGINT, SIGTERM and SIGHUP end a run by that signal, its files "
                              "removed.\n";

@@ -85,6 +85,11 @@ static std::string plainparagraph(const std::string& text) {
     return lines + line + "\n";
 }
 
+// Whether the build records the GIF, as the table says.
+static bool gifrecorded() {
+    return optionshown(*rulenamedin(deviceoptionrules(), "--record"));
+}
+
 static std::string viewepilogue() {
     char pointer[600];
     std::snprintf(
@@ -109,8 +114,10 @@ static std::string viewepilogue() {
            plainparagraph(
                "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad "
                "option, or a trace file, frames folder or recording that cannot be opened, 3 a "
-               "trace, frame or recording (--record, --svg) that could not be written (no file "
-               "is left under its name), 255 the graphics could not be opened.");
+               "trace, frame or recording (" +
+               std::string(gifrecorded() ? "--record, --svg" : "--svg") +
+               ") that could not be written (no file is left under its name), 255 the graphics "
+               "could not be opened.");
 }
 
 static std::vector<optionchoice> devicechoices() {
