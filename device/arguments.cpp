@@ -1,5 +1,6 @@
 #include "device/arguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -248,8 +249,7 @@ int readoption(argumentcursor* cursor, const optionprogram& program, const optio
     if ((rule->builds & thisbuild) == 0) {
         return optionerror(program.name, "option '" + name + "' is not in this build");
     }
-    for (*row = 0; rules[*row] != rule; ++*row) {
-    }
+    *row = static_cast<size_t>(std::find(rules.begin(), rules.end(), rule) - rules.begin());
     if (takesnovalue(rule->kind) && cursor->attached != nullptr) {
         return optionerror(program.name, "option '" + name + "' takes no value");
     }
