@@ -87,6 +87,12 @@ struct commandline {
     char** arguments() const { return const_cast<char**>(argv.data()); }
 };
 
+// A command line that lives as long as the test program: the settings point into it.
+const commandline& keptcommandline(const std::vector<std::string>& arguments, const char* program) {
+    static std::list<commandline> lines;
+    return lines.emplace_back(arguments, program);
+}
+
 void setenvironment(const char* name, const char* value) {
 #ifdef _WIN32
     _putenv_s(name, value != nullptr ? value : "");
@@ -111,9 +117,7 @@ struct viewrun {
 };
 
 viewrun parseview(const std::vector<std::string>& arguments) {
-    // The settings point into the command line, which lives as long as the test program.
-    static std::list<commandline> lines;
-    const commandline& line = lines.emplace_back(arguments, "bezierview");
+    const commandline& line = keptcommandline(arguments, "bezierview");
     viewrun run{};
     run.err = capture(2, [&] {
         run.out = capture(1, [&] {
@@ -211,13 +215,13 @@ const optionprogram scratchprogram = {
 
 int parsescratch(const std::vector<std::string>& arguments, scratchsettings* settings,
                  std::string* out = nullptr, std::string* err = nullptr) {
-    commandline line(arguments, "scratch");
+    const commandline& line = keptcommandline(arguments, "scratch");
     int status = 0;
     std::string printed;
     std::string said = capture(2, [&] {
         printed = capture(1, [&] {
             status =
-                readoptions(line.argc(), line.argv.data(), scratchprogram, scratchtable, settings);
+                readoptions(line.argc(), line.arguments(), scratchprogram, scratchtable, settings);
         });
     });
     if (out != nullptr) {
