@@ -274,21 +274,21 @@ int readoption(argumentcursor* cursor, const optionprogram& program, const optio
 static const size_t helpindent = 22;
 static const size_t helpwidth = 80;
 
-std::string helpparagraph(const std::string& text) {
-    const std::string indent(helpindent, ' ');
+std::string helpparagraph(const std::string& text, size_t indent) {
+    const std::string margin(indent, ' ');
     std::string lines, line;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find(' ', at);
         std::string word = text.substr(at, end == std::string::npos ? end : end - at);
         at = end == std::string::npos ? text.size() : end + 1;
-        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > helpwidth) {
-            lines += indent + line + "\n";
+        if (!line.empty() && indent + line.size() + 1 + word.size() > helpwidth) {
+            lines += margin + line + "\n";
             line.clear();
         }
         line += (line.empty() ? "" : " ") + word;
     }
-    return line.empty() ? lines : lines + indent + line + "\n";
+    return line.empty() ? lines : lines + margin + line + "\n";
 }
 
 // "--help, -h", "--lang pt|en", "--trace FILE"
@@ -309,7 +309,7 @@ static std::string helpentry(const optionrule& rule) {
     std::string text = rule.help;
     text += rule.morehelp != nullptr ? (text.empty() ? "" : " ") + rule.morehelp() : "";
     std::string head = "  " + helphead(rule);
-    std::string paragraph = helpparagraph(text);
+    std::string paragraph = helpparagraph(text, helpindent);
     if (head.size() + 1 > helpindent) {
         return head + "\n" + paragraph;
     }

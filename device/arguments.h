@@ -159,8 +159,8 @@ int readoption(argumentcursor* cursor, const optionprogram& program, const optio
 
 // The help: the preface, each option of this build under its heading, the epilogue.
 std::string optionhelp(const optionprogram& program, const optionrules& rules);
-// A text in lines of at most the help's width, each after the help's indent.
-std::string helpparagraph(const std::string& text);
+// A text in lines of at most the help's width, each after an indent of that many blanks.
+std::string helpparagraph(const std::string& text, size_t indent);
 // A bash completion for the program, from its rules: its options and their values.
 std::string bashcompletion(const optionprogram& program, const optionrules& rules);
 

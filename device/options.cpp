@@ -68,23 +68,6 @@ static const char* quitwords() {
            "suspends the program.";
 }
 
-// A paragraph of the epilogue, in lines of at most 80 characters.
-static std::string plainparagraph(const std::string& text) {
-    std::string lines, line;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        std::string word = text.substr(at, end == std::string::npos ? end : end - at);
-        at = end == std::string::npos ? text.size() : end + 1;
-        if (!line.empty() && line.size() + 1 + word.size() > 80) {
-            lines += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-    }
-    return lines + line + "\n";
-}
-
 // Whether the build records the GIF, as the table says.
 static bool gifrecorded() {
     return optionshown(*rulenamedin(deviceoptionrules(), "--record"));
@@ -102,22 +85,24 @@ static std::string viewepilogue() {
         "that point n; two fingers %d pixels further apart are PgUp, closer PgDn.",
         pointerdragstep, pointermarkerreach, pointerdragstep, pointerpinchstep);
     return "\n" +
-           plainparagraph(
+           helpparagraph(
                std::string("Without --keys, keys come from the window or terminal that shows the "
                            "graphics, and from standard input while no graphics are shown (and "
                            "always when headless). When standard input is not a terminal its "
                            "bytes are the key codes, and its end is Esc; with the window, keys "
                            "then come from the window only, which shows the help screen and the "
                            "closing report itself. ") +
-               quitwords()) +
-           "\n" + plainparagraph(pointer) + "\n" +
-           plainparagraph(
+                   quitwords(),
+               0) +
+           "\n" + helpparagraph(pointer, 0) + "\n" +
+           helpparagraph(
                "Exit status: 0 after Esc, 1 the report or help lost on standard output, 2 bad "
                "option, or a trace file, frames folder or recording that cannot be opened, 3 a "
                "trace, frame or recording (" +
-               std::string(gifrecorded() ? "--record, --svg" : "--svg") +
-               ") that could not be written (no file is left under its name), 255 the graphics "
-               "could not be opened.");
+                   std::string(gifrecorded() ? "--record, --svg" : "--svg") +
+                   ") that could not be written (no file is left under its name), 255 the graphics "
+                   "could not be opened.",
+               0);
 }
 
 static std::vector<optionchoice> devicechoices() {
