@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/plot.h"
-#include "device/adapters.h"
 #include "device/arguments.h"
+#include "device/contract/adapters.h"
 #include "device/keys/keyscript.h"
 #include "device/text/excerpt.h"
 

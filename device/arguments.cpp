@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
 #include "device/keys/pckeys.h"
 #include "device/text/excerpt.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/arguments.h"
-#include "device/settings.h"
+#include "device/contract/settings.h"
 
 // The device options of the command line (the table in options.cpp) and the environment
 // variable BEZIERVIEW_LANG into the settings. Returns -1 when the program is to go on;
