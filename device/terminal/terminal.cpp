@@ -807,9 +807,7 @@ static void terminalconfigure(const devicesettings& settings) {
 
 const backend terminalbackend = {
     .name = "terminal",
-    .description =
-        "draws in the terminal that standard input is (standard output may go to a "
-        "file or a pipe) unless TERM is unset or dumb",
+    .description = "draws in the terminal that standard input is",
     .open = terminalopen,
     .present = terminalpresent,
     .close = terminalclose,
