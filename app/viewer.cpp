@@ -197,6 +197,9 @@ int bezierviewprogram(int argc, char** argv) {
     if (status != -1) {
         return status == 0 ? closeconsole("bezierview") : status;
     }
+    if (settings.netpath != nullptr && !readstartnet(settings.program, settings.netpath)) {
+        return 2;
+    }
     status = startdevice(settings);
     if (status != -1) {
         return status;

@@ -144,7 +144,11 @@ static std::string outputsfault(const devicesettings& settings) {
             outputs.push_back(file);
         }
     }
-    return outputfault(outputs);
+    std::vector<namedfile> inputs;
+    if (settings.netpath != nullptr && std::strcmp(settings.netpath, "-") != 0) {
+        inputs.push_back({"--net", settings.netpath, nullptr, "the net file"});
+    }
+    return outputfault(outputs, inputs);
 }
 
 int startdevice(const devicesettings& settings) {

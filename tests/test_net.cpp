@@ -237,23 +237,39 @@ TEST_F(surfacefiles, ANetOfItsOwnDrawsTheSurfaceItDefines) {
             }
         }
     }
-    // The trace's first line joins the first curve's first two samples: (0, 0) twice.
+    // The trace's first lines are the wireframe's first curve, v = 0: from its start to
+    // itself, then each sample every curvestep back to the one before, then u = 1.
     resetsurface();
     resetview();
+    resetdrawingparameters();
+    setdrawingparameters();
     setupview();
     centerx() = 319;
     centery() = 239;
-    long double corner[3];
-    decasteljau(worked, 0, 0, corner);
-    pixel start = projectpixel(extended(double(corner[0])), extended(double(corner[1])),
-                               extended(double(corner[2])));
-    std::vector<tracecall> calls = readdrawingcalls(path("worked.trace"));
-    size_t first = 0;
-    while (first < calls.size() && calls[first].name != "line") {
-        first++;
+    auto sample = [&](long double u) {
+        long double point[3];
+        decasteljau(worked, u, 0, point);
+        return projectpixel(extended(double(point[0])), extended(double(point[1])),
+                            extended(double(point[2])));
+    };
+    std::vector<std::vector<int>> expected;
+    pixel previous = sample(0);
+    const long double step = 0.09;
+    for (long double u = 0; u <= 1; u += step) {
+        pixel next = sample(u);
+        expected.push_back({next.x, next.y, previous.x, previous.y});
+        previous = next;
     }
-    ASSERT_LT(first, calls.size());
-    EXPECT_EQ(calls[first].numbers, (std::vector<int>{start.x, start.y, start.x, start.y}));
+    pixel end = sample(1);
+    expected.push_back({end.x, end.y, previous.x, previous.y});
+    std::vector<std::vector<int>> drawn;
+    for (const tracecall& call : readdrawingcalls(path("worked.trace"))) {
+        if (call.name == "line" && drawn.size() < expected.size()) {
+            drawn.push_back(call.numbers);
+        }
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(expected.size(), 13u);
 }
 
 // A net file that does not give the nine points: status 2, the line and what was wrong
@@ -356,7 +372,12 @@ TEST_F(surfacefiles, TheMeshesAreReadByOtherToolsAndHoldTheSurfaceSamples) {
         << obj;
     EXPECT_NE(obj.find("Maximum point      (5.000000 5.000000 11.000000)"), std::string::npos)
         << obj;
-    std::string stl = toolsays("admesh " + shellword(path("start.stl")));
+    // Connected by exact vertices and turned alike (no facet reversed); only the border's
+    // 140 edges are open, no hole filled.
+    std::string stl =
+        toolsays("admesh --exact --normal-directions " + shellword(path("start.stl")));
+    EXPECT_EQ(after(stl, "Facets with 1 disconnected edge  :"), 136);
+    EXPECT_EQ(after(stl, "Facets with 2 disconnected edges :"), 2);
     EXPECT_EQ(after(stl, "Number of facets                 :"), 2450);
     EXPECT_EQ(after(stl, "Number of parts       :"), 1);
     EXPECT_EQ(after(stl, "Facets reversed       :"), 0);
