@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/system/files.h"
+#include "device/win32/widetext.h"
 
 // Windows's words for why a folder cannot take files, in the C library's phrasing.
 static std::string reasonof(DWORD error) {
@@ -22,11 +23,12 @@ static std::string reasonof(DWORD error) {
 }
 
 bool writablefolder(const char* folder, std::string* reason) {
-    if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    std::wstring widefolder = widepath(folder);
+    if (!CreateDirectoryW(widefolder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *reason = reasonof(GetLastError());
         return false;
     }
-    DWORD attributes = GetFileAttributesA(folder);
+    DWORD attributes = GetFileAttributesW(widefolder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *reason = "not a folder";
         return false;
@@ -36,8 +38,8 @@ bool writablefolder(const char* folder, std::string* reason) {
     std::snprintf(name, sizeof name, "/.frame-probe-%lx-%lx", GetCurrentProcessId(),
                   GetTickCount());
     HANDLE probe =
-        CreateFileA((std::string(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        CreateFileW(widepath(std::string(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         *reason = reasonof(GetLastError());
         return false;
@@ -55,9 +57,10 @@ struct fileidentity {
 
 static fileidentity identityof(const std::string& path) {
     fileidentity identity;
-    identity.found = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::wstring widename = widepath(path);
+    identity.found = GetFileAttributesW(widename.c_str()) != INVALID_FILE_ATTRIBUTES;
     HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(widename.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return identity;
