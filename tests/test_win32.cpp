@@ -138,6 +138,22 @@ TEST(Files, AWritableFolderIsMadeAndProved) {
     RemoveDirectoryA(folder.c_str());
 }
 
+// Windows drops the spaces and dots that end a name: such a folder is refused, and nothing
+// is made in its place.
+TEST(Files, AFolderWhoseNameWindowsWouldShortenIsRefusedUnmade) {
+    std::string folder = freshfolder("shortened");
+    for (const char* name : {"\\fr ", "\\fr.", "\\fr \\inner", "\\fr...\\inner"}) {
+        std::string reason;
+        EXPECT_FALSE(writablefolder((folder + name).c_str(), &reason)) << name;
+        EXPECT_NE(reason.find("space or a dot"), std::string::npos) << reason;
+        EXPECT_EQ(filesin(folder), 0) << name;
+    }
+    std::string reason;
+    EXPECT_TRUE(writablefolder((folder + "\\.\\fr").c_str(), &reason)) << reason;
+    RemoveDirectoryA((folder + "\\fr").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 // Names in UTF-8, whatever the ANSI code page, and paths longer than MAX_PATH: folders, safe
 // files and identities reach exactly the names given.
 TEST(Files, UnicodeAndLongNamesAreTheNamesGiven) {

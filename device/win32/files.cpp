@@ -22,7 +22,30 @@ static std::string reasonof(DWORD error) {
     }
 }
 
+// Windows leaves out the spaces and dots that end a name ("fr " makes "fr"): such a folder
+// would not be the one asked for, so it is refused before anything is made.
+static bool endsinspaceordot(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        std::string part = path.substr(start, end == std::string::npos ? end : end - start);
+        if (!part.empty() && part != "." && part != ".." &&
+            (part.back() == ' ' || part.back() == '.')) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 bool writablefolder(const char* folder, std::string* reason) {
+    if (endsinspaceordot(folder)) {
+        *reason = "a name ending in a space or a dot, which Windows leaves out";
+        return false;
+    }
     std::wstring widefolder = widepath(folder);
     if (!CreateDirectoryW(widefolder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *reason = reasonof(GetLastError());

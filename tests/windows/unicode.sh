@@ -49,6 +49,13 @@ status=0
 cmp -s err reference.err || fail "the message differs: $(cat err) | $(cat reference.err)"
 echo "ok: --keys Espaço"
 
+# A frames folder whose name Windows would shorten ("fr " makes "fr") is refused unmade.
+status=0
+"$programs/bezierview" --device headless --keys "F1 Esc" --frames "fr " </dev/null >out 2>err || status=$?
+[ "$status" = 2 ] || fail "--frames 'fr ' gave status $status"
+[ ! -e fr ] && [ ! -e "fr " ] || fail "--frames 'fr ' made a folder"
+echo "ok: --frames 'fr '"
+
 # A real console (wine gives one to a program started on a terminal): the texts as meant.
 # Standard input is NUL, so the console is the program's output only.
 for console in utf8 cp437; do
