@@ -297,6 +297,14 @@ static void handlemessages(bool holdpresses) {
     }
 }
 
+// The program's icon (its resource "bezierview") at the size the system asks for, so that
+// neither the title bar nor the task switcher shows a scaled copy of another size.
+static HICON programicon(int metric) {
+    int side = GetSystemMetrics(metric);
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"bezierview", IMAGE_ICON, side,
+                                         side, LR_DEFAULTCOLOR));
+}
+
 static bool registerclass() {
     static bool registered = false;
     if (registered) {
@@ -308,7 +316,8 @@ static bool registerclass() {
     windowclass.lpfnWndProc = windowprocedure;
     windowclass.hInstance = GetModuleHandleW(nullptr);
     windowclass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowclass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"bezierview");
+    windowclass.hIcon = programicon(SM_CXICON);
+    windowclass.hIconSm = programicon(SM_CXSMICON);
     windowclass.lpszClassName = classname;
     registered = RegisterClassExW(&windowclass) != 0;
     return registered;
@@ -346,6 +355,8 @@ static int gdiopen(int16_t width, int16_t height) {
         gdi.openfailure = "no desktop to open a window on";
         return 0;
     }
+    SendMessageW(gdi.window, WM_SETICON, ICON_BIG, LPARAM(programicon(SM_CXICON)));
+    SendMessageW(gdi.window, WM_SETICON, ICON_SMALL, LPARAM(programicon(SM_CXSMICON)));
     startgdipointer(&gdi.pointer, gdi.window, width, height);
     gdi.screenwidth = width;
     gdi.screenheight = height;

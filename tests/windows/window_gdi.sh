@@ -3,6 +3,7 @@
 # key presses from xdotool, which reach the wine window as virtual keys with PC scan codes.
 # Started without a console (standard input /dev/null, as from the Start menu), so the help
 # screen and the closing report are shown in the window and their keys typed there:
+#   0. The window shows the program's own icon (its resource), at 16 and 32 pixels.
 #   1. The help screen in the window, light grey on black.
 #   2. F1, Alt-F4 (a key of the viewer, not the close command), Ctrl-F3, PgUp, "z": the window
 #      shows, at a whole scale, exactly the headless frame of the same keys.
@@ -19,7 +20,7 @@ set -euo pipefail
 programs=$(cd "$1" && pwd)
 program=$programs/bezierview
 reference=${BEZIER_REFERENCE_BUILD:-$2/build}/bezierview
-for tool in Xvfb xdotool xwd convert compare wine; do
+for tool in Xvfb xdotool xwd xprop convert compare wine wrestool icotool python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
 done
 [ -x "$reference" ] || { echo "FAIL: no reference viewer at $reference"; exit 1; }
@@ -91,6 +92,36 @@ lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
 windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || true
 [ -n "$windowid" ] || fail "no window"
 xdotool windowfocus --sync "$windowid" || fail "the window took no focus"
+
+# 0. The icon: the window's (which wine gives X as _NET_WM_ICON) is the program's resource.
+wrestool -x -t 14 "$(dirname "$programs")/bezierview.exe" >"$work/program.ico"
+icotool -x -o "$work" "$work/program.ico" || fail "bezierview.exe carries no icon"
+xprop -id "$windowid" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$work/windowicon.txt"
+for size in 16 32; do
+    png=$(ls "$work"/program_*_"${size}x${size}x32.png" 2>/dev/null | head -1)
+    [ -n "$png" ] || fail "the program's icon has no $size-pixel image"
+    python3 - "$work/windowicon.txt" "$size" <(convert "$png" -depth 8 rgba:-) <<'PYTHON' ||
+import re, sys
+numbers = [int(x) & 0xffffffff for x in re.findall(r"-?\d+", open(sys.argv[1]).read().split("=", 1)[1])]
+size, expected = int(sys.argv[2]), open(sys.argv[3], "rb").read()
+icons, k = {}, 0
+while k + 2 <= len(numbers):
+    width, height = numbers[k], numbers[k + 1]
+    icons[width] = numbers[k + 2:k + 2 + width * height]
+    k += 2 + width * height
+shown = icons.get(size)
+if shown is None or len(shown) * 4 != len(expected):
+    sys.exit(f"the window has no {size}-pixel icon (it has {sorted(icons)})")
+for index, argb in enumerate(shown):
+    red, green, blue, alpha = expected[4 * index:4 * index + 4]
+    got = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24)
+    # A pixel wholly transparent has no colour to compare.
+    if (red, green, blue, alpha) != got and not (alpha == 0 and got[3] == 0):
+        sys.exit(f"pixel {index} of the {size}-pixel icon is {got}, not {(red, green, blue, alpha)}")
+PYTHON
+        fail "the window's $size-pixel icon is not the program's"
+done
+echo "ok: the program's icon on the window"
 
 # 1. The help screen.
 waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the help screen is not shown in the window: $(colours)"
