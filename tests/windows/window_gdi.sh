@@ -13,6 +13,10 @@
 #      marker comes onto the picture), a drag up from that marker, a drag on the view and a
 #      notch away give PgDn, Alt-F5, arrows and PgUp; the keys the trace records, replayed
 #      headless by the normal build, give the same trace and report, point 5 raised.
+#   6. beziervieww.exe, the Start menu's program, started as Explorer starts it (wine start):
+#      its help screen, the frame of the keys of 2 and the closing report in its window, pixel
+#      for pixel those of the console program's window, and it ends when its report is
+#      dismissed.
 # Called as: window_gdi.sh PROGRAM_DIR SOURCE_DIR (PROGRAM_DIR has the wine wrappers); the
 # normal build's viewer, for the headless frames, is found through BEZIER_REFERENCE_BUILD.
 set -euo pipefail
@@ -125,6 +129,8 @@ echo "ok: the program's icon on the window"
 
 # 1. The help screen.
 waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the help screen is not shown in the window: $(colours)"
+sleep 0.3
+xwd -silent -id "$windowid" | convert xwd:- "$work/help.png"
 echo "ok: the help screen in the window"
 
 # 2. Keys and picture.
@@ -148,6 +154,7 @@ echo "ok: Print Screen"
 # 4. The closing report, shown in the window and written to standard output.
 xdotool key Escape
 sleep 0.5
+xwd -silent -id "$windowid" | convert xwd:- "$work/report.png"
 xdotool key space
 waitfor "[ -s '$work/status' ]" || fail "the program did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
@@ -203,3 +210,26 @@ cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
     fail "replaying '$keys' headless draws otherwise: $(diff "$work/pointer.trace" "$work/replayed.trace" | head -5)"
 [ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
 echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
+
+# 6. The Start menu's program, started with no console as Explorer starts it.
+rm -f "$work/status"
+wine start /unix "$(dirname "$programs")/beziervieww.exe" --trace "$(winepath -w "$work/start.trace")" \
+    </dev/null >"$work/start.out" 2>&1 || fail "wine start beziervieww.exe failed: $(cat "$work/start.out")"
+windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "beziervieww.exe opened no window"
+xdotool windowfocus --sync "$windowid" || fail "beziervieww's window took no focus"
+shows() {
+    xwd -silent -id "$windowid" | convert xwd:- "$work/shown.png" &&
+        [ "$(compare -metric AE "$work/shown.png" "$1" null: 2>&1)" = "0" ]
+}
+waitfor "shows '$work/help.png'" || fail "beziervieww's window does not show the help screen"
+xdotool key space
+sleep 0.3
+xdotool key --delay 100 F1 alt+F4 ctrl+F3 Prior z
+waitfor "windowmatches '$lastframe'" || fail "beziervieww's window does not show $(basename "$lastframe")"
+xdotool key Escape
+waitfor "shows '$work/report.png'" || fail "beziervieww's window does not show the closing report"
+xdotool key space
+waitfor "! xdotool search --name '^bezierview\$'" || fail "beziervieww did not end"
+waitfor "tail -1 '$work/start.trace' | grep -q closegraph" || fail "beziervieww's trace is not complete"
+echo "ok: the Start menu's program shows its help and report in its window"
