@@ -132,7 +132,14 @@ TEST(Files, AWritableFolderIsMadeAndProved) {
     EXPECT_FALSE(writablefolder((folder + "\\file").c_str(), &reason));
     EXPECT_EQ(reason, "not a folder");
     EXPECT_FALSE(writablefolder((folder + "\\missing\\deeper").c_str(), &reason));
-    EXPECT_FALSE(reason.empty());
+    // In the system's words for the error, not the C library's errno text.
+    char words[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_PATH_NOT_FOUND, 0, words, sizeof words, nullptr);
+    std::string expected = words;
+    expected.erase(expected.find_last_not_of(". \r\n") + 1);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(reason, expected);
     RemoveDirectoryA(made.c_str());
     DeleteFileA((folder + "\\file").c_str());
     RemoveDirectoryA(folder.c_str());

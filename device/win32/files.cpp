@@ -6,20 +6,23 @@
 #include "device/system/files.h"
 #include "device/win32/widetext.h"
 
-// Windows's words for why a folder cannot take files, in the C library's phrasing.
+// Why a folder cannot take files, in the system's own words (FormatMessage, in the user's
+// language), without the full stop and line end that Windows puts after them.
 static std::string reasonof(DWORD error) {
-    switch (error) {
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_FILE_NOT_FOUND:
-            return "No such file or directory";
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-            return "Permission denied";
-        case ERROR_DISK_FULL:
-            return "No space left on device";
-        default:
-            return "Input/output error";
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    LocalFree(text);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                              words.back() == L'.' || words.back() == L' ')) {
+        words.pop_back();
     }
+    if (words.empty()) {
+        return "system error " + std::to_string(error);
+    }
+    return utf8text(words);
 }
 
 // Windows leaves out the spaces and dots that end a name ("fr " makes "fr"): such a folder
