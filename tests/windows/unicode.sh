@@ -26,9 +26,16 @@ mkdir named && cd named
     fail "--frames Ωmega: status $? ($(cat err))"
 [ -f 'Ωmega/frame-0001.png' ] || fail "no frames in Ωmega: $(ls)"
 [ "$(ls | sort | tr '\n' ' ')" = "err out Ωmega " ] || fail "other folders made: $(ls)"
+rm -r 'Ωmega'
 "$programs/bezierplot" --renderer dots --png 'Aço ∂.png' </dev/null >out 2>err ||
     fail "bezierplot --png 'Aço ∂.png': $(cat err)"
 [ -s 'Aço ∂.png' ] || fail "bezierplot wrote no 'Aço ∂.png': $(ls)"
+# A file read by the C library: its name in the UTF-8 code page of the programs' manifest.
+"$programs/bezierplot" --renderer dots --img 'Ação' </dev/null >out 2>err || fail "bezierplot --img 'Ação': $(cat err)"
+"$programs/bezierplot" --img-to-png 'Ação.IMG' 'lida.png' </dev/null >out 2>err ||
+    fail "bezierplot --img-to-png 'Ação.IMG': $(cat err)"
+cmp -s <(convert 'lida.png' -depth 8 rgb:-) <(convert 'Aço ∂.png' -depth 8 rgb:-) ||
+    fail "the picture read back from 'Ação.IMG' is not the one drawn"
 cd "$work"
 echo "ok: non-ASCII names"
 
