@@ -15,15 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
 #include "device/choice.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/keycodes.h"
 #include "device/options.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "tests/capture.h"
 #include "tests/testfiles.h"
 #include "tests/tracereader.h"
@@ -264,7 +264,8 @@ class recording : public ::testing::Test {
             const std::string& prefix = "") {
         std::string command = prefix + shellword(std::string(BEZIER_BINARY_DIR) + "/" + program);
         for (const std::string& argument : arguments) {
-            command += " " + shellword(argument);
+            command += ' ';
+            command += shellword(argument);
         }
         command +=
             " </dev/null >" + shellword(path("out.txt")) + " 2>" + shellword(path("err.txt"));
