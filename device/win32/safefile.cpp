@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/system/console.h"
+#include "device/system/terminalio.h"
 #include "device/system/safefile.h"
 #include "device/win32/widetext.h"
 

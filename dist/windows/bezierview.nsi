@@ -4,8 +4,8 @@
 ; optional desktop shortcut, and an uninstaller that Windows lists under its installed
 ; programs and that takes away all the install made. Made by package.sh with makensis,
 ; which passes VERSION, PROGRAMS (the folder of the programs, the README and the licence),
-; ICON (the program's icon) and OUTFILE. /S installs silently (per user), /AllUsers for
-; every user, /D=FOLDER elsewhere.
+; ICON (the program's icon), HOMEPAGE (the project's) and OUTFILE. /S installs silently
+; (per user), /AllUsers for every user, /D=FOLDER elsewhere.
 Unicode true
 ; A 64-bit installer, as the programs are (and as wine64 alone runs it).
 Target amd64-unicode
@@ -88,8 +88,7 @@ Section "bezierview" programsection
   WriteRegStr SHCTX "${UNINSTALLKEY}" "Publisher" "The bezierview authors"
   WriteRegStr SHCTX "${UNINSTALLKEY}" "DisplayIcon" '"$INSTDIR\beziervieww.exe",0'
   WriteRegStr SHCTX "${UNINSTALLKEY}" "InstallLocation" "$INSTDIR"
-  ; The project has no web site: "about" opens the README installed with it.
-  WriteRegStr SHCTX "${UNINSTALLKEY}" "URLInfoAbout" "$INSTDIR\README.txt"
+  WriteRegStr SHCTX "${UNINSTALLKEY}" "URLInfoAbout" "${HOMEPAGE}"
   WriteRegStr SHCTX "${UNINSTALLKEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
   WriteRegStr SHCTX "${UNINSTALLKEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
   WriteRegDWORD SHCTX "${UNINSTALLKEY}" "NoModify" 1

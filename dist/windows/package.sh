@@ -13,6 +13,8 @@ done
 icon=$build/resources/bezierview.ico
 [ -f "$icon" ] || { echo "package.sh: $icon is not built (make windows)" >&2; exit 1; }
 version=$(sed -n 's/^project(bezierview VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+homepage=$(sed -n 's/^set(BEZIER_PROJECT_URL "\([^"]*\)".*/\1/p' "$source/dist/CMakeLists.txt")
+[ -n "$homepage" ] || { echo "package.sh: no BEZIER_PROJECT_URL in dist/CMakeLists.txt" >&2; exit 1; }
 setup=$build/bezierview-$version-setup.exe
 zip=$build/bezierview-$version-windows.zip
 
@@ -27,7 +29,8 @@ sed -e 's/$/\r/' "$source/LICENSE" >"$folder/LICENSE.txt"
 rm -f "$zip"
 (cd "$stage" && zip -q -r -X "$zip" "bezierview-$version")
 
-makensis -V2 -DVERSION="$version" -DPROGRAMS="$folder" -DICON="$icon" -DOUTFILE="$setup" \
+makensis -V2 -DVERSION="$version" -DPROGRAMS="$folder" -DICON="$icon" -DHOMEPAGE="$homepage" \
+    -DOUTFILE="$setup" \
     "$here/bezierview.nsi"
 echo "$setup"
 echo "$zip"

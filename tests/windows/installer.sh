@@ -85,7 +85,8 @@ value() {
 [ "$(value Publisher)" = "The bezierview authors" ] || fail "Publisher is '$(value Publisher)'"
 [ "$(value DisplayIcon)" = "\"$installed\\beziervieww.exe\",0" ] || fail "DisplayIcon is '$(value DisplayIcon)'"
 [ "$(value InstallLocation)" = "$installed" ] || fail "InstallLocation is '$(value InstallLocation)' not '$installed'"
-[ -n "$(value URLInfoAbout)" ] || fail "no URLInfoAbout"
+homepage=$(sed -n 's/^set(BEZIER_PROJECT_URL "\([^"]*\)".*/\1/p' "$source/dist/CMakeLists.txt")
+[ "$(value URLInfoAbout)" = "$homepage" ] || fail "URLInfoAbout is '$(value URLInfoAbout)', not '$homepage'"
 size=$(($(value EstimatedSize)))
 files=$(($(du -sk --apparent-size "$programs" | cut -f1)))
 [ "$size" -ge $((files / 2)) ] && [ "$size" -le $((files * 2)) ] ||
