@@ -1,14 +1,7 @@
 #include "app/plot.h"
+#include "device/system/commandline.h"
 
-#ifdef _WIN32
-#include "device/win32/widetext.h"
-
-// Windows gives the arguments as typed in UTF-16; the program takes them in UTF-8.
-int wmain(int argc, wchar_t** argv) {
-    return bezierplotprogram(argc, utf8arguments(argc, argv));
-}
-#else
 int main(int argc, char** argv) {
-    return bezierplotprogram(argc, argv);
+    char** arguments = commandlinearguments(&argc, argv);
+    return bezierplotprogram(argc, arguments);
 }
-#endif

@@ -31,7 +31,7 @@ terminalwait waitforterminal(int fd, int timeoutms, int wakefd);
 // an xterm sends for them.
 long readterminal(int fd, uint8_t* bytes, size_t count);
 // The console shows the program's texts as written: a Windows console, which has a code page
-// of its own, is set to UTF-8 from the start (keepstandardstreams) or to code page 437 for
-// the original bytes (utf8 false), and given its own code page back when the program ends.
+// of its own, is set to UTF-8 or to code page 437 for the original bytes (utf8 false) when
+// the device starts, and given its own code page back when the program ends.
 // A POSIX terminal takes the bytes as they come: nothing is set.
 void showconsoletext(bool utf8);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "device/system/terminalio.h"
 #include "device/system/safefile.h"
 #include "device/win32/widetext.h"
 
@@ -95,11 +94,11 @@ void keepstandardstreams() {
         }
         _setmode(descriptor, _O_BINARY);
     }
-    showconsoletext(true);
     // The C library writes an unbuffered stream a byte at a time, and a console takes each
     // byte of a UTF-8 character for a character of its own: a console's output is buffered
     // (the program flushes it whenever it waits for a key and when it ends).
-    if (outputisterminal()) {
+    DWORD mode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
         std::setvbuf(stdout, nullptr, _IOFBF, 4096);
     }
 }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 std::wstring widetext(const std::string& utf8) {
     if (utf8.empty()) {
         return std::wstring();
@@ -57,19 +55,4 @@ std::wstring widepath(const std::string& utf8) {
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
     return L"\\\\?\\" + full;
-}
-
-char** utf8arguments(int argc, wchar_t** wide) {
-    static std::vector<std::string> texts;
-    static std::vector<char*> pointers;
-    texts.clear();
-    for (int k = 0; k < argc; k++) {
-        texts.push_back(utf8text(wide[k]));
-    }
-    pointers.clear();
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers.data();
 }

@@ -10,5 +10,3 @@ std::string utf8text(const std::wstring& wide);
 // the system's long-path setting is on. Shorter names are left as given, so that Windows
 // reads them as it always does (devices such as NUL, a trailing dot dropped).
 std::wstring widepath(const std::string& utf8);
-// The command line as UTF-8 arguments, kept for the process's life (an argv for main).
-char** utf8arguments(int argc, wchar_t** wide);
