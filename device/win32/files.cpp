@@ -142,9 +142,9 @@ static std::string windowsname(std::string name) {
 fileplace placein(const std::string& folder, const std::string& name) {
     fileplace place;
     place.name = windowsname(name);
-    HANDLE handle =
-        CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(widepath(folder).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return place;
     }
@@ -190,21 +190,21 @@ bool outputnameusable(const std::string& path, std::string* reason) {
     if (namesstandardoutput(path)) {
         return true;
     }
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(widepath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         *reason = "Is a directory";
         return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
     std::string folder, name;
     splitpath(path, &folder, &name);
-    DWORD folderattributes = GetFileAttributesA(folder.c_str());
+    DWORD folderattributes = GetFileAttributesW(widepath(folder).c_str());
     if (windowsname(name).empty()) {
         *reason = "Is a directory";
     } else if (folderattributes == INVALID_FILE_ATTRIBUTES) {
         *reason = reasonof(GetLastError());
     } else if (!(folderattributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *reason = "Not a directory";
-    } else if (name.size() > 255) {
+    } else if (widetext(name).size() > 255) {  // Windows counts a name in UTF-16 units
         *reason = "File name too long";
     } else {
         return true;
