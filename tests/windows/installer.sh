@@ -60,11 +60,12 @@ desktop=$(unixpath '%USERPROFILE%')/Desktop
 programfiles=$(winepath -u 'C:\Program Files\bezierview' 2>/dev/null)
 commonstartmenu=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\bezierview' 2>/dev/null)
 uninstallkey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\bezierview'
-# What the user made beside the install's folders, which the uninstall must leave.
+# What the user made beside the install's folders, which the uninstall must leave (wine's
+# Desktop is a link into the Linux home: a name of this run's own there).
 mkdir -p "$(dirname "$programs")" "$(dirname "$startmenu")" "$desktop"
 echo mine >"$(dirname "$programs")/user-notes.txt"
 echo mine >"$(dirname "$startmenu")/user-entry.txt"
-echo mine >"$desktop/user-picture.png"
+echo mine >"$desktop/user-picture-$$.png"
 
 wine "$setup" /S </dev/null >"$work/setup.out" 2>&1 || fail "the installer failed"
 for file in bezierview.exe beziervieww.exe bezierplot.exe uninstall.exe README.txt LICENSE.txt; do
@@ -115,7 +116,7 @@ waitgone "$startmenu" || fail "the uninstaller left the Start-menu folder"
 ! wine reg query "$uninstallkey" </dev/null >/dev/null 2>&1 || fail "the uninstaller left the uninstall key"
 ! wine reg query 'HKCU\Software\bezierview' </dev/null >/dev/null 2>&1 || fail "the uninstaller left its settings key"
 for mine in "$(dirname "$programs")/user-notes.txt" "$(dirname "$startmenu")/user-entry.txt" \
-    "$desktop/user-picture.png"; do
+    "$desktop/user-picture-$$.png"; do
     [ "$(cat "$mine" 2>/dev/null)" = mine ] || fail "the uninstaller took the user's $mine"
     rm -f "$mine"
 done
