@@ -1580,6 +1580,41 @@ TEST(TerminalDevice, KittyKeyboardAnswerPushesTheProtocolAndASplitArrowStaysAnAr
     finish(&fake);
 }
 
+// Keys pasted faster than they are taken, more than the queue of decoded keys holds: the
+// readers stop reading while it is full, the rest waits in the terminal, and every key
+// arrives in order. Here behind the start-up query, whose answer comes after them.
+TEST(TerminalDevice, KeysBeyondTheQueueWaitInTheTerminalAndAllArrive) {
+    const int pasted = 3000;
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send(std::string(pasted, 'h') + "\x1b[0n\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    int arrived = 0;
+    while (arrived < pasted && fake.result() == "key 104") {
+        arrived++;
+    }
+    EXPECT_EQ(arrived, pasted);
+    finish(&fake);
+}
+
+// The same for the reads that only look for the terminal's answers among the keys (flow
+// control polls between frames): nothing read beyond what the queue takes.
+TEST(TerminalKeys, PollingReadsNoMoreThanTheQueueTakes) {
+    const int pasted = 3000;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string keys(pasted, 'h');
+    ASSERT_EQ(write(ends[1], keys.data(), keys.size()), ssize_t(keys.size()));
+    close(ends[1]);
+    pollterminalkeys(ends[0]);
+    int arrived = 0;
+    while (readterminalkey(ends[0]) == 'h') {
+        arrived++;
+    }
+    EXPECT_EQ(arrived, pasted);
+    close(ends[0]);
+}
+
 TEST(TerminalQuery, KeyboardFlagsAnswer) {
     EXPECT_STREQ(keyboardquery, "\x1b[?u");
     EXPECT_TRUE(parsequeryanswer("\x1b[?0u\x1b[?62;c").kittykeys);

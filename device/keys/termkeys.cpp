@@ -87,10 +87,28 @@ static int shorterwait(int a, int b) {
     return a < 0 ? b : b < 0 ? a : a < b ? a : b;
 }
 
-// Reads what is there and decodes it; false at end of input or on a read error.
+// A byte gives at most one key, and the lone-Esc timeout two more: this many bytes may be
+// read and decoded without a key finding the queue full. None when the queue is full: the
+// rest waits in the terminal's own buffer until the keys are taken, so no key is lost.
+static size_t bytesthatfit(size_t wanted) {
+    const int timeoutkeys = 2;
+    int room = keydecoderqueue - decoder.count - timeoutkeys;
+    return room <= 0 ? 0 : size_t(room) < wanted ? size_t(room) : wanted;
+}
+
+size_t terminalkeyroom(size_t wanted) {
+    return bytesthatfit(wanted);
+}
+
+// Reads what is there, as much as the queue takes, and decodes it; false at end of input or
+// on a read error.
 static bool readanddecode(int fd) {
     uint8_t bytes[64];
-    long got = readterminal(fd, bytes, sizeof bytes);
+    size_t fits = bytesthatfit(sizeof bytes);
+    if (fits == 0) {
+        return true;
+    }
+    long got = readterminal(fd, bytes, fits);
     if (got == -1) {
         return true;
     }
@@ -112,7 +130,7 @@ void feedterminalkeys(int fd, const uint8_t* bytes, size_t count) {
 
 void pollterminalkeys(int fd) {
     startdecoderfor(fd);
-    while (!inputended && waitforterminal(fd, 0, -1) == terminalready) {
+    while (!inputended && bytesthatfit(1) > 0 && waitforterminal(fd, 0, -1) == terminalready) {
         if (!readanddecode(fd)) {
             inputended = true;
         }

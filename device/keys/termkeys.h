@@ -32,7 +32,12 @@ int sequencewaitms(bool unambiguous, bool remote, int roundtripms);
 
 // Bytes read from the terminal by someone else (the start-up query), for the next key reads.
 void feedterminalkeys(int fd, const uint8_t* bytes, size_t count);
-// Decodes whatever the terminal has sent so far, without waiting: its answers among the keys.
+// How many of wanted bytes may be read from the terminal now and fed: fewer, or none, while
+// the keys not yet taken fill the queue. The readers here never read more than that, so a
+// flood of keys waits in the terminal's buffer instead of being lost.
+size_t terminalkeyroom(size_t wanted);
+// Decodes whatever the terminal has sent so far, without waiting: its answers among the keys;
+// as much of it as the queue of keys takes.
 void pollterminalkeys(int fd);
 // The status reports decoded so far from the terminal being read (its answers ESC [ 0 n to
 // ESC [ 5 n, which are no keys).

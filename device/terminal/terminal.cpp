@@ -314,10 +314,14 @@ static queryanswer askterminal() {
         if (parsed.answered || left <= 0) {
             return parsed;
         }
+        size_t room = terminalkeyroom(256);
+        if (room == 0) {
+            return parsed;  // the answer is behind more keys than wait to be taken
+        }
         pollfd in = {0, POLLIN, 0};
         if (poll(&in, 1, int(left)) > 0) {
             char bytes[256];
-            ssize_t got = read(0, bytes, sizeof bytes);
+            ssize_t got = read(0, bytes, room);
             if (got <= 0) {
                 return parsed;
             }
