@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "device/console.h"
 #include "device/consolewindow.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
@@ -58,6 +59,9 @@ int readconsolekey() {
     }
     // A terminal that cannot be made raw is read as bytes: in WebAssembly under node every
     // standard stream says it is a terminal, /dev/null and pipes among them.
+    if (consoleterminal()) {
+        consoleshowbeforekey();  // before raw mode, so that the terminal ends its lines
+    }
     if (!consoleterminal() || !enterrawmode(rawconsole)) {
         return readinputkey();
     }

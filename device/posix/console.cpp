@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,6 +13,28 @@ bool inputisterminal() {
 
 bool outputisterminal() {
     return isatty(1) != 0;
+}
+
+// Opened anew by name: standard input itself may be open for reading only.
+bool writeinputterminal(const char* bytes, size_t count) {
+    const char* path = isatty(0) ? ttyname(0) : nullptr;
+    int fd = path != nullptr ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        return false;
+    }
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        bytes += written;
+        count -= size_t(written);
+    }
+    close(fd);
+    return count == 0;
 }
 
 // Without a wake descriptor the read itself waits, and a signal ends it (EINTR).

@@ -8,6 +8,11 @@
 bool inputisterminal();
 bool outputisterminal();
 
+// Writes text to standard input's terminal as standard output would show it, for a program
+// whose standard output goes elsewhere (a file, a pipe); false where nothing could be
+// written (Windows: not supported, the console's text stays on standard output only).
+bool writeinputterminal(const char* bytes, size_t count);
+
 // A byte of standard input that is no terminal (a pipe, a file): 0 to 255; -1 at its end, on
 // a read error, or once a quit was requested (the wait for it ends then).
 int readinputbyte();

@@ -30,6 +30,10 @@ bool outputisterminal() {
     return isconsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+bool writeinputterminal(const char*, size_t) {
+    return false;
+}
+
 static HANDLE quitevent() {
     int wake = devicewakefd();
     return wake == -1 ? nullptr : reinterpret_cast<HANDLE>(intptr_t(wake));
