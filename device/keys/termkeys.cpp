@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <cstdlib>
-
 #include "device/keys/terminaldecoder.h"
 #include "device/system/console.h"
 #include "device/system/signals.h"
@@ -18,6 +16,8 @@ static const int loneesctimeoutms = 50;
 static const int remoteesctimeoutms = 500;
 static const int roundtripsperwait = 2;
 static bool escunambiguous = false;
+static bool remotesession = false;
+static keyfamily family = keyfamilyxterm;
 static int roundtripms = -1;
 static bool terminalutf8 = true;
 static bool mousewanted = false;
@@ -29,7 +29,7 @@ static bool inputended = false;
 
 static void startdecoderfor(int fd) {
     if (fd != decoderfd) {
-        startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")), terminalutf8);
+        startkeydecoder(&decoder, family, terminalutf8);
         decoderfd = fd;
         inputended = false;
     }
@@ -37,6 +37,17 @@ static void startdecoderfor(int fd) {
 
 void setterminalkeysutf8(bool utf8) {
     terminalutf8 = utf8;
+}
+
+void setterminalkeyfamily(keyfamily terminalfamily) {
+    if (terminalfamily != family) {
+        decoderfd = -1;  // the next read starts a decoder of this family
+    }
+    family = terminalfamily;
+}
+
+void setremotesession(bool remote) {
+    remotesession = remote;
 }
 
 void setescunambiguous(bool unambiguous) {
@@ -70,8 +81,7 @@ int sequencewaitms(bool unambiguous, bool remote, int roundtrip) {
 
 // How long to wait for the rest of a begun sequence; -1 for as long as it takes.
 static int sequencetimeoutms() {
-    bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
-    return sequencewaitms(escunambiguous, remote, roundtripms);
+    return sequencewaitms(escunambiguous, remotesession, roundtripms);
 }
 
 // In microseconds, so that a wait measured against it ends no earlier than asked (whole

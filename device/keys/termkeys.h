@@ -14,10 +14,16 @@
 // The terminal sends its characters in UTF-8 (the default), or as code-page-437 bytes.
 void setterminalkeysutf8(bool utf8);
 
+// What the terminal's function keys send (its TERM says), for the decoders started after this.
+void setterminalkeyfamily(keyfamily family);
+
+// The keys come over a network (an SSH session): a lone Esc is waited for longer.
+void setremotesession(bool remote);
+
 // The terminal sends Esc unambiguously (the kitty keyboard protocol is on): the readers stop
 // taking a lone Esc byte that nothing follows for the Esc key. Otherwise they wait the lone-Esc
 // timeout: a few of the terminal's round trips where one was measured (see below), else the
-// local wait, longer in a remote session (SSH_CONNECTION or SSH_TTY set).
+// local wait, longer in a remote session (see setremotesession).
 void setescunambiguous(bool unambiguous);
 
 // The round trip to the terminal the keys come from, in milliseconds, as the terminal device
