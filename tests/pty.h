@@ -3,9 +3,9 @@
 // The tests' one way of starting a child on a pseudo-terminal: its own session with the
 // terminal as its controlling terminal and its standard streams, in an environment cleared of
 // every variable that would change what the terminal device or the viewer does (TERM is then
-// xterm-256color), and a pipe for what the child has to say.
+// xterm-256color), and a pipe for what the child has to say. For the tests and the
+// benchmarks alike: a launch that fails gives the child's pid as -1.
 
-#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -79,7 +79,9 @@ inline void takepty(int master, int slave, const ptylaunch& launch) {
 template <typename body>
 pid_t forkonpty(int master, int slave, const ptylaunch& launch, int* results, body run) {
     int pipes[2];
-    EXPECT_EQ(pipe(pipes), 0);
+    if (pipe(pipes) != 0) {
+        return -1;
+    }
     pid_t child = fork();
     if (child == 0) {
         close(pipes[0]);
@@ -97,7 +99,9 @@ template <typename body>
 ptychild launchonpty(const ptylaunch& launch, body run) {
     ptychild child;
     struct winsize size = launch.size;
-    EXPECT_EQ(openpty(&child.master, &child.slave, nullptr, nullptr, &size), 0);
+    if (openpty(&child.master, &child.slave, nullptr, nullptr, &size) != 0) {
+        return child;
+    }
     child.pid = forkonpty(child.master, child.slave, launch, &child.results, run);
     return child;
 }

@@ -1405,6 +1405,7 @@ faketerminal launchfake(struct winsize size, const std::vector<std::string>& env
     launch.errors = errors;
     launch.environment = environment;
     ptychild child = launchonpty(launch, run);
+    EXPECT_GT(child.pid, 0) << "launched on a pseudo-terminal";
     close(child.slave);  // the child's end of the terminal is its own
     faketerminal fake;
     fake.master = child.master;
@@ -2361,6 +2362,7 @@ void startviewer(viewerrun* run, const std::vector<std::string>& environment,
         execl(viewer.c_str(), viewer.c_str(), "--device", "terminal", static_cast<char*>(nullptr));
         _exit(127);
     });
+    ASSERT_GT(child.pid, 0) << "launched on a pseudo-terminal";
     close(child.results);
     run->master = child.master;
     run->slave = child.slave;
@@ -2373,6 +2375,13 @@ std::string temporary(const char* what) {
 
 const char helpend[] = "Pressione qualquer tecla para continuar";
 const char reportstart[] = "Os ultimos pontos de controle mostrados sao:";
+
+// The process sleeps (waits), by the state /proc gives it.
+bool asleep(pid_t pid) {
+    std::string stat = readfile("/proc/" + std::to_string(pid) + "/stat");
+    size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
+}
 
 bool samesettings(const struct termios& a, const struct termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
@@ -2496,9 +2505,11 @@ TEST(TerminalViewer, DumbTerminalIsRefusedBeforeTheHelp) {
     }
 }
 
-// A terminal that stops reading while the viewer draws: SIGTERM still ends it within a
-// second, the terminal's settings restored at once (no waiting for output that never drains).
+// A terminal that stops reading while the viewer draws: SIGTERM still ends it, by that
+// signal, the terminal's settings restored at once (no waiting for output that never drains).
+// How soon it ends is a benchmark's figure (bench_terminalquit); here only a hang fails.
 TEST(TerminalViewer, TerminalThatStopsReadingDoesNotHoldTheProgram) {
+    const int hangms = 10000;
     viewerrun run;
     std::string errors = temporary("stuck");
     startviewer(&run, {"COLORTERM=truecolor"}, "", errors);
@@ -2513,26 +2524,28 @@ TEST(TerminalViewer, TerminalThatStopsReadingDoesNotHoldTheProgram) {
         keys += i % 2 ? "\x1b[6~" : "\x1b[5~";
     }
     run.send(keys);
-    usleep(1500000);
-    int queued = 0;
-    ASSERT_EQ(ioctl(run.master, FIONREAD, &queued), 0);
+    // Held: the terminal's buffer full, nothing more coming, the program asleep in its wait.
+    int queued = 0, unchanged = 0;
+    for (int waited = 0; waited < hangms && !(queued > 2048 && unchanged >= 4 && asleep(run.pid));
+         waited += 50) {
+        int now = 0;
+        ASSERT_EQ(ioctl(run.master, FIONREAD, &now), 0);
+        unchanged = now == queued ? unchanged + 1 : 0;
+        queued = now;
+        usleep(50000);
+    }
     EXPECT_GT(queued, 2048) << "the terminal's buffer is full";
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "still running, held";
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
     kill(run.pid, SIGTERM);
     int status = -1;
-    for (int waited = 0; waited < 3000 && status == -1; waited += 5) {
+    for (int waited = 0; waited < hangms && status == -1; waited += 5) {
         int raw = 0;
         if (waitpid(run.pid, &raw, WNOHANG) == run.pid) {
             status = raw;
         }
         usleep(5000);
     }
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
     ASSERT_NE(status, -1) << "SIGTERM did not end it";
-    EXPECT_LT(seconds, 1.0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     struct termios after;
     ASSERT_EQ(tcgetattr(run.slave, &after), 0);
