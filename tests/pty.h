@@ -74,6 +74,11 @@ inline void takepty(int master, int slave, const ptylaunch& launch) {
     }
 }
 
+// A new pseudo-terminal of this size; false when none could be opened.
+inline bool openptyofsize(struct winsize size, int* master, int* slave) {
+    return openpty(master, slave, nullptr, nullptr, &size) == 0;
+}
+
 // Starts run(results) in a child on the terminal master/slave, which ends with status 0 when
 // run returns; *results is the read end of its pipe.
 template <typename body>
@@ -98,8 +103,7 @@ pid_t forkonpty(int master, int slave, const ptylaunch& launch, int* results, bo
 template <typename body>
 ptychild launchonpty(const ptylaunch& launch, body run) {
     ptychild child;
-    struct winsize size = launch.size;
-    if (openpty(&child.master, &child.slave, nullptr, nullptr, &size) != 0) {
+    if (!openptyofsize(launch.size, &child.master, &child.slave)) {
         return child;
     }
     child.pid = forkonpty(child.master, child.slave, launch, &child.results, run);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -239,8 +238,7 @@ struct pseudoterminal {
 
 pseudoterminal openterminal() {
     pseudoterminal terminal;
-    struct winsize size = {24, 80, 0, 0};
-    EXPECT_EQ(openpty(&terminal.master, &terminal.slave, nullptr, nullptr, &size), 0);
+    EXPECT_TRUE(openptyofsize({24, 80, 0, 0}, &terminal.master, &terminal.slave));
     return terminal;
 }
 
