@@ -56,7 +56,7 @@ static void applysettings(const devicesettings& settings, const std::vector<uint
         devicemessage("%s; the texts stay in Portuguese", reason.c_str());
     }
     setconsolemode(settings.console);
-    setconsoleshownonterminal(consoleterminal() && !outputisterminal());
+    setconsoleshownonterminal(consoleterminal() && outputisfile());
     setterminalkeysutf8(settings.console != consolecp437);
     const adapter& shown = adapterof(settings.adapter);
     configuregraphics(settings.device, settings.adapter);

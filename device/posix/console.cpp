@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,12 @@ bool inputisterminal() {
 
 bool outputisterminal() {
     return isatty(1) != 0;
+}
+
+bool outputisfile() {
+    struct stat output;
+    return fstat(1, &output) == 0 &&
+           (S_ISREG(output.st_mode) || (S_ISCHR(output.st_mode) && !isatty(1)));
 }
 
 // Opened anew by name: standard input itself may be open for reading only.

@@ -7,9 +7,12 @@
 // a console (NUL, which Windows reports as a character device, is none).
 bool inputisterminal();
 bool outputisterminal();
+// Standard output is a file, or a device that is no terminal (/dev/null): nothing written
+// there is shown as it comes. Not a pipe, whose other end may show it (tee, less).
+bool outputisfile();
 
 // Writes text to standard input's terminal as standard output would show it, for a program
-// whose standard output goes elsewhere (a file, a pipe); false where nothing could be
+// whose standard output goes elsewhere (a file); false where nothing could be
 // written (Windows: not supported, the console's text stays on standard output only).
 bool writeinputterminal(const char* bytes, size_t count);
 

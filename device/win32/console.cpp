@@ -30,6 +30,10 @@ bool outputisterminal() {
     return isconsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+bool outputisfile() {
+    return false;  // the console is not shown the text before a key (writeinputterminal)
+}
+
 bool writeinputterminal(const char*, size_t) {
     return false;
 }

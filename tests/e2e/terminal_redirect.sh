@@ -80,4 +80,20 @@ cmp "$work/expected.txt" "$work/report.txt" || {
   fail "the file is not what a run without a terminal writes"
 }
 grep -qF 'P[0][0] = (' "$work/report.txt" || fail "no report in the file"
-echo "terminal_redirect: help on the pane, the file as without a terminal, $pasted keys arrived"
+tm kill-session -t redirect
+
+# Standard output a pipe whose other end shows it (tee): the help is there once, not twice.
+cat >"$work/tee.sh" <<SCRIPT
+"$bin" | tee "$work/tee.txt"
+exec sleep 600
+SCRIPT
+tm new-session -d -s redirect -x 160 -y 50 "bash $work/tee.sh"
+# Any second copy is written before the key is read, so it stands on the screen given back.
+waitfor 'Pressione qualquer tecla para continuar'
+tm send-keys -t redirect Space
+waitfor $'\xe2[\xa0-\xa3]'
+tm send-keys -t redirect Escape
+waitfor 'Os ultimos pontos de controle'
+[ "$(grep -c 'Pressione qualquer tecla para continuar' "$work/screen")" = 1 ] ||
+  fail "the help is shown twice through tee"
+echo "terminal_redirect: help on the pane, the file as without a terminal, $pasted keys arrived, the help once through tee"
