@@ -154,6 +154,13 @@ static const option<devicesettings> viewoptions[] = {
               .help = "with --keys: once the script is used up, the keys come from the keyboard "
                       "or standard input, as without --keys"},
      .set = setflag<&devicesettings::keysthenuser>},
+    {.rule = {.name = "--net",
+              .kind = takesfile,
+              .valuename = "FILE",
+              .help = "start from the nine control points of FILE (\"-\": standard input), "
+                      "written as the closing report writes them: the report of one run starts "
+                      "the next"},
+     .set = settext<&devicesettings::netpath>},
     {.rule = {.name = "--trace",
               .kind = takesfile,
               .valuename = "FILE",
