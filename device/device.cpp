@@ -57,6 +57,7 @@ static void applysettings(const devicesettings& settings, const std::vector<uint
         devicemessage("%s; the texts stay in Portuguese", reason.c_str());
     }
     setconsolemode(settings.console);
+    setconsoleshownonterminal(consoleterminal() && outputisfile());
     showconsoletext(settings.console != consolecp437);
     setterminalkeysutf8(settings.console != consolecp437);
     const adapter& shown = adapterof(settings.adapter);

@@ -245,8 +245,16 @@ static bool languagefromenvironment(devicesettings* settings, std::string* messa
     return false;
 }
 
+// What the terminal's picture is to be, as BEZIERVIEW_CELLS and BEZIERVIEW_IMAGE say.
+static void terminalpicturefromenvironment(devicesettings* settings) {
+    const char* image = std::getenv("BEZIERVIEW_IMAGE");
+    settings->terminalcells = std::getenv("BEZIERVIEW_CELLS");
+    settings->reducedimage = image != nullptr && std::strcmp(image, "reduced") == 0;
+}
+
 int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings) {
     settings->program = program;
+    terminalpicturefromenvironment(settings);
     optionprogram named = viewprogram;
     named.name = program;
     optionrules seen;

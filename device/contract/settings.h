@@ -27,6 +27,11 @@ struct devicesettings {
     const char* netpath = nullptr;
     bool svgpicture = false;             // the drawing calls kept for writescreensvg
     const char* program = "bezierview";  // name for messages, set by parsedeviceoptions
+    // The terminal's picture, from the environment: BEZIERVIEW_CELLS names the character
+    // cells (set at all, the terminal shows cells, never images); BEZIERVIEW_IMAGE=reduced
+    // shows an image too large for the terminal reduced to fit, instead of as cells.
+    const char* terminalcells = nullptr;
+    bool reducedimage = false;
     // SIGINT, SIGTERM and SIGHUP end the program at once (by that signal, the files being
     // written removed) instead of ending its key input as Esc does.
     bool quitends = false;

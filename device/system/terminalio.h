@@ -7,6 +7,14 @@
 // a console (NUL, which Windows reports as a character device, is none).
 bool inputisterminal();
 bool outputisterminal();
+// Standard output is a file, or a device that is no terminal (/dev/null): nothing written
+// there is shown as it comes. Not a pipe, whose other end may show it (tee, less).
+bool outputisfile();
+
+// Writes text to standard input's terminal as standard output would show it, for a program
+// whose standard output goes elsewhere (a file); false where nothing could be
+// written (Windows: not supported, the console's text stays on standard output only).
+bool writeinputterminal(const char* bytes, size_t count);
 
 // A byte of standard input that is no terminal (a pipe, a file): 0 to 255; -1 at its end, on
 // a read error, or once a quit was requested (the wait for it ends then).

@@ -31,6 +31,14 @@ bool outputisterminal() {
     return isconsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+bool outputisfile() {
+    return false;  // the console is not shown the text before a key (writeinputterminal)
+}
+
+bool writeinputterminal(const char*, size_t) {
+    return false;
+}
+
 static HANDLE quitevent() {
     int wake = devicewakefd();
     return wake == -1 ? nullptr : reinterpret_cast<HANDLE>(intptr_t(wake));
