@@ -6,12 +6,7 @@
 set -uo pipefail
 build="$1"
 source="$2"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/common.sh"
 
 # The options --help lists: every "--name" that begins a line of the option list.
 helpoptions() {
@@ -98,8 +93,4 @@ status=$?
 grep -qx 'Terminal=false' "$entry" || fail "the desktop entry does not start without a terminal"
 grep -qx 'Icon=bezierview' "$entry" || fail "the desktop entry names another icon"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "docs: all checks passed"
+finish docs

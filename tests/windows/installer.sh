@@ -7,12 +7,9 @@
 set -euo pipefail
 build=$(cd "$1/.." && pwd)
 source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/../e2e/lib/common.sh"
+scratchfolder work installer
+stopatfailure
 
 made=$(bash "$source/dist/windows/package.sh" "$build") || fail "package.sh failed"
 setup=$(echo "$made" | grep 'setup.exe$')
