@@ -276,13 +276,18 @@ void BM_QuitEndsSilentDisplayWait(benchmark::State& state) {
         double elapsed = milliseconds(start);
         sender.join();
         if (opened != 0 || !devicequitrequested()) {
-            state.SkipWithError("the quit signal did not end the wait");
+            state.SkipWithError(
+                ("the quit signal did not end the wait: " + std::string(windowbackend.refusal()))
+                    .c_str());
             break;
         }
         state.counters["after_signal_ms"] = elapsed - delayms;
     }
 }
-BENCHMARK(BM_QuitEndsSilentDisplayWait)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuitEndsSilentDisplayWait)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
