@@ -10,7 +10,7 @@
 
 #include "app/plot.h"
 #include "device/graphics.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "device/recorder.h"
 #include "device/system/files.h"
 #include "image/image.h"

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/plot.h"
-#include "device/adapters.h"
 #include "device/arguments.h"
-#include "device/text/excerpt.h"
+#include "device/contract/adapters.h"
 #include "device/keys/keyscript.h"
+#include "device/text/excerpt.h"
 
 // Command line of bezierplot. Every mistake here is a bad option (status 2): an unknown
 // option, a missing value, a number that is not a number or lies outside its range (a zero

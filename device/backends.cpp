@@ -10,7 +10,7 @@
 #endif
 #include "device/headless/headless.h"
 #ifdef BEZIER_CONSOLE
-#include "device/terminal/console.h"
+#include "device/terminal/winconsole.h"
 #endif
 #ifdef BEZIER_TERMINAL
 #include "device/terminal/terminal.h"

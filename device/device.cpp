@@ -7,26 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
 #include "device/backends.h"
 #include "device/choice.h"
-#include "device/console.h"
-#include "device/consolewindow.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/language.h"
 #include "device/graphics.h"
 #include "device/keyboard.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/termkeys.h"
-#include "device/language.h"
 #include "device/messages.h"
 #include "device/recorder.h"
-#include "device/system/console.h"
 #include "device/system/files.h"
 #include "device/system/rawmode.h"
 #include "device/system/safefile.h"
 #include "device/system/signals.h"
+#include "device/system/terminalio.h"
 #include "device/text/excerpt.h"
+#include "device/textout.h"
 #include "device/trace.h"
+#include "device/windowconsole.h"
 
 static devicesettings activesettings;
 static safefile ownedtrace;

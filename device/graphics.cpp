@@ -7,18 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "device/adapters.h"
-#include "device/backend.h"
 #include "device/choice.h"
-#include "device/console.h"
-#include "device/consolewindow.h"
-#include "device/language.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/language.h"
 #include "device/messages.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "device/recorder.h"
 #include "device/system/safefile.h"
 #include "device/text/font.h"
+#include "device/textout.h"
 #include "device/trace.h"
+#include "device/windowconsole.h"
 
 // The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "device/adapters.h"
 #include "device/arguments.h"
-#include "device/backend.h"
 #include "device/backends.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
 #include "device/keys/pointer.h"
 #include "device/text/excerpt.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/settings.h"
+#include "device/contract/settings.h"
 
 // The device options of the command line (--device, --adapter, --keys, --continue, --trace,
 // --frames, --console, --lang, --help or -h, --version) and the environment variable

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
+#include "device/contract/palette.h"
 #include "device/messages.h"
-#include "device/palette.h"
 #include "device/record/gif.h"
 #include "device/record/svg.h"
 #include "device/system/safefile.h"

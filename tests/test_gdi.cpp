@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "device/contract/settings.h"
 #include "device/gdi/gdi.h"
 #include "device/gdi/keymap.h"
 #include "device/gdi/pointermap.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/pointer.h"
-#include "device/settings.h"
 
 // The Windows window's keys by scan code: the function keys with each modifier, the cursor
 // block and the keypad with and without Num Lock, the keys with a control code, and the

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "device/backend.h"
 #include "device/choice.h"
+#include "device/contract/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/keyscript.h"
@@ -22,7 +22,7 @@
 #include "device/keys/pointer.h"
 #include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
 #include "tests/testbackend.h"
@@ -902,7 +902,8 @@ struct pointerfixture {
         std::string names;
         for (int key = takepointerkey(&state); key != nokey; key = takepointerkey(&state)) {
             EXPECT_GT(key, keyextended) << "every key of the pointer has two codes";
-            names += (names.empty() ? "" : " ") + keyscriptword(0, int16_t(key - keyextended));
+            names += names.empty() ? "" : " ";
+            names += keyscriptword(0, int16_t(key - keyextended));
         }
         return names;
     }

@@ -16,7 +16,7 @@
 #include <png.h>
 
 #include "app/plot.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "image/image.h"
 #include "tests/testfiles.h"
 
@@ -88,7 +88,8 @@ class Bezierplot : public ::testing::Test {
     int run(const std::vector<std::string>& arguments, const std::string& prefix = "") {
         std::string command = prefix + shellword(std::string(BEZIER_BINARY_DIR) + "/bezierplot");
         for (const std::string& argument : arguments) {
-            command += " " + shellword(argument);
+            command += ' ';
+            command += shellword(argument);
         }
         command += " >" + shellword(path("stdout.txt")) + " 2>" + shellword(path("stderr.txt"));
         int status = system(command.c_str());

@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
+#include "device/contract/windowplace.h"
+#include "device/png/png.h"
 #include "device/system/signals.h"
 #include "device/window/picturesfolder.h"
 #include "device/window/scaler.h"
 #include "device/window/window.h"
-#include "device/windowplace.h"
 #include "tests/xserver.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window

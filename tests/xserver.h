@@ -97,7 +97,8 @@ struct silentxserver {
                 fd = -1;
                 continue;
             }
-            display = ":" + std::to_string(number);
+            display = ":";
+            display += std::to_string(number);
         }
     }
     ~silentxserver() {

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
+#include "device/contract/palette.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/pointer.h"
 #include "device/layout/layout.h"
-#include "device/palette.h"
 #include "device/record/gif.h"
 #include "device/text/excerpt.h"
 

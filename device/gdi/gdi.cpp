@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
+#include "device/contract/settings.h"
+#include "device/contract/windowplace.h"
 #include "device/gdi/keymap.h"
 #include "device/gdi/pointermap.h"
 #include "device/gdi/pointing.h"
-#include "device/palette.h"
-#include "device/png.h"
-#include "device/settings.h"
+#include "device/png/png.h"
 #include "device/system/signals.h"
 #include "device/text/cp437.h"
-#include "device/windowplace.h"
 
 struct gdistate {
     HWND window = nullptr;

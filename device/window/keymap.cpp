@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 #include "device/keys/pckeys.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"

@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
-#include "device/language.h"
-#include "device/png.h"
+#include "device/contract/backend.h"
+#include "device/contract/language.h"
+#include "device/contract/windowplace.h"
+#include "device/png/png.h"
 #include "device/system/signals.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
@@ -36,7 +37,6 @@
 #include "device/window/pointing.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
-#include "device/windowplace.h"
 #include "windowicon.h"  // made by the build: the program's icon as RGBA pixels
 
 // Everything the window backend keeps, in one place.

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "device/png.h"
+#include "device/png/png.h"
 
 // The WebAssembly build has no libpng: frames and screenshots as files are the native
 // programs' work, and the page saves its own PNG from the canvas's colour numbers.

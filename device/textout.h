@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "device/settings.h"
+#include "device/contract/settings.h"
 
 // Console text, written in code page 437 and shown on standard output in UTF-8 (or as the
 // raw code-page-437 bytes with --console cp437). Output is flushed before any key is read.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/contract/adapters.h"
+#include "device/contract/palette.h"
+#include "device/png/png.h"
 #include "device/system/safefile.h"
 
 // A COM interface released when it goes out of scope.

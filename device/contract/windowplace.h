@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
 #include "device/layout/layout.h"
 
 // Where a desktop window puts the screen, by the shared rule of device/layout/: every

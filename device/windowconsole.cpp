@@ -5,13 +5,13 @@
 // screen's key itself. Standard output still gets every text. Keys then come from the
 // window only, never from standard input.
 
-#include "device/consolewindow.h"
+#include "device/windowconsole.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "device/language.h"
+#include "device/contract/language.h"
 #include "device/text/font.h"
 
 struct consolewindowstate {

@@ -1,7 +1,7 @@
 // The program's texts for a build without gettext (Windows, whose toolchain here has no
 // libintl): Portuguese only, as the program was written; English is refused with the reason.
 
-#include "device/language.h"
+#include "device/contract/language.h"
 
 bool setlanguage(textlanguage language, std::string* reason) {
     if (language == languageportuguese) {

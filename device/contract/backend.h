@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "device/contract/settings.h"
 #include "device/keys/keycodes.h"
 #include "device/keys/pointer.h"
-#include "device/settings.h"
 
 // What every backend supplies: somewhere to show complete frames and a source of keys.
 // The screen itself (pixels, lines, text, colours) lives in the device core; a backend

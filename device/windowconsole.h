@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // The console in a window, for a program started with no terminal on standard input (from
 // a desktop launcher) and a backend that draws the console itself: the window opens at the

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "device/settings.h"
+#include "device/contract/settings.h"
 
 // The program's own texts in the language of the run. Portuguese is the language they are
 // written in (code page 437) and is shown as it is, byte for byte; English comes from the

@@ -1,4 +1,4 @@
-#include "device/language.h"
+#include "device/contract/language.h"
 
 #include <libintl.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "device/system/console.h"
 #include "device/system/signals.h"
+#include "device/system/terminalio.h"
 #include "device/win32/consolekeys.h"
 
 // The console: standard input and output are "terminals" when the console takes them

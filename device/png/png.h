@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// 16-colour PNG files: 4-bit indexed in the VGA palette (device/palette.h), with a 4:3
+// 16-colour PNG files: 4-bit indexed in the VGA palette (device/contract/palette.h), with a 4:3
 // display aspect (pHYs) for the EGA screens of 640 x 350 and 640 x 200, whose pixels are not
 // square. A file is written under a temporary name and renamed, so a failed write leaves
 // none (device/system/safefile.h). Reading takes any PNG of palette indices into a palette of at

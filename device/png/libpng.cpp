@@ -1,4 +1,4 @@
-#include "device/png.h"
+#include "device/png/png.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/palette.h"
+#include "device/contract/adapters.h"
+#include "device/contract/palette.h"
 #include "device/system/safefile.h"
 
 // libpng reports errors by longjmp; the procedures that call it keep only plain values of

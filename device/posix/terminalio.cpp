@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "device/system/console.h"
 #include "device/system/signals.h"
+#include "device/system/terminalio.h"
 
 bool inputisterminal() {
     return isatty(0) != 0;

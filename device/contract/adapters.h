@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "device/contract/settings.h"
 #include "device/layout/layout.h"
-#include "device/settings.h"
 
 // The adapters the linked EGA/VGA driver serves, one row each (and every lookup inline, so
 // that a backend or the window module needs no part of the core to read them): the word --adapter

@@ -10,7 +10,7 @@
 // the indirection; the keys come through the system room as a terminal's bytes
 // (device/system/console.h) and the same decoder.
 
-#include "device/terminal/console.h"
+#include "device/terminal/winconsole.h"
 
 #include <windows.h>
 
@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
 #include "device/keys/termkeys.h"
-#include "device/system/console.h"
 #include "device/system/rawmode.h"
+#include "device/system/terminalio.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
 

@@ -1,4 +1,4 @@
-#include "device/console.h"
+#include "device/textout.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "device/consolewindow.h"
-#include "device/language.h"
+#include "device/contract/language.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
+#include "device/windowconsole.h"
 
 static int consoleerror = 0;  // why the first write to standard output failed
 static consolemode shownmode = consoleutf8;
