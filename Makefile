@@ -29,8 +29,8 @@ FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 SOAK_KEYS ?= 1000000
 # What `make run` builds and `cmake --install` installs: both programs, the icons and the
-# translation catalogues.
-INSTALLED_TARGETS = bezierview bezierplot icons catalogues
+# translation catalogues, and the bash completion the programs write.
+INSTALLED_TARGETS = bezierview bezierplot icons catalogues completions
 
 # Any sanitizer report ends the test that met it, with a stack trace.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
@@ -134,14 +134,16 @@ test-arm64: reference-programs
 
 # Windows (x86-64) with Debian's mingw-w64, statically linked: $(WINDOWS_BUILD)/bezierview.exe
 # and bezierplot.exe. The font comes from a native build of the font generator, as for the web.
-WINDOWS_FONTGEN = -DBEZIER_FONTGEN=$(CURDIR)/$(WINDOWS_BUILD)/native/tools/fontgen
+# The native tools' font generator and icons, which the Windows build takes in.
+WINDOWS_TOOLS = -DBEZIER_FONTGEN=$(CURDIR)/$(WINDOWS_BUILD)/native/tools/fontgen \
+	-DBEZIER_ICONS=$(CURDIR)/$(WINDOWS_BUILD)/native/icons
 windows-fontgen:
 	$(call configure,windows-native,$(WINDOWS_BUILD)/native)
-	cmake --build $(WINDOWS_BUILD)/native -j $(JOBS) --target fontgen
+	cmake --build $(WINDOWS_BUILD)/native -j $(JOBS) --target fontgen icons
 
 windows: deps-windows windows-fontgen
-	$(call configure,windows,$(WINDOWS_BUILD)) $(WINDOWS_FONTGEN)
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bezierview bezierplot
+	$(call configure,windows,$(WINDOWS_BUILD)) $(WINDOWS_TOOLS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bezierview beziervieww bezierplot
 
 # The installer ($(WINDOWS_BUILD)/bezierview-<version>-setup.exe: the two programs, a
 # Start-menu entry and an uninstaller) and a zip of the two programs, from `make windows`.
@@ -155,7 +157,7 @@ package-windows: windows
 # normal build's, and the window on Xvfb with xdotool's keys.
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_TEST_BUILD)/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 test-windows: deps-test reference-programs windows-fontgen
-	$(call configure,windows-test,$(WINDOWS_TEST_BUILD)) $(WINDOWS_FONTGEN) \
+	$(call configure,windows-test,$(WINDOWS_TEST_BUILD)) $(WINDOWS_TOOLS) \
 		-DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
 	$(WINE_ENV) cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
 	$(WINE_ENV) xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' bash -c \

@@ -12,6 +12,7 @@
 #include "device/contract/backend.h"
 #include "device/contract/language.h"
 #include "device/messages.h"
+#include "device/outputs.h"
 #include "device/png/png.h"
 #include "device/recorder.h"
 #include "device/system/safefile.h"
@@ -371,9 +372,7 @@ void completeframe() {
     if (!writeframes) {
         return;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04ld.png", framenumber);
-    std::string path = framesfolder + name;
+    std::string path = framesfolder + "/" + framefilename(framenumber, ".png");
     std::string error;
     if (writescreenpng(path.c_str(), screen, screenwidth, screenheight, &error)) {
         framesfailing = false;

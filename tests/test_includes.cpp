@@ -20,15 +20,16 @@
 //   view    -> surface
 //   surface -> nothing of ours
 // "device" for the programs' folders is the core, its contract and the rooms keys, text,
-// layout, png and system, never a backend nor a system's own room (posix, win32). Inside
+// layout, png, screenshot and system, never a backend nor a system's own room (posix, win32). Inside
 // device/:
 //   the core's session (device/*.cpp, *.h) -> itself, contract, keys, text, layout, system,
-//           record, png; only the registry, device/backends.cpp, includes a backend
+//           record, png, screenshot; only the registry, device/backends.cpp, includes a backend
 //   contract (what backends and the window module take from the core) -> keys, text,
 //           layout, system; never the session
 //   keys    -> text, system     text, layout (a pure rule), system -> nothing
 //   record (the recording's writers, which the core's recorder drives) -> text, system
 //   png (the frame PNGs, one file per implementation) -> contract, system
+//   screenshot (the windows' Print Screen, one rule for both) -> contract, png, text, system
 //   posix, win32 (a system's own room, implementing system's headers) -> system
 //   a backend (headless, terminal, window, canvas, gdi) -> itself, contract, keys, text,
 //           layout, record (the web page's GIF keeps to the GIF files' rules), png, system,
@@ -53,8 +54,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> devicerooms = {"device", "contract", "keys",  "text",
-                                           "layout", "png",      "system"};
+const std::set<std::string> devicerooms = {"device", "contract", "keys",      "text",
+                                           "layout", "png",      "screenshot", "system"};
 const std::set<std::string> systemrooms = {"posix", "win32"};
 const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas", "gdi"};
 
@@ -92,7 +93,7 @@ std::string testroom(const std::string& path) {
     static const std::set<std::string> rooms = {
         "app",   "draw",     "view",     "surface", "image",  "device", "contract",
         "keys",  "text",     "layout",   "record",  "png",    "system", "posix",
-        "win32", "headless", "terminal", "window",  "canvas", "gdi"};
+        "win32", "headless", "terminal", "window",  "canvas", "gdi",    "screenshot"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -121,6 +122,7 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"system", {}},
         {"record", {"text", "system"}},
         {"png", {"contract", "system"}},
+        {"screenshot", {"contract", "png", "text", "system"}},
         {"posix", {"system"}},
         {"win32", {"system"}},
     };

@@ -63,3 +63,5 @@ long readterminal(int fd, uint8_t* bytes, size_t count) {
     }
     return long(got);
 }
+
+void showconsoletext(bool) {}

@@ -30,3 +30,8 @@ terminalwait waitforterminal(int fd, int timeoutms, int wakefd);
 // be asked again; -2 when reading failed. A Windows console's keys arrive as the sequences
 // an xterm sends for them.
 long readterminal(int fd, uint8_t* bytes, size_t count);
+// The console shows the program's texts as written: a Windows console, which has a code page
+// of its own, is set to UTF-8 or to code page 437 for the original bytes (utf8 false) when
+// the device starts, and given its own code page back when the program ends.
+// A POSIX terminal takes the bytes as they come: nothing is set.
+void showconsoletext(bool utf8);
