@@ -3,10 +3,11 @@
 // integer scale that fits (the layout rules of device/windowplace.h), every window pixel a copy
 // of one screen pixel (StretchDIBits without blending); keys by their scan codes (function
 // and cursor keys, Alt-Fn as the system keys they are) and characters as the layout types
-// them; F11 or Alt-Enter for full screen, Print Screen for a screenshot, closing the window
-// ends the program as Esc does; the mouse, its wheel, touches and the pen as the pointer's
-// keys (gdi/pointing.h), which wait in the same queue as the keyboard's. Lacks: messages in
-// the title bar (no caption hook). Needs: a desktop (any Windows session; under wine an X
+// them; F11 or Alt-Enter for full screen, Print Screen for a screenshot (where it went said
+// in the title bar for a few seconds), closing the window ends the program as Esc does; the
+// mouse, its wheel, touches and the pen as the pointer's keys (gdi/pointing.h), which wait in
+// the same queue as the keyboard's. Lacks: the program's other messages in the title bar (no
+// caption hook). Needs: a desktop (any Windows session; under wine an X
 // display). One thread: the window's messages are handled while a key is awaited and
 // whenever a frame is shown.
 
@@ -21,16 +22,19 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
+#include "device/contract/settings.h"
+#include "device/contract/windowplace.h"
 #include "device/gdi/keymap.h"
 #include "device/gdi/pointermap.h"
 #include "device/gdi/pointing.h"
-#include "device/palette.h"
-#include "device/png.h"
-#include "device/settings.h"
+#include "device/contract/palette.h"
+#include "device/contract/settings.h"
+#include "device/png/png.h"
+#include "device/screenshot/screenshot.h"
 #include "device/system/signals.h"
 #include "device/text/cp437.h"
-#include "device/windowplace.h"
 
 struct gdistate {
     HWND window = nullptr;
@@ -111,45 +115,32 @@ static void paint(HDC dc) {
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
-// Screenshots: the next free numbered name in the current folder, reserved before writing
-// so that no file is ever overwritten.
-static std::string reservescreenshotname() {
-    for (int number = 1; number <= 9999; ++number) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s-%04d.png", gdi.program.c_str(), number);
-        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return name;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) {
-            std::fprintf(stderr, "%s: cannot save the screen as %s\n", gdi.program.c_str(), name);
-            return "";
-        }
+// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h), whose
+// notice the title bar says after the program's name until the timer gives the name back.
+static const UINT_PTR noticetimer = 1;
+
+static void settitle(const std::string& utf8) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring title(size_t(length > 0 ? length : 1), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, title.data(), length);
     }
-    std::fprintf(stderr, "%s: cannot save the screen: every numbered name is taken\n",
-                 gdi.program.c_str());
-    return "";
+    SetWindowTextW(gdi.window, title.c_str());
 }
 
-static void savescreenshot() {
+static void endnotice() {
+    KillTimer(gdi.window, noticetimer);
+    settitle(gdi.program);
+}
+
+static void printscreen() {
     if (!gdi.framepresented) {
         return;
     }
-    std::string name = reservescreenshotname();
-    if (name.empty()) {
-        return;
-    }
-    std::string error;
-    if (writescreenpng(name.c_str(), gdi.shownpixels.data(), gdi.screenwidth, gdi.screenheight,
-                       &error)) {
-        std::fprintf(stderr, "%s: screen saved as %s\n", gdi.program.c_str(), name.c_str());
-    } else {
-        std::remove(name.c_str());
-        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n", gdi.program.c_str(),
-                     name.c_str(), error.c_str());
-    }
+    std::string notice = savescreenshot(gdi.program.c_str(), gdi.shownpixels.data(),
+                                        gdi.screenwidth, gdi.screenheight);
+    settitle(gdi.program + " - " + notice);
+    SetTimer(gdi.window, noticetimer, screenshotnoticems, nullptr);
 }
 
 // Full screen: the window without its frame over the whole monitor it is on, and back.
@@ -245,6 +236,15 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
         case WM_SIZE:
             InvalidateRect(window, nullptr, FALSE);
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale (or the scale changed): the size Windows
+            // suggests for it, in whose client the picture is placed at a whole scale again.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             // Alt-Fn, F10 and Alt-F4 are the viewer's keys, not the system menu's.
@@ -253,7 +253,7 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
         case WM_KEYUP:
         case WM_SYSKEYUP:
             if (wparam == VK_SNAPSHOT) {
-                savescreenshot();  // Windows sends Print Screen's release only
+                printscreen();  // Windows sends Print Screen's release only
             }
             return 0;
         case WM_CHAR:
@@ -263,6 +263,11 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
             return 0;  // no beep for Alt with a character
         case WM_CLOSE:
             gdi.quitting = true;
+            return 0;
+        case WM_TIMER:
+            if (wparam == noticetimer) {
+                endnotice();
+            }
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT && reinterpret_cast<HWND>(wparam) == window) {
@@ -297,6 +302,14 @@ static void handlemessages(bool holdpresses) {
     }
 }
 
+// The program's icon (its resource "bezierview") at the size the system asks for, so that
+// neither the title bar nor the task switcher shows a scaled copy of another size.
+static HICON programicon(int metric) {
+    int side = GetSystemMetrics(metric);
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"bezierview", IMAGE_ICON, side,
+                                         side, LR_DEFAULTCOLOR));
+}
+
 static bool registerclass() {
     static bool registered = false;
     if (registered) {
@@ -308,10 +321,30 @@ static bool registerclass() {
     windowclass.lpfnWndProc = windowprocedure;
     windowclass.hInstance = GetModuleHandleW(nullptr);
     windowclass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowclass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"bezierview");
+    windowclass.hIcon = programicon(SM_CXICON);
+    windowclass.hIconSm = programicon(SM_CXSMICON);
     windowclass.lpszClassName = classname;
     registered = RegisterClassExW(&windowclass) != 0;
     return registered;
+}
+
+// The window's frame for a client rectangle at the dots per inch the window opens at. The
+// program is aware of each monitor's scale (its manifest: PerMonitorV2), so the work area and
+// the frame are in physical pixels and the picture's scale counts the screen's own pixels;
+// the ...ForDpi calls of Windows 10 are taken where the system has them.
+static void framefor(RECT* rect, DWORD style) {
+    using systemdpi = UINT(WINAPI*)();
+    using adjustfordpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    auto dpi = reinterpret_cast<systemdpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForSystem")));
+    auto adjust = reinterpret_cast<adjustfordpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+    if (dpi != nullptr && adjust != nullptr) {
+        adjust(rect, style, FALSE, 0, dpi());
+    } else {
+        AdjustWindowRect(rect, style, FALSE);
+    }
 }
 
 // The first size: the largest integer scale whose window fits the desktop's work area.
@@ -319,14 +352,14 @@ static RECT startrect(int16_t width, int16_t height, DWORD style) {
     RECT work = {0, 0, 1024, 768};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame = {0, 0, 0, 0};
-    AdjustWindowRect(&frame, style, FALSE);
+    framefor(&frame, style);
     int framewidth = frame.right - frame.left, frameheight = frame.bottom - frame.top;
     int factor = startscale(work.right - work.left - framewidth,
                             work.bottom - work.top - frameheight, width, height);
     pictureplace place =
         placepicture(factor * width, factor * displayheight(width, width, height), width, height);
     RECT rect = {0, 0, place.width, place.height};
-    AdjustWindowRect(&rect, style, FALSE);
+    framefor(&rect, style);
     return rect;
 }
 
@@ -346,6 +379,8 @@ static int gdiopen(int16_t width, int16_t height) {
         gdi.openfailure = "no desktop to open a window on";
         return 0;
     }
+    SendMessageW(gdi.window, WM_SETICON, ICON_BIG, LPARAM(programicon(SM_CXICON)));
+    SendMessageW(gdi.window, WM_SETICON, ICON_SMALL, LPARAM(programicon(SM_CXSMICON)));
     startgdipointer(&gdi.pointer, gdi.window, width, height);
     gdi.screenwidth = width;
     gdi.screenheight = height;

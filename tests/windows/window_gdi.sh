@@ -3,60 +3,51 @@
 # key presses from xdotool, which reach the wine window as virtual keys with PC scan codes.
 # Started without a console (standard input /dev/null, as from the Start menu), so the help
 # screen and the closing report are shown in the window and their keys typed there:
+#   0. The window shows the program's own icon (its resource), at 16 and 32 pixels.
 #   1. The help screen in the window, light grey on black.
 #   2. F1, Alt-F4 (a key of the viewer, not the close command), Ctrl-F3, PgUp, "z": the window
 #      shows, at a whole scale, exactly the headless frame of the same keys.
-#   3. Print Screen saves the frame as bezierview-0001.png, whose pixels are the frame's.
+#   3. Print Screen saves the frame as the first free bezierview-NNNN.png in the Pictures
+#      folder, whose pixels are the frame's, and the title bar names the file.
 #   4. Esc and a key for the report: the closing report is the headless one, status 0.
 #   5. The mouse, in a second run with a trace: four wheel notches towards the user (point 5's
 #      marker comes onto the picture), a drag up from that marker, a drag on the view and a
 #      notch away give PgDn, Alt-F5, arrows and PgUp; the keys the trace records, replayed
 #      headless by the normal build, give the same trace and report, point 5 raised.
+#   6. beziervieww.exe, the Start menu's program, started as Explorer starts it (wine start):
+#      its help screen, the frame of the keys of 2 and the closing report in its window, pixel
+#      for pixel those of the console program's window, and it ends when its report is
+#      dismissed.
 # Called as: window_gdi.sh PROGRAM_DIR SOURCE_DIR (PROGRAM_DIR has the wine wrappers); the
 # normal build's viewer, for the headless frames, is found through BEZIER_REFERENCE_BUILD.
 set -euo pipefail
 
 programs=$(cd "$1" && pwd)
 program=$programs/bezierview
+source "$(dirname "$0")/../e2e/lib/common.sh"
 reference=${BEZIER_REFERENCE_BUILD:-$2/build}/bezierview
-for tool in Xvfb xdotool xwd convert compare wine; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
+for tool in Xvfb xdotool xwd xprop convert compare wine wrestool icotool python3; do
+    command -v "$tool" >/dev/null || { fail "$tool is missing (scripts/install-deps test)"; exit 1; }
 done
-[ -x "$reference" ] || { echo "FAIL: no reference viewer at $reference"; exit 1; }
+[ -x "$reference" ] || { fail "no reference viewer at $reference"; exit 1; }
 
-work=$(mktemp -d)
+scratchfolder work window_gdi
 xvfbpid=""
 windowid=""
-cleanup() {
-    # A viewer left waiting for a key (a failed check) is ended by its window's process.
-    if [ -n "$windowid" ] && [ ! -s "$work/status" ]; then
-        kill "$(xdotool getwindowpid "$windowid" 2>/dev/null)" 2>/dev/null || true
-    fi
-    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
+# A viewer left waiting for a key (a failed check) is ended by its window's process.
+atcleanup '[ -n "$windowid" ] && [ ! -s "$work/status" ] && kill "$(xdotool getwindowpid "$windowid")"'
 
-fail() {
-    echo "FAIL: $*"
+# The first failure ends the run, with what the program said.
+stopatfailure
+showfailure() {
     for file in "$work"/out.txt "$work"/err.txt; do
         [ -f "$file" ] && { echo "--- $file"; cat "$file"; }
     done
-    exit 1
+    return 0
 }
 
-# Waits up to 60 s for a command to succeed (wine on a loaded machine is slow to start).
-waitfor() {
-    local attempt
-    for attempt in $(seq 1 1200); do
-        if eval "$1" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+waitseconds=60  # wine on a loaded machine is slow to start
 
 # The stage's X server (make test-windows runs every test on one: wine's desktop keeps the
 # display of the first program that started it), else one of its own.
@@ -92,8 +83,40 @@ windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || 
 [ -n "$windowid" ] || fail "no window"
 xdotool windowfocus --sync "$windowid" || fail "the window took no focus"
 
+# 0. The icon: the window's (which wine gives X as _NET_WM_ICON) is the program's resource.
+wrestool -x -t 14 "$(dirname "$programs")/bezierview.exe" >"$work/program.ico"
+icotool -x -o "$work" "$work/program.ico" || fail "bezierview.exe carries no icon"
+xprop -id "$windowid" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$work/windowicon.txt"
+for size in 16 32; do
+    png=$(ls "$work"/program_*_"${size}x${size}x32.png" 2>/dev/null | head -1)
+    [ -n "$png" ] || fail "the program's icon has no $size-pixel image"
+    python3 - "$work/windowicon.txt" "$size" <(convert "$png" -depth 8 rgba:-) <<'PYTHON' ||
+import re, sys
+numbers = [int(x) & 0xffffffff for x in re.findall(r"-?\d+", open(sys.argv[1]).read().split("=", 1)[1])]
+size, expected = int(sys.argv[2]), open(sys.argv[3], "rb").read()
+icons, k = {}, 0
+while k + 2 <= len(numbers):
+    width, height = numbers[k], numbers[k + 1]
+    icons[width] = numbers[k + 2:k + 2 + width * height]
+    k += 2 + width * height
+shown = icons.get(size)
+if shown is None or len(shown) * 4 != len(expected):
+    sys.exit(f"the window has no {size}-pixel icon (it has {sorted(icons)})")
+for index, argb in enumerate(shown):
+    red, green, blue, alpha = expected[4 * index:4 * index + 4]
+    got = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24)
+    # A pixel wholly transparent has no colour to compare.
+    if (red, green, blue, alpha) != got and not (alpha == 0 and got[3] == 0):
+        sys.exit(f"pixel {index} of the {size}-pixel icon is {got}, not {(red, green, blue, alpha)}")
+PYTHON
+        fail "the window's $size-pixel icon is not the program's"
+done
+echo "ok: the program's icon on the window"
+
 # 1. The help screen.
 waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the help screen is not shown in the window: $(colours)"
+sleep 0.3
+xwd -silent -id "$windowid" | convert xwd:- "$work/help.png"
 echo "ok: the help screen in the window"
 
 # 2. Keys and picture.
@@ -106,17 +129,27 @@ waitfor "windowmatches '$lastframe'" || {
 }
 echo "ok: keys and picture"
 
-# 3. Print Screen.
+# 3. Print Screen, into the user's Pictures folder (in the prefix, C:\users\NAME\Pictures,
+# which wine links to a folder of the Linux home), the title saying where.
 xdotool key Print
-waitfor "[ -s '$work/bezierview-0001.png' ] && grep -q 'screen saved as' '$work/err.txt'" ||
-    fail "no screenshot"
-cmp -s <(convert "$work/bezierview-0001.png" -depth 8 rgb:-) <(convert "$lastframe" -depth 8 rgb:-) ||
+waitfor "grep -q 'screen saved as' '$work/err.txt'" || fail "no screenshot"
+shot=$(sed -n 's/^bezierview: screen saved as \(.*\.png\)\r*$/\1/p' "$work/err.txt" | head -1)
+[[ "$shot" =~ ^[Cc]:\\users\\[^\\]+\\Pictures\\bezierview-[0-9]{4}\.png$ ]] ||
+    fail "the screenshot is not in the Pictures folder: '$shot'"
+shotfile=$(winepath -u "$shot" 2>/dev/null)
+[ -s "$shotfile" ] || fail "no file at $shot ($shotfile)"
+title=$(xdotool getwindowname "$windowid")
+[ "$title" = "bezierview - Tela salva em $shot" ] || fail "the title says '$title'"
+[ ! -e "$work/bezierview-0001.png" ] || fail "a screenshot in the current folder"
+cmp -s <(convert "$shotfile" -depth 8 rgb:-) <(convert "$lastframe" -depth 8 rgb:-) ||
     fail "the screenshot is not the frame shown"
+rm -f "$shotfile"
 echo "ok: Print Screen"
 
 # 4. The closing report, shown in the window and written to standard output.
 xdotool key Escape
 sleep 0.5
+xwd -silent -id "$windowid" | convert xwd:- "$work/report.png"
 xdotool key space
 waitfor "[ -s '$work/status' ]" || fail "the program did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
@@ -172,3 +205,26 @@ cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
     fail "replaying '$keys' headless draws otherwise: $(diff "$work/pointer.trace" "$work/replayed.trace" | head -5)"
 [ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
 echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
+
+# 6. The Start menu's program, started with no console as Explorer starts it.
+rm -f "$work/status"
+wine start /unix "$(dirname "$programs")/beziervieww.exe" --trace "$(winepath -w "$work/start.trace")" \
+    </dev/null >"$work/start.out" 2>&1 || fail "wine start beziervieww.exe failed: $(cat "$work/start.out")"
+windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "beziervieww.exe opened no window"
+xdotool windowfocus --sync "$windowid" || fail "beziervieww's window took no focus"
+shows() {
+    xwd -silent -id "$windowid" | convert xwd:- "$work/shown.png" &&
+        [ "$(compare -metric AE "$work/shown.png" "$1" null: 2>&1)" = "0" ]
+}
+waitfor "shows '$work/help.png'" || fail "beziervieww's window does not show the help screen"
+xdotool key space
+sleep 0.3
+xdotool key --delay 100 F1 alt+F4 ctrl+F3 Prior z
+waitfor "windowmatches '$lastframe'" || fail "beziervieww's window does not show $(basename "$lastframe")"
+xdotool key Escape
+waitfor "shows '$work/report.png'" || fail "beziervieww's window does not show the closing report"
+xdotool key space
+waitfor "! xdotool search --name '^bezierview\$'" || fail "beziervieww did not end"
+waitfor "tail -1 '$work/start.trace' | grep -q closegraph" || fail "beziervieww's trace is not complete"
+echo "ok: the Start menu's program shows its help and report in its window"
