@@ -29,7 +29,6 @@
 #include "device/window/keymap.h"
 #include "device/window/scaler.h"
 #include "device/window/window.h"
-#include "device/contract/windowplace.h"
 #include "tests/keymodel.h"
 #include "tests/xserver.h"
 
@@ -837,6 +836,41 @@ void expectdoublescale(const screenshot& shot, const std::vector<uint8_t>& frame
                 << x << "," << y;
         }
     }
+}
+
+// A key already down when the window gets the focus (the Return that started the program,
+// Esc held in another window) gives nothing, nor its repeats, until released and pressed
+// again; the keyboard's repeat of a key pressed in the window still counts.
+TEST_F(windowtest, akeyheldwhenthewindowopensgivesnothinguntilpressedagain) {
+    const struct {
+        const char* key;
+        int code;
+    } cases[] = {{"Escape", 27}, {"Return", 13}, {"a", 'a'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(shell(std::string("xdotool keydown ") + c.key), 0);
+        openwindow(640, 480);
+        // Held well past the X server's repeat delay (660 ms), then pressed again.
+        ASSERT_EQ(shell(std::string("sleep 1.5; xdotool keyup ") + c.key + " key " + c.key + " z"),
+                  0);
+        EXPECT_EQ(readkeys(2), (std::vector<int>{c.code, 'z'}));
+        windowbackend.close();
+        opened = false;
+    }
+}
+
+TEST_F(windowtest, akeyheldinthewindowrepeats) {
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool keydown Return; sleep 1.5; xdotool keyup Return key z"), 0);
+    std::vector<int> keys;
+    for (int key = 0; key != 'z' && key != keyquit && keys.size() < 200;) {
+        key = readkeys(1).at(0);
+        keys.push_back(key);
+    }
+    ASSERT_GE(keys.size(), 3u) << "Return held for 1.5 s gave no repeat";
+    EXPECT_EQ(keys.back(), 'z');
+    keys.pop_back();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 13), static_cast<long>(keys.size()));
 }
 
 TEST_F(windowtest, ctrlcendstheprogramasescdoes) {

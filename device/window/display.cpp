@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -268,4 +269,47 @@ bool xwindowmanagerruns(SDL_Window* window) {
         XFree(data);
     }
     return found;
+}
+
+// Keys held since the focus came, by X key code; the X key codes of the last press and
+// release SDL was handed, each just before its SDL event.
+struct heldxkeys {
+    std::bitset<256> held;
+    unsigned lastpress = 0;
+    unsigned lastrelease = 0;
+};
+
+static heldxkeys heldkeys;
+
+void followxkeysheldatfocus() {
+    heldkeys = heldxkeys();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void followxkeys(const SDL_Event& event) {
+    if (event.type == SDL_KEYUP) {
+        // SDL gives a release only when the key is up for good, not between repeats.
+        heldkeys.held[heldkeys.lastrelease & 255] = false;
+        return;
+    }
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    const XEvent& xevent = event.syswm.msg->msg.x11.event;
+    if (xevent.type == KeymapNotify) {
+        // Just after the focus came: which keys were down then.
+        for (unsigned code = 0; code < 256; ++code) {
+            heldkeys.held[code] =
+                (static_cast<unsigned char>(xevent.xkeymap.key_vector[code / 8]) >> (code % 8)) & 1;
+        }
+    } else if (xevent.type == KeyPress) {
+        heldkeys.lastpress = xevent.xkey.keycode;
+    } else if (xevent.type == KeyRelease) {
+        heldkeys.lastrelease = xevent.xkey.keycode;
+    }
+}
+
+bool xkeyheldsincefocus() {
+    return heldkeys.held[heldkeys.lastpress & 255];
 }

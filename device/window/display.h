@@ -18,3 +18,13 @@ bool xconnectionlost();
 // Whether a window manager runs on the window's X display (one that says so, as every
 // current one does, through _NET_SUPPORTING_WM_CHECK); true where the display is not X's.
 bool xwindowmanagerruns(SDL_Window* window);
+// A key already down when the window gets the focus (the Return that started the program,
+// Esc held in another window) counts once released and pressed again: X repeats it, and SDL
+// 2.26 takes the first repeat for a press. From the window's opening, SDL hands over the X
+// events, by which the keys below follow X's key codes: the keys down when the focus came
+// (X's KeymapNotify just after it), each presses' and release's code.
+void followxkeysheldatfocus();
+// Each SDL_SYSWMEVENT and SDL_KEYUP, in the queue's order.
+void followxkeys(const SDL_Event& event);
+// Whether the SDL_KEYDOWN being handled is of a key held since the focus came.
+bool xkeyheldsincefocus();

@@ -142,8 +142,8 @@ static void endnoticewhendue() {
     }
 }
 
-// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h), whose
-// notice the title bar says for a few seconds.
+// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h),
+// whose notice the title bar says for a few seconds.
 static void printscreen() {
     if (win.framepresented) {
         shownotice(savescreenshot(program_invocation_short_name, win.shownpixels.data(),
@@ -186,6 +186,10 @@ static void movepointerkeys() {
 }
 
 static void keydown(const SDL_KeyboardEvent& event) {
+    if (xkeyheldsincefocus()) {
+        win.textsuppressed = true;  // nor the text it types
+        return;
+    }
     // Alt-x and Ctrl-x also come as the text "x"; only the combination counts. Right Alt
     // is left out: in many layouts it is AltGr, which types characters.
     win.textsuppressed = (event.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
@@ -230,6 +234,8 @@ static void handleevent(const SDL_Event& event) {
         return;
     } else if (event.type == SDL_KEYDOWN) {
         keydown(event.key);
+    } else if (event.type == SDL_KEYUP || event.type == SDL_SYSWMEVENT) {
+        followxkeys(event);
     } else if (event.type == SDL_TEXTINPUT) {
         textinput(event.text.text);
     } else if (event.type == SDL_WINDOWEVENT) {
@@ -471,6 +477,7 @@ static int windowopen(int16_t width, int16_t height) {
     win.notice.clear();
     win.wakeeventtype = startwaker();
     watchxconnection(win.window);
+    followxkeysheldatfocus();
     startwindowpointer(&win.pointer, win.window, width, height);
     return 1;
 }
