@@ -63,3 +63,20 @@ TEST(layout, WholeScaleKeepsAWholeScaleWhateverItLeavesEmpty) {
     EXPECT_EQ(wholescale(1280, 960, vga), 2);
     EXPECT_EQ(wholescale(639, 2000, vga), 0);
 }
+
+// A picture of a fractional scale is drawn at the whole scale above it, then shrunk; one at a
+// whole scale (and one smaller than the screen) is a copy.
+TEST(layout, SharpScaleIsTheWholeScaleAboveAFractionalOne) {
+    const struct {
+        pictureplace place;
+        const screenshape* shape;
+        int expected;
+    } cases[] = {
+        {{0, 0, 1280, 960}, &vga, 0},  {{0, 0, 1200, 900}, &vga, 2}, {{0, 0, 970, 727}, &vga, 2},
+        {{0, 0, 2146, 1609}, &vga, 4}, {{0, 0, 1280, 960}, &ega, 0}, {{0, 0, 1100, 825}, &ega, 2},
+        {{0, 0, 320, 240}, &vga, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sharpscale(c.place, *c.shape), c.expected) << c.place.width;
+    }
+}

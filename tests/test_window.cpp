@@ -1410,3 +1410,69 @@ TEST_F(smalldesktoptest, thewindowopensatthelargestscalethatfits) {
     EXPECT_GE(x - left, 0);
     EXPECT_LE(x + 1280 + right, 1600);
 }
+
+// A desktop of 1600 x 900: full screen, the whole scale (1x) would leave more than a fifth of
+// the largest picture's width empty, so the picture is 1200 x 900, drawn sharp.
+class widedesktoptest : public windowtest {
+   protected:
+    static void SetUpTestSuite() { desktopfailure = startdesktop("1600x900"); }
+};
+
+// Screen columns every 8 pixels lit (white on black): the window pixels that show one
+// column, summed, are its width in window pixels (a blended pixel counts by its share).
+std::vector<uint8_t> columnlines() {
+    std::vector<uint8_t> frame(640 * 480, 0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; x += 8) {
+            frame[y * 640 + x] = 15;
+        }
+    }
+    return frame;
+}
+
+std::vector<double> linewidths(const screenshot& shot, int left, int right, int y) {
+    std::vector<double> widths;
+    double width = 0;
+    for (int x = left; x < right; ++x) {
+        double lit = double(shot.at(x, y) >> 16) / 255.0;
+        if (lit == 0 && width > 0) {
+            widths.push_back(width);
+            width = 0;
+        }
+        width += lit;
+    }
+    return widths;
+}
+
+TEST_F(widedesktoptest, afractionalfullscreenpicturehasscreenpixelsofonesize) {
+    openwindow(640, 480);
+    frame = columnlines();
+    windowbackend.present(frame.data());
+    ASSERT_EQ(shell("(xdotool key F11; " + escapeoncewide(id, 1600) + ") &"), 0);
+    ASSERT_EQ(readkeys(1), std::vector<int>{27});
+    screenshot shot = takescreenshot(id);
+    ASSERT_EQ(shot.width, 1600);
+    ASSERT_EQ(shot.height, 900);
+    // 1200 x 900 in the middle, black around it.
+    EXPECT_EQ(shot.at(199, 450), 0u);
+    EXPECT_EQ(shot.at(1400, 450), 0u);
+    std::vector<double> widths = linewidths(shot, 200, 1400, 450);
+    ASSERT_EQ(widths.size(), 80u);
+    for (double width : widths) {
+        EXPECT_NEAR(width, 1200.0 / 640.0, 0.1) << "a line of one screen pixel";
+    }
+    // Kept nearest-neighbour: each window pixel is one screen pixel's, so lines are one or
+    // two window pixels wide. Screen row 240, which window row 450 shows, is drawn again
+    // with its lines moved.
+    keepnearestneighbour(true);
+    for (int x = 0; x < 640; ++x) {
+        frame[240 * 640 + x] = x % 8 == 4 ? 15 : 0;
+    }
+    windowbackend.present(frame.data());
+    keepnearestneighbour(false);
+    shot = takescreenshot(id);
+    for (int x = 200; x < 1400; ++x) {
+        uint32_t pixel = shot.at(x, 450);
+        ASSERT_TRUE(pixel == 0 || pixel == 0xffffffu) << x;
+    }
+}

@@ -55,3 +55,10 @@ pictureplace fillingplace(int areawidth, int areaheight, const screenshape& shap
     pictureplace fitted = fittedplace(areawidth, areaheight, shape);
     return whole.width * 5 >= fitted.width * 4 ? whole : fitted;
 }
+
+int sharpscale(const pictureplace& place, const screenshape& shape) {
+    if (place.width % shape.width == 0 || place.width < shape.width) {
+        return 0;
+    }
+    return place.width / shape.width + 1;
+}

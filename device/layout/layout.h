@@ -33,3 +33,10 @@ pictureplace wholescaleplace(int areawidth, int areaheight, const screenshape& s
 // fitted picture's width), else the fitted picture. What the web page shows, where a phone's
 // many device pixels would leave a whole scale a small part of the screen.
 pictureplace fillingplace(int areawidth, int areaheight, const screenshape& shape);
+
+// The whole scale at which a picture of a fractional scale is drawn, each screen pixel a
+// block of that many device pixels each way, before it is shrunk smoothly to its size: the
+// next whole scale above its own, so that every screen pixel comes out the same size within
+// a device pixel and its edges stay crisp. 0 for a picture at a whole horizontal scale,
+// which is a copy of the screen's pixels, and for one smaller than the screen.
+int sharpscale(const pictureplace& place, const screenshape& shape);

@@ -6,6 +6,7 @@
 
 #include "device/contract/windowplace.h"
 #include "device/keys/pointer.h"
+#include "device/window/scaler.h"
 
 // SDL gives touches twice, as fingers and as a mouse of its own (SDL_TOUCH_MOUSEID): only
 // the fingers count, so that two fingers are a pinch and one finger is not also a mouse.
@@ -31,11 +32,18 @@ void stopwindowpointer(windowpointer* pointer) {
     *pointer = windowpointer();
 }
 
-// A place in the window, in window pixels, as the screen pixel it shows there.
+// A place in the window, in the window's units (on a high-DPI display not its pixels, in
+// which the picture is placed), as the screen pixel it shows there.
 static void toscreen(const windowpointer* pointer, int windowx, int windowy, int* x, int* y) {
-    int windowwidth = 0, windowheight = 0;
+    int windowwidth = 0, windowheight = 0, pixelwidth = 0, pixelheight = 0;
     SDL_GetWindowSize(pointer->window, &windowwidth, &windowheight);
-    pictureplace place = placepicture(windowwidth, windowheight, pointer->width, pointer->height);
+    SDL_GetWindowSizeInPixels(pointer->window, &pixelwidth, &pixelheight);
+    if (windowwidth > 0 && windowheight > 0) {
+        windowx = static_cast<int>(int64_t(windowx) * pixelwidth / windowwidth);
+        windowy = static_cast<int>(int64_t(windowy) * pixelheight / windowheight);
+    }
+    pictureplace place =
+        windowpictureplace(pixelwidth, pixelheight, pointer->width, pointer->height);
     *x = screenpixelof(windowx, place.x, place.width, pointer->width);
     *y = screenpixelof(windowy, place.y, place.height, pointer->height);
 }

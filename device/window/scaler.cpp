@@ -1,6 +1,7 @@
-// The scaler: the screen's pixels into the window's 32-bit surface, every window pixel a
-// copy of one screen pixel (repeated, never blended), and the damage strips that tell
-// which parts of a new frame differ from the one on show.
+// The scaler: the screen's pixels into the window's 32-bit surface, at a whole scale every
+// window pixel a copy of one screen pixel (repeated, never blended), at a fractional scale
+// sharp (each screen pixel the same size, its edges blended over one window pixel); and
+// the damage strips that tell which parts of a new frame differ from the one on show.
 
 #include "device/window/scaler.h"
 
@@ -13,6 +14,16 @@
 
 #include "device/contract/palette.h"
 #include "device/contract/windowplace.h"
+
+static bool nearestonly = false;
+
+void keepnearestneighbour(bool nearest) {
+    nearestonly = nearest;
+}
+
+pictureplace windowpictureplace(int windowwidth, int windowheight, int16_t width, int16_t height) {
+    return fillingplace(windowwidth, windowheight, displayshape(width, height));
+}
 
 static uint32_t* surfacerow(SDL_Surface* target, int y) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
@@ -77,7 +88,8 @@ static int windowlineof(int screenline, int picturesize, int screensize) {
                             screensize);
 }
 
-// The window pixels that show a screen area: with a fractional horizontal scale, whole rows.
+// The window pixels that show a screen area: with a fractional horizontal scale, whole rows,
+// and the rows that a sharp picture blends with the area's first and last rows.
 SDL_Rect windowrect(const screenimage& screen, const screenarea& area, const pictureplace& place) {
     int top = windowlineof(area.top, place.height, screen.height);
     int bottom = windowlineof(area.bottom, place.height, screen.height);
@@ -86,8 +98,74 @@ SDL_Rect windowrect(const screenimage& screen, const screenarea& area, const pic
     if (place.width % screen.width == 0) {
         left = windowlineof(area.left, place.width, screen.width);
         right = windowlineof(area.right, place.width, screen.width);
+    } else {
+        top = std::max(top - 1, 0);
+        bottom = std::min(bottom + 1, place.height);
     }
     return SDL_Rect{place.x + left, place.y + top, right - left, bottom - top};
+}
+
+// One side of a sharp picture: the picture drawn at the whole scale above, each screen
+// pixel scale x scale blocks, shrunk to the picture's size by averaging. Window pixel p
+// covers [p * blocked, (p + 1) * blocked) in units in which a screen pixel is scale *
+// picturesize wide (blocked: the blocked picture's size); being at least as wide as a window
+// pixel, a screen pixel shares each window pixel with at most one neighbour.
+struct sharpside {
+    std::vector<int> first;        // the first screen pixel under each window pixel
+    std::vector<uint32_t> weight;  // its share of the window pixel, of total
+    uint32_t total = 1;
+};
+
+static sharpside sharpsideof(int picturesize, int screensize, int scale) {
+    sharpside side;
+    int64_t blocked = int64_t(scale) * screensize;
+    int64_t pixelwidth = int64_t(scale) * picturesize;
+    side.total = static_cast<uint32_t>(blocked);
+    for (int p = 0; p < picturesize; ++p) {
+        int64_t start = p * blocked;
+        int64_t first = start / pixelwidth;
+        int64_t firstend = std::min((first + 1) * pixelwidth, start + blocked);
+        side.first.push_back(static_cast<int>(first));
+        side.weight.push_back(static_cast<uint32_t>(firstend - start));
+    }
+    return side;
+}
+
+// The colour of one window pixel of a sharp picture from the (at most) 2 x 2 screen pixels
+// under it, rounded to the nearest.
+static uint32_t sharppixel(const screenimage& screen, const sharpside& across,
+                           const sharpside& down, int x, int y, const SDL_PixelFormat* format) {
+    uint64_t sums[3] = {0, 0, 0};
+    for (int row = 0; row < 2; ++row) {
+        uint64_t rowweight = row == 0 ? down.weight[y] : down.total - down.weight[y];
+        int sourcey = std::min(down.first[y] + row, screen.height - 1);
+        for (int column = 0; column < 2 && rowweight != 0; ++column) {
+            uint64_t weight =
+                rowweight * (column == 0 ? across.weight[x] : across.total - across.weight[x]);
+            int sourcex = std::min(across.first[x] + column, screen.width - 1);
+            const uint8_t* rgb =
+                vgapalette[screen.pixels[static_cast<size_t>(sourcey) * screen.width + sourcex] &
+                           15];
+            for (int channel = 0; channel < 3; ++channel) {
+                sums[channel] += weight * rgb[channel];
+            }
+        }
+    }
+    uint64_t total = uint64_t(across.total) * down.total;
+    auto channel = [&](int c) { return static_cast<Uint8>((sums[c] + total / 2) / total); };
+    return SDL_MapRGB(format, channel(0), channel(1), channel(2));
+}
+
+static void drawsharp(SDL_Surface* target, const screenimage& screen, const pictureplace& place,
+                      const SDL_Rect& rect, int scale) {
+    sharpside across = sharpsideof(place.width, screen.width, scale);
+    sharpside down = sharpsideof(place.height, screen.height, scale);
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        uint32_t* row = surfacerow(target, y) + place.x;
+        for (int x = 0; x < place.width; ++x) {
+            row[x] = sharppixel(screen, across, down, x, y - place.y, target->format);
+        }
+    }
 }
 
 // Draws a screen area into a 32-bit surface. Each screen row is scaled once; the window
@@ -100,6 +178,10 @@ void drawpicture(SDL_Surface* target, const screenimage& screen, const picturepl
             SDL_MapRGB(target->format, vgapalette[i][0], vgapalette[i][1], vgapalette[i][2]);
     }
     SDL_Rect rect = windowrect(screen, area, place);
+    int scale = sharpscale(place, displayshape(screen.width, screen.height));
+    if (scale > 0 && !nearestonly) {
+        return drawsharp(target, screen, place, rect, scale);
+    }
     int previoussource = -1;
     uint32_t* previousrow = nullptr;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {

@@ -83,7 +83,8 @@ static void showscreenareas(std::vector<screenarea> areas) {
         win.drawnwidth = surface->w;
         win.drawnheight = surface->h;
     }
-    pictureplace place = placepicture(surface->w, surface->h, win.screenwidth, win.screenheight);
+    pictureplace place =
+        windowpictureplace(surface->w, surface->h, win.screenwidth, win.screenheight);
     if (win.wholewindow) {
         areas.assign(1, {0, 0, win.screenwidth, win.screenheight});
     }
