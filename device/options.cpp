@@ -113,6 +113,10 @@ static std::vector<optionchoice> devicechoices() {
     return choices;
 }
 
+static std::vector<optionchoice> scalingchoices() {
+    return {{"sharp", scalingsharp, forposix}, {"nearest", scalingnearest, forposix}};
+}
+
 static std::vector<optionchoice> consolechoices() {
     return {{"utf8", consoleutf8, foreverybuild}, {"cp437", consolecp437, foreverybuild}};
 }
@@ -204,6 +208,14 @@ static const option<devicesettings> viewoptions[] = {
               .choices = consolechoices,
               .help = "console text in UTF-8 (the default) or as code page 437 bytes"},
      .set = setchoice<&devicesettings::console>},
+    {.rule = {.name = "--scaling",
+              .kind = takeschoice,
+              .choices = scalingchoices,
+              .help = "a window picture between whole scales drawn sharp (the default: every "
+                      "pixel the same size, its edges blended) or nearest (each window pixel "
+                      "one of the screen's)",
+              .builds = forposix},
+     .set = setchoice<&devicesettings::scaling>},
     {.rule = {.name = "--lang",
               .kind = takeschoice,
               .choices = languagechoices,

@@ -1464,12 +1464,14 @@ TEST_F(widedesktoptest, afractionalfullscreenpicturehasscreenpixelsofonesize) {
     // Kept nearest-neighbour: each window pixel is one screen pixel's, so lines are one or
     // two window pixels wide. Screen row 240, which window row 450 shows, is drawn again
     // with its lines moved.
-    keepnearestneighbour(true);
+    devicesettings nearest;
+    nearest.scaling = scalingnearest;
+    windowbackend.configure(nearest);
     for (int x = 0; x < 640; ++x) {
         frame[240 * 640 + x] = x % 8 == 4 ? 15 : 0;
     }
     windowbackend.present(frame.data());
-    keepnearestneighbour(false);
+    windowbackend.configure(devicesettings());
     shot = takescreenshot(id);
     for (int x = 200; x < 1400; ++x) {
         uint32_t pixel = shot.at(x, 450);

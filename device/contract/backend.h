@@ -59,6 +59,7 @@ struct backend {
 // What a backend built apart from the program (the window module) and the program that loads
 // it must agree on: the layout of the row above. Its size is part of the number, so a field
 // added or removed changes it by itself; raise the revision when fields move or change their
-// meaning and the size stays.
-inline constexpr uint32_t backendlayoutrevision = 1;
+// meaning and the size stays, or when the settings that configure is given grow (2: the
+// window's scaling).
+inline constexpr uint32_t backendlayoutrevision = 2;
 inline constexpr uint32_t backendinterface = backendlayoutrevision << 16 | sizeof(backend);

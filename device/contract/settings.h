@@ -9,6 +9,9 @@ enum consolemode { consoleutf8, consolecp437 };
 // The language of the program's own texts: Portuguese, as written, or English from the
 // translation catalogue.
 enum textlanguage { languageportuguese, languageenglish };
+// A window picture between whole scales: drawn sharp (every screen pixel the same size, its
+// edges blended over one window pixel) or every window pixel the nearest screen pixel's.
+enum pixelscaling { scalingsharp, scalingnearest };
 
 struct devicesettings {
     const char* device = "auto";  // a backend's name, or auto
@@ -35,4 +38,5 @@ struct devicesettings {
     // SIGINT, SIGTERM and SIGHUP end the program at once (by that signal, the files being
     // written removed) instead of ending its key input as Esc does.
     bool quitends = false;
+    pixelscaling scaling = scalingsharp;
 };

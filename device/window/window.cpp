@@ -571,6 +571,10 @@ static void windowtargets(const pointermarkers& markers) {
     }
 }
 
+static void windowconfigure(const devicesettings& settings) {
+    keepnearestneighbour(settings.scaling == scalingnearest);
+}
+
 const backend* bezierviewwindowbackend() {
     return &windowbackend;
 }
@@ -588,6 +592,7 @@ const backend windowbackend = {
     .readkey = windowreadkey,
     .automatic = true,
     .refusal = windowrefusal,
+    .configure = windowconfigure,
     .drawsconsole = true,
     .pointertargets = windowtargets,
     .caption = windowcaption,
