@@ -324,7 +324,9 @@ document.getElementById('savepng').addEventListener('click', async () => {
   const blob = await pngfile(page.frame, page.width, page.height, page.palette,
                              pixelaspect(page.program));
   page.lastpng = blob;
-  download(blob, 'bezier-' + page.frames + '.png');
+  const name = 'bezier-' + page.frames + '.png';
+  download(blob, name);
+  say(`PNG salvo: ${name}.`);
 });
 
 // "Gravar" starts a GIF of the frames from the picture on show on; pressed again, it stops

@@ -443,9 +443,9 @@ static int windowopen(int16_t width, int16_t height) {
     int windowwidth = 0;
     int windowheight = 0;
     startsize(width, height, assumedframewidth, assumedframeheight, &windowwidth, &windowheight);
-    win.window =
-        SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, windowwidth, windowheight, SDL_WINDOW_RESIZABLE);
+    win.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, windowwidth, windowheight,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (win.window == nullptr) {
         openfailure = std::string("the window cannot be made (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

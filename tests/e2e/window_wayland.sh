@@ -215,3 +215,32 @@ waitforend "Esc in the terminal"
 tmux -S "$work/tmux" kill-server
 stopweston
 echo "ok: a compositor with no seat is refused; auto draws in the terminal"
+
+# 3. A high-DPI output: 800 x 500 in the compositor's units, twice that in pixels. The window
+# opens at the screen's size in those units, and its picture is drawn in the output's
+# pixels: each screen pixel a whole 2 x 2 block, equal to the headless frame's.
+startweston --backend=x11-backend.so --width=800 --height=500 --scale=2
+keys="F1 F1 PgUp Esc"
+rm -rf "$work/frames"
+"$program" --device headless --keys "$keys" --frames "$work/frames" </dev/null \
+    >"$work/headless.txt" 2>&1 || fail "headless run failed"
+lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
+startviewer --device window
+westonwindow=$(timeout 10 xdotool search --sync --class 'Weston Compositor' | head -1) || true
+[ -n "$westonwindow" ] || fail "no weston window on $DISPLAY"
+xdotool windowfocus --sync "$westonwindow" || fail "weston's window took no focus"
+waitfor "outputshot '$work/help.png' && [ \"\$(picturebox '$work/help.png' | cut -d+ -f1)\" = 1280x960 ]" ||
+    fail "the help screen is not shown at 1280 x 960 output pixels (picture $(picturebox "$work/help.png"))"
+sleep 0.3
+xdotool key --delay 50 F1 F1 Prior
+waitfor "picturematches '$lastframe' 2" || {
+    cp "$work/back.png" /tmp/window_wayland_hidpi_back.png 2>/dev/null || true
+    fail "the scaled output does not show $(basename "$lastframe") of '$keys' in whole blocks (see /tmp/window_wayland_hidpi_back.png)"
+}
+xdotool key Escape
+waitfor "grep -q 'Pressione qualquer tecla para fechar' '$work/out.txt' || [ -s '$work/status' ]" || true
+xdotool key space
+waitforend "after the closing report's key, scaled output"
+[ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") on the scaled output"
+stopweston
+echo "ok: a high-DPI output shows the picture in its own pixels"

@@ -218,6 +218,10 @@ test('a shared link replays its keys; "Copiar link" copies the session, without 
   const link = await copy();
   assert.equal(link.searchParams.get('adapter'), 'ega');
   assert.equal(link.searchParams.get('keys'), words + ' F1');
+  // The next action's confirmation takes the link's place.
+  await page.click('#savepng');
+  await page.waitForFunction(() => window.bezierpage.lastpng !== undefined);
+  assert.equal(await messagetext(page), 'PNG salvo: bezier-7.png.');
   // After Esc the session's link still opens on the last picture, not on the report.
   await press(page, 'Escape');
   await page.waitForFunction(() => window.bezierpage.state === 'ended');
