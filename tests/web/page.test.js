@@ -782,6 +782,36 @@ test('the picture fills the screen on phones, tablets and desktops; touch button
   }
 });
 
+// On a phone, upright and on its side, every action is on show without scrolling, at a
+// thumb's size.
+test('every action button is inside a phone\'s viewport without scrolling, at 44 px', async () => {
+  for (const viewport of [phone, phoneside]) {
+    const what = `${viewport.width} x ${viewport.height}`;
+    const page = await openpage('?keys=Space', {viewport});
+    await waitframes(page, 1);
+    const shown = await page.evaluate(() => ({
+      width: innerWidth, height: innerHeight,
+      scrolled: [scrollX, scrollY, document.getElementById('controls').scrollTop],
+      buttons: Array.from(document.querySelectorAll('#actions button:not([hidden])'),
+                          (button) => ({id: button.id, ...button.getBoundingClientRect().toJSON()})),
+    }));
+    assert.deepEqual(shown.scrolled, [0, 0, 0], `${what}: scrolled`);
+    const ids = shown.buttons.map((button) => button.id);
+    for (const id of ['fullscreen', 'copylink', 'savepng', 'record', 'again']) {
+      assert.ok(ids.includes(id), `${what}: ${id} is not on show (${ids})`);
+    }
+    for (const button of shown.buttons) {
+      assert.ok(button.left >= 0 && button.top >= 0 && button.right <= shown.width &&
+                button.bottom <= shown.height,
+                `${what}: ${button.id} at ${button.left},${button.top}-${button.right},${button.bottom}`);
+      assert.ok(button.width >= 44 && button.height >= 44,
+                `${what}: ${button.id} is ${button.width} x ${button.height}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
 test('the full-screen button puts the whole page in full screen and back, and says which', async () => {
   const page = await openpage('?keys=Space');
   await waitframes(page, 1);
