@@ -38,7 +38,7 @@ void consoletranslate(const char* text, size_t length, consolemode mode, std::st
 
 // The format is one of the program's texts, shown in the language of the run.
 int consoleprintf(const char* format, ...) {
-    format = localizedtext(format);
+    format = localizedformat(format);
     char small[512];
     va_list arguments;
     va_start(arguments, format);

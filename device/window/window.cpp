@@ -151,7 +151,7 @@ static void showtitle() {
 // system's reasons) are put in as they are.
 static std::string titletext(const char* message, const std::string& first,
                              const std::string& second = "") {
-    std::string text = localizedtext(message);
+    std::string text = localizedformat(message);
     std::string shown;
     for (char c : text) {
         appendutf8(cp437unicode(static_cast<uint8_t>(c)), &shown);
