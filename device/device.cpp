@@ -82,7 +82,7 @@ static bool settletrace() {
     }
     flushtrace();
     bool whole = !tracefailedsofar();
-    bool replacing = !ownedtrace.temporary.empty();
+    bool replacing = !ownedtrace.temporary.empty() || ownedtrace.unnamed;
     std::string target = ownedtrace.target;
     if (!closesafefile(&ownedtrace, whole) && whole) {
         reporttraceerror(errno);

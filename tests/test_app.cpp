@@ -769,15 +769,30 @@ TEST(viewersignals, AFatalSignalLeavesTheTraceWholeUpToItsLastLine) {
     EXPECT_EQ(ending, 0);
 }
 
-// A trace in a file is written under a temporary name until the run ends: a fatal signal
-// leaves neither that nor a file under the trace's name.
+// Whether a process holds a file of the folder open: one with a name there, or one made
+// there without a name (which /proc shows in the folder, "(deleted)").
+bool opensfilein(pid_t pid, const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind(folder + "/", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A trace in a file is written without a name, or under a temporary one, until the run ends:
+// a fatal signal leaves neither that nor a file under the trace's name.
 TEST(viewersignals, AFatalSignalLeavesNoPartialTraceFile) {
     char pattern[] = "/tmp/bezierview-signal-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     waitingviewer viewer = startwaitingviewer(waitingkeys, folder + "/trace");
     ASSERT_TRUE(waitsforakey(viewer));
-    EXPECT_FALSE(fs::is_empty(folder)) << "the trace was never opened";
+    EXPECT_TRUE(!fs::is_empty(folder) || opensfilein(viewer.pid, folder))
+        << "the trace was never opened";
     kill(viewer.pid, SIGSEGV);
     int ending = -1;
     finishwaitingviewer(viewer, &ending);

@@ -25,10 +25,11 @@ static selfpipe quitpipe;
 // Synchronous faults come back by themselves once the handler returns; these are also the
 // signals a crash report (a core dump, a sanitizer) wants to see with their own context.
 static const int crashsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-// The others whose default action ends the process (SIGPIPE is ignored: a closed pipe on
-// standard output must end neither the program nor its closing report).
-static const int endsignals[] = {SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                 SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+// The others whose default action ends the process (SIGPIPE and SIGXFSZ are ignored: a
+// closed pipe on standard output must end neither the program nor its closing report, and a
+// file grown past the size limit (ulimit -f) is a write that failed, EFBIG, as a full disk's).
+static const int endsignals[] = {SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                 SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 static const int quitsignals[] = {SIGINT, SIGTERM, SIGHUP};
 static struct sigaction previous[NSIG];
 static void (*volatile signalflush)() = nullptr;
@@ -163,4 +164,5 @@ void catchsignals() {
         sigaction(SIGTSTP, &stop, nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
