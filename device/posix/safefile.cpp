@@ -197,20 +197,11 @@ static bool reachtarget(const char* path, safefile* out) {
 // named) allow it: killed before it is complete, the program leaves nothing behind. The
 // WebAssembly build's file system has no such files.
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-static const bool unnamedfiles = true;
-#else
-static const bool unnamedfiles = false;
-#define O_TMPFILE 0
-#endif
-
 static std::string descriptorpath(int descriptor) {
     return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
 static int openunnamed(const std::string& folder) {
-    if (!unnamedfiles) {
-        return -1;
-    }
     int descriptor =
         open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor >= 0 && access(descriptorpath(descriptor).c_str(), F_OK) != 0) {
@@ -243,6 +234,16 @@ static bool nameunnamed(safefile* f) {
     }
     return false;
 }
+#else
+static int openunnamed(const std::string&) {
+    return -1;
+}
+
+static bool nameunnamed(safefile*) {
+    errno = ENOTSUP;
+    return false;
+}
+#endif
 
 bool opensafefile(const char* path, safefile* out) {
     *out = safefile();
