@@ -339,11 +339,11 @@ EMSCRIPTEN_KEEPALIVE int canvaspointeraim(int x, int y) {
     return free && pointermarkerat(&canvas.pointer, x, y, 0, 0) != 0 ? 1 : 0;
 }
 
-// The first bad word of the script canvastype() last refused, as a message may show it: an
-// excerpt, its control bytes escaped.
+// The first bad word of the script canvastype() last refused, as the page's message may show
+// it: an excerpt of its characters, control characters escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasbadword() {
     static std::string shown;
-    shown = excerptedtext(canvas.badword);
+    shown = excerptedcharacters(canvas.badword);
     return shown.c_str();
 }
 
@@ -393,10 +393,11 @@ EMSCRIPTEN_KEEPALIVE const char* canvasadapter(const char* name, int length) {
     return named == nullptr ? nullptr : named->name;
 }
 
-// A text of length bytes as a message may show it: a short excerpt, control bytes escaped.
+// A text of length bytes as the page's message may show it: a short excerpt of its
+// characters, control characters escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasexcerpt(const char* text, int length) {
     static std::string shown;
-    shown = excerptedtext(std::string(text, length < 0 ? 0 : static_cast<size_t>(length)));
+    shown = excerptedcharacters(std::string(text, length < 0 ? 0 : static_cast<size_t>(length)));
     return shown.c_str();
 }
 

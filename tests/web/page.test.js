@@ -911,6 +911,48 @@ test('offline: after one visit the page reloads and runs with the server gone', 
   }
 });
 
+// "Gravar" holds the GIF in the page's memory, within a bound that it tells when it starts:
+// a session that would pass it ends the recording by itself, saved whole and within the
+// bound, and says so. The bound here lets about ten frames in.
+test('"Gravar" saves the GIF by itself before it passes its bound', async () => {
+  const page = await openpage('?keys=Space');
+  await waitidle(page, 1);
+  const largest = 640 * 480 * 2 + 1024;
+  const bound = 2 * largest + 60000;
+  await page.evaluate((n) => { window.bezierpage.mostgifbytes = n; }, bound);
+  await page.click('#record');
+  assert.match(await messagetext(page), /O GIF vai até 1 MB: chegando lá, é salvo/);
+  for (let k = 0; k < 40; k++) {
+    await page.evaluate(() => window.bezierpage.type('Alt-F5'));
+    await waitidle(page, k + 2);
+  }
+  await page.waitForFunction(() => window.bezierpage.lastgif !== undefined);
+  const said = await messagetext(page);
+  const saved = said.match(/O GIF chegou ao limite de 1 MB: GIF salvo com (\d+) quadros/);
+  assert.ok(saved, said);
+  assert.ok(Number(saved[1]) > 1 && Number(saved[1]) < 40, said);
+  assert.ok(await page.evaluate(() => window.bezierpage.lastgif.size) <= bound);
+  assert.equal(await page.$eval('#record', (b) => b.textContent), 'Gravar');
+  assert.equal(await page.evaluate(() => window.bezierpage.recording), null);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A bad word of a link and an unknown adapter are shown in the message as the characters they
+// are, but for control characters, which stay escaped.
+test('messages show a link\'s characters, control characters escaped', async () => {
+  const cases = [
+    {query: '?adapter=%F0%9D%90%80%C3%A7', said: /Não há adaptador «\u{1d400}ç»/u},
+    {query: '?keys=Space%20%C3%A7%E2%80%AEx', said: /O link traz «ç\\xe2\\x80\\xaex», que não é uma tecla/},
+  ];
+  for (const c of cases) {
+    const page = await openpage(c.query);
+    assert.match(await messagetext(page), c.said, c.query);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
 // A copy of the built site's own files (not the build's folders) in a folder of its own.
 function copysite(folder) {
   fs.mkdirSync(folder, {recursive: true});
