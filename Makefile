@@ -18,8 +18,8 @@ FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 SOAK_KEYS ?= 1000000
 # What `make run` builds and `cmake --install` installs: both programs, the icons and the
-# translation catalogues.
-INSTALLED_TARGETS = bezierview bezierplot icons catalogues
+# translation catalogues, and the bash completion the programs write.
+INSTALLED_TARGETS = bezierview bezierplot icons catalogues completions
 
 # Any sanitizer report ends the test that met it, with a stack trace.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \

@@ -4,10 +4,10 @@
 #include "app/plot.h"
 
 #include "app/viewer.h"
-#include "device/console.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/system/safefile.h"
+#include "device/textout.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "view/view.h"

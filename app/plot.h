@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "device/arguments.h"
 #include "device/device.h"
 
 // bezierplot: the patch drawn once with any renderer of the drawing module on the headless
@@ -41,6 +42,9 @@ const int plotbadoption = 2;
 // Returns -1 when the program is to go on; otherwise the status to exit with at once: 0 after
 // --help or --version, 2 after a bad option (the message printed on standard error).
 int parseplotoptions(int argc, char** argv, plotoptions* options);
+// The rules of bezierplot's table of options, in its order: what --help, the parser and the
+// bash completion are made of.
+const optionrules& plotoptionrules();
 
 // Opens the headless device, sets up the viewer's start state and draws or converts.
 int runplot(const plotoptions& options);

@@ -10,7 +10,8 @@
 
 #include "app/plot.h"
 #include "device/graphics.h"
-#include "device/png.h"
+#include "device/outputs.h"
+#include "device/png/png.h"
 #include "device/recorder.h"
 #include "device/system/files.h"
 #include "image/image.h"
@@ -52,11 +53,6 @@ int saveimgfile(const char* path) {
     return plotdone;
 }
 
-struct namedfile {
-    const char* option;
-    std::string path;
-};
-
 static void addfile(std::vector<namedfile>* files, const char* option, const char* path,
                     bool image) {
     if (path != nullptr) {
@@ -77,21 +73,10 @@ int checkfilenames(const plotoptions& options) {
     addfile(&outputs, "--png", options.pngpath, false);
     addfile(&outputs, "--svg", options.svgpath, false);
     addfile(&outputs, "--trace", options.tracepath, false);
-    for (size_t k = 0; k < outputs.size(); ++k) {
-        for (const namedfile& input : inputs) {
-            if (samefile(outputs[k].path, input.path)) {
-                fprintf(stderr, "bezierplot: %s would write over the input file %s\n",
-                        outputs[k].option, input.path.c_str());
-                return plotbadoption;
-            }
-        }
-        for (size_t j = 0; j < k; ++j) {
-            if (samefile(outputs[k].path, outputs[j].path)) {
-                fprintf(stderr, "bezierplot: %s and %s name the same file %s\n", outputs[j].option,
-                        outputs[k].option, outputs[k].path.c_str());
-                return plotbadoption;
-            }
-        }
+    std::string fault = outputfault(outputs, inputs);
+    if (!fault.empty()) {
+        fprintf(stderr, "bezierplot: %s\n", fault.c_str());
+        return plotbadoption;
     }
     return plotdone;
 }

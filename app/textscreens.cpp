@@ -1,6 +1,6 @@
 #include "app/viewer.h"
-#include "device/console.h"
 #include "device/device.h"
+#include "device/textout.h"
 
 // The two text screens, in Portuguese and code page 437 ("\x80" is the C with cedilla).
 

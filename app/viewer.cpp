@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "app/frame.h"
-#include "device/console.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/options.h"
 #include "device/recorder.h"
 #include "device/system/safefile.h"
+#include "device/textout.h"
 #include "draw/draw.h"
 #include "surface/extended.h"
 #include "surface/surface.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "device/png.h"
+#include "device/png/png.h"
 
 // Whole runs of the programs, timed as processes on one 400-key script and paired: within a
 // group every command runs once per round, in an order that turns round by round, so that

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "device/png.h"
+#include "device/png/png.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
 #include "device/text/utf8.h"

@@ -11,7 +11,7 @@
 
 #include "app/frame.h"
 #include "app/viewer.h"
-#include "device/backend.h"
+#include "device/contract/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/headless/headless.h"

@@ -12,10 +12,10 @@
 
 #include "app/plot.h"
 #include "app/viewer.h"
-#include "device/backend.h"
 #include "device/backends.h"
+#include "device/contract/backend.h"
 #include "device/headless/headless.h"
-#include "device/png.h"
+#include "device/png/png.h"
 
 const backend* const backends[] = {&headlessbackend};
 const int backendcount = 1;

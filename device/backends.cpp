@@ -9,14 +9,24 @@
 #include "device/gdi/gdi.h"
 #endif
 #include "device/headless/headless.h"
+#include "device/screenshot/screenshot.h"
 #ifdef BEZIER_CONSOLE
-#include "device/terminal/console.h"
+#include "device/terminal/winconsole.h"
 #endif
 #ifdef BEZIER_TERMINAL
 #include "device/terminal/terminal.h"
 #endif
 #ifdef BEZIER_WINDOW
 #include "device/window/loader.h"
+#endif
+
+#if defined(BEZIER_WINDOW)
+// The Linux window, a module, calls the screenshot rule back through the program's export
+// list (window/exports.list); naming the rule here, beside the window's row, keeps it in
+// every program that has the window. (The Windows window links the rule's room itself.)
+extern std::string (*const windowscreenshotrule)(const char*, const uint8_t*, int16_t, int16_t);
+std::string (*const windowscreenshotrule)(const char*, const uint8_t*, int16_t,
+                                          int16_t) = savescreenshot;
 #endif
 
 // The one place that knows every backend by name. auto tries the automatic rows in this

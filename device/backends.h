@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // The registry: every backend of this build, in the order auto tries them and --help lists
 // them (backends.cpp).

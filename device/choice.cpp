@@ -4,8 +4,8 @@
 #include <string>
 
 #include "device/backends.h"
-#include "device/consolewindow.h"
 #include "device/system/signals.h"
+#include "device/windowconsole.h"
 
 static const backend* forcedbackend = nullptr;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // Which backend serves, in one place: the one --device names, or for auto the first row of
 // the table that is automatic, does not refuse and opens. Each row states its own reason

@@ -7,26 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
 #include "device/backends.h"
 #include "device/choice.h"
-#include "device/console.h"
-#include "device/consolewindow.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/language.h"
 #include "device/graphics.h"
 #include "device/keyboard.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/termkeys.h"
-#include "device/language.h"
 #include "device/messages.h"
+#include "device/outputs.h"
 #include "device/recorder.h"
-#include "device/system/console.h"
 #include "device/system/files.h"
 #include "device/system/rawmode.h"
 #include "device/system/safefile.h"
 #include "device/system/signals.h"
+#include "device/system/terminalio.h"
 #include "device/text/excerpt.h"
+#include "device/textout.h"
 #include "device/trace.h"
+#include "device/windowconsole.h"
 
 static devicesettings activesettings;
 static safefile ownedtrace;
@@ -122,6 +123,30 @@ static int endnowheretoshow() {
     return 255;
 }
 
+// The run's outputs against one another and their names, before anything is written. The
+// recording is binary: it cannot share standard output with the help and the report.
+static std::string outputsfault(const devicesettings& settings) {
+    if (settings.recordpath != nullptr && samefile(settings.recordpath, "-")) {
+        return "--record cannot write to standard output, which carries the help and the "
+               "report";
+    }
+    std::vector<namedfile> outputs;
+    const namedfile named[] = {
+        {"--trace", settings.tracepath != nullptr ? settings.tracepath : "", nullptr,
+         "the trace file"},
+        {"--record", settings.recordpath != nullptr ? settings.recordpath : "", nullptr,
+         "the recording"},
+        {"--frames", settings.framesdir != nullptr ? settings.framesdir : "", ".png"},
+        {"--svg", settings.svgdir != nullptr ? settings.svgdir : "", ".svg"},
+    };
+    for (const namedfile& file : named) {
+        if (!file.path.empty()) {
+            outputs.push_back(file);
+        }
+    }
+    return outputfault(outputs);
+}
+
 int startdevice(const devicesettings& settings) {
     keepstandardstreams();
     std::vector<uint8_t> script;
@@ -146,6 +171,10 @@ int startdevice(const devicesettings& settings) {
             return starterror(settings.program, "cannot write SVG frames to '" +
                                                     std::string(settings.svgdir) + "': " + reason);
         }
+    }
+    std::string fault = outputsfault(settings);
+    if (!fault.empty()) {
+        return starterror(settings.program, fault);
     }
     stopdevice();
     catchsignals(settings.quitends);  // before any temporary file exists to be removed

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "device/settings.h"
+#include "device/contract/settings.h"
 
 // The session: the device layer's life around a program's own main. It owns the settings
 // of the run, starts and stops the device, hands each part the values it needs, and takes

@@ -7,18 +7,19 @@
 #include <cstring>
 #include <string>
 
-#include "device/adapters.h"
-#include "device/backend.h"
 #include "device/choice.h"
-#include "device/console.h"
-#include "device/consolewindow.h"
-#include "device/language.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/language.h"
 #include "device/messages.h"
-#include "device/png.h"
+#include "device/outputs.h"
+#include "device/png/png.h"
 #include "device/recorder.h"
 #include "device/system/safefile.h"
 #include "device/text/font.h"
+#include "device/textout.h"
 #include "device/trace.h"
+#include "device/windowconsole.h"
 
 // The screen: one byte per pixel, the colour number 0 to 15, rows top to bottom.
 
@@ -371,9 +372,7 @@ void completeframe() {
     if (!writeframes) {
         return;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04ld.png", framenumber);
-    std::string path = framesfolder + name;
+    std::string path = framesfolder + "/" + framefilename(framenumber, ".png");
     std::string error;
     if (writescreenpng(path.c_str(), screen, screenwidth, screenheight, &error)) {
         framesfailing = false;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device/backend.h"
-#include "device/settings.h"
+#include "device/contract/backend.h"
+#include "device/contract/settings.h"
 
 // The graphics calls the programs draw with, in the manner of the DOS graphics library they
 // were written for. A 16-colour screen of 640 x 480 (VGA), 640 x 350 (EGA) or 640 x 200

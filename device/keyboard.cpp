@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "device/consolewindow.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/termkeys.h"
-#include "device/system/console.h"
 #include "device/system/rawmode.h"
 #include "device/system/signals.h"
+#include "device/system/terminalio.h"
+#include "device/windowconsole.h"
 
 // Keys come from the key script when there is one; otherwise from the backend showing the
 // graphics, or from standard input before graphics (and headless). A key of two codes is

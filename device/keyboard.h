@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // Where keys come from: the key script when there is one; otherwise the backend showing the
 // graphics, or the console before graphics (and headless). getch (device.h) reads them.

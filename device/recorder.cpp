@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
+#include "device/contract/palette.h"
 #include "device/messages.h"
-#include "device/palette.h"
+#include "device/outputs.h"
 #include "device/record/gif.h"
 #include "device/record/svg.h"
 #include "device/system/safefile.h"
@@ -203,14 +204,13 @@ int16_t writescreensvg(const char* path, std::string* error) {
 // As with the frame PNGs, a folder that fills up or vanishes is said once per spell of
 // failures, later frames are tried again, and the closing of graphics counts those lost.
 static void writesvgframe(long number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04ld.svg", number);
+    std::string path = svgfolder + "/" + framefilename(number, ".svg");
     std::string error;
-    if (writescreensvg((svgfolder + name).c_str(), &error)) {
+    if (writescreensvg(path.c_str(), &error)) {
         svgfailing = false;
         return;
     }
-    removeoldfile((svgfolder + name).c_str());  // an older frame of this number would pass for it
+    removeoldfile(path.c_str());  // an older frame of this number would pass for it
     svglost++;
     svgeverlost = true;
     if (!svgfailing) {

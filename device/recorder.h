@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device/backend.h"
-#include "device/settings.h"
+#include "device/contract/backend.h"
+#include "device/contract/settings.h"
 
 // The recording of a run: with --record an animated GIF of every frame, with --svg every
 // frame as an SVG picture of its drawing calls, and for bezierplot the picture it drew as

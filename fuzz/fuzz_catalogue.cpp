@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/language.h"
+#include "device/contract/language.h"
 
 // The catalogue check on any bytes, and gettext on every catalogue it passes: what it lets
 // through must be read by gettext without a crash or a search without end, for the texts the

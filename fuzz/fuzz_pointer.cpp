@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/keys/pckeyboard.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/pointer.h"
 
@@ -37,8 +38,9 @@ int axisof(int key, int points) {
         return 3;
     }
     for (int point = 1; point <= points; point++) {
-        if (key == keyextended + keyaltf1 + point - 1 ||
-            key == keyextended + keyctrlf1 + point - 1) {
+        pcname f = pcname(pcf1 + point - 1);
+        if (key == pckeypress(f, pcalt, pckeyboardfirst) ||
+            key == pckeypress(f, pcctrl, pckeyboardfirst)) {
             return 2;
         }
     }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
+#include "device/contract/settings.h"
 #include "device/recorder.h"
-#include "device/settings.h"
 
 // The recording fed any drawing calls and frames, on each adapter's screen: the GIF and the
 // SVG frames must be written whole. The GIF must decode (giflib) to the screen's size, one

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 #include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
 

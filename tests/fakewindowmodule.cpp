@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 __attribute__((constructor)) static void sayloaded() {
     const char said[] = "the fake window module is loaded\n";

@@ -21,20 +21,20 @@
 #include <utility>
 #include <vector>
 
-#include "device/adapters.h"
 #include "device/arguments.h"
-#include "device/text/excerpt.h"
-#include "device/backend.h"
 #include "device/backends.h"
 #include "device/choice.h"
-#include "device/console.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/options.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "device/text/cp437.h"
+#include "device/text/excerpt.h"
 #include "device/text/font.h"
+#include "device/textout.h"
 #include "device/trace.h"
 
 #include "tests/capture.h"

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "device/contract/settings.h"
 #include "device/gdi/gdi.h"
 #include "device/gdi/keymap.h"
 #include "device/gdi/pointermap.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/pointer.h"
-#include "device/settings.h"
+#include "device/contract/settings.h"
+#include "device/png/png.h"
+#include "device/screenshot/screenshot.h"
+#include "device/system/screenshots.h"
+#include "tests/keymodel.h"
 
 // The Windows window's keys by scan code: the function keys with each modifier, the cursor
 // block and the keypad with and without Num Lock, the keys with a control code, and the
@@ -78,6 +83,34 @@ TEST(GdiKeys, ScanCodesGiveThePcCodes) {
             << std::hex << c.scancode << (c.extended ? " extended" : "") << " modifiers "
             << int(c.modifiers);
     }
+}
+
+// Every key the scan codes give, with any modifiers, is what the PC keyboard's rule gives
+// with those modifiers (or, with Ctrl, a letter's control code): the window cannot give a
+// code of its own making.
+TEST(GdiKeys, NoScanCodeGivesACodeTheRuleDoesNot) {
+    int checked = 0;
+    for (unsigned scancode = 0; scancode < 0x80; scancode++) {
+        for (bool extended : {false, true}) {
+            for (uint8_t modifiers = 0; modifiers < 16; modifiers++) {
+                for (char letter : {char(0), 'A', 'M', 'Z'}) {
+                    int code = scancodekey(scancode, extended, modifiers, letter);
+                    if (code == nokey || code == keyquit) {
+                        continue;
+                    }
+                    uint8_t held = ((modifiers & modshiftkey) ? pcshift : 0) |
+                                   ((modifiers & modctrlkey) ? pcctrl : 0) |
+                                   ((modifiers & modaltkey) ? pcalt : 0);
+                    bool control = (held & pcctrl) && code == pccontrolcode(letter);
+                    EXPECT_TRUE(control || modelgives(code, held, pckeyboardfirst))
+                        << std::hex << scancode << (extended ? " extended" : "") << " modifiers "
+                        << int(modifiers) << " gives " << std::dec << code;
+                    checked++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
@@ -333,6 +366,37 @@ class GdiWindow : public ::testing::Test {
         return GetCursor();
     }
 };
+
+// Print Screen saves the picture on show as the first free numbered PNG in the user's Pictures
+// folder (the Known Folder: under wine the prefix's C:\users\NAME\Pictures), and the title
+// bar says where.
+TEST_F(GdiWindow, PrintScreenSavesInThePicturesFolderAndTheTitleSaysWhere) {
+    std::string folder = picturesfolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.find("\\Pictures"), std::string::npos) << folder;
+    std::string name;
+    for (int number = 1; number <= 9999 && name.empty(); number++) {
+        char file[32];
+        std::snprintf(file, sizeof file, "\\test_gdi-%04d.png", number);
+        if (GetFileAttributesA((folder + file).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            name = folder + file;
+        }
+    }
+    post(WM_KEYUP, VK_SNAPSHOT, LPARAM(1 | 0x37u << 16 | 1u << 24 | 3u << 30));
+    postkey(VK_ESCAPE, 0x01);
+    EXPECT_EQ(keysuntilesc(), "");
+    std::vector<uint8_t> pixels;
+    int16_t width = 0, height = 0;
+    std::string error;
+    ASSERT_EQ(readscreenpng(name.c_str(), &pixels, &width, &height, &error), 1) << error;
+    EXPECT_EQ(pixels, std::vector<uint8_t>(640 * 480, 1));
+    wchar_t title[512] = {};
+    GetWindowTextW(window, title, 512);
+    std::wstring expected = L"test_gdi - Tela salva em " + std::wstring(name.begin(), name.end());
+    EXPECT_EQ(std::wstring(title), expected);
+    EXPECT_EQ(titletext("Tela salva em %s", name), "Tela salva em " + name);
+    DeleteFileA(name.c_str());
+}
 
 // A drag from the marker raises its point; a key typed after it comes after its keys; the
 // window holds the mouse while the button is down, and the cursor says what a press takes.

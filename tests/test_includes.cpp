@@ -19,35 +19,43 @@
 //   image   -> device
 //   view    -> surface
 //   surface -> nothing of ours
-// "device" for the programs' folders is the core and the rooms keys, text, layout and
-// system, never a backend nor a system's own room (posix, win32). Inside device/:
-//   the core (device/*.cpp, *.h) -> itself, keys, text, layout, system, record; only the
-//           registry, device/backends.cpp, includes a backend
+// "device" for the programs' folders is the core, its contract and the rooms keys, text,
+// layout, png, screenshot and system, never a backend nor a system's own room (posix, win32). Inside
+// device/:
+//   the core's session (device/*.cpp, *.h) -> itself, contract, keys, text, layout, system,
+//           record, png, screenshot; only the registry, device/backends.cpp, includes a backend
+//   contract (what backends and the window module take from the core) -> keys, text,
+//           layout, system; never the session
 //   keys    -> text, system     text, layout (a pure rule), system -> nothing
 //   record (the recording's writers, which the core's recorder drives) -> text, system
+//   png (the frame PNGs, one file per implementation) -> contract, system
+//   screenshot (the windows' Print Screen, one rule for both) -> contract, png, text, system
 //   posix, win32 (a system's own room, implementing system's headers) -> system
-//   a backend (headless, terminal, window, canvas, gdi) -> itself, the core, keys, text,
-//           layout, record (the web page's GIF keeps to the GIF files' rules), system,
-//           posix, win32
-// So the leaf rooms take nothing from the core. tools/ holds build tools: they may use what
-// the programs use, and app itself (the icon is drawn by the viewer's own start-up). A test
-// (tests/test_NAME.cpp) belongs to the room it is named after and may include what that
-// room may (what the core may, for a leaf room of device/), the room itself and the tests'
-// helpers; a test named after no room counts as the programs' (app). The tests' helpers may
-// use what the programs use, so that a test of any room starts from the programs' own
-// start-up rather than a copy of it. The benchmarks and fuzzers drive everything and are
-// not checked.
+//   a backend (headless, terminal, window, canvas, gdi) -> itself, contract, keys, text,
+//           layout, record (the web page's GIF keeps to the GIF files' rules), png, system,
+//           posix, win32; never the session
+// So the leaf rooms take nothing from the core, and the backends only its contract. tools/
+// holds build tools: they may use what the programs use, and app itself (the icon is drawn
+// by the viewer's own start-up). A test (tests/test_NAME.cpp) belongs to the room it is
+// named after and may include what that room may (what the core may, for a leaf room of
+// device/; the session too, for a backend, which its test starts through it), the room
+// itself and the tests' helpers; a test named after no room counts as the programs' (app). The
+// tests' helpers may use what the programs use, so that a test of any room starts from the
+// programs' own start-up rather than a copy of it. The benchmarks and fuzzers drive everything and
+// are not checked.
 //
 // Besides, no two files of device/ may depend on each other in a circle, the registry's
 // references to the backends aside: a file depends on every file it includes, a header and
-// the .cpp of the same name are one, and a header of system/ is one with the .cpp of that
-// name in each system's own room. Nor may the device layer's libraries link in a circle.
+// the .cpp of the same name are one, a header of system/ is one with the .cpp of that name
+// in each system's own room, and png's header is one with its implementations. Nor may the
+// device layer's libraries link in a circle.
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> devicerooms = {"device", "keys", "text", "layout", "system"};
+const std::set<std::string> devicerooms = {"device", "contract", "keys",      "text",
+                                           "layout", "png",      "screenshot", "system"};
 const std::set<std::string> systemrooms = {"posix", "win32"};
 const std::set<std::string> backendrooms = {"headless", "terminal", "window", "canvas", "gdi"};
 
@@ -82,10 +90,10 @@ std::string testroom(const std::string& path) {
     if (alias != aliases.end()) {
         return alias->second;
     }
-    static const std::set<std::string> rooms = {"app",    "draw",   "view",  "surface",  "image",
-                                                "device", "keys",   "text",  "layout",   "record",
-                                                "system", "posix",  "win32", "headless", "terminal",
-                                                "window", "canvas", "gdi"};
+    static const std::set<std::string> rooms = {
+        "app",   "draw",     "view",     "surface", "image",  "device", "contract",
+        "keys",  "text",     "layout",   "record",  "png",    "system", "posix",
+        "win32", "headless", "terminal", "window",  "canvas", "gdi",    "screenshot"};
     return rooms.count(name) ? name : "app";
 }
 
@@ -107,11 +115,14 @@ std::set<std::string> allowedrooms(const std::string& room) {
         {"image", withdevice({})},
         {"view", {"surface"}},
         {"device", with(devicerooms, "record")},
+        {"contract", {"keys", "text", "layout", "system"}},
         {"keys", {"text", "system"}},
         {"text", {}},
         {"layout", {}},
         {"system", {}},
         {"record", {"text", "system"}},
+        {"png", {"contract", "system"}},
+        {"screenshot", {"contract", "png", "text", "system"}},
         {"posix", {"system"}},
         {"win32", {"system"}},
     };
@@ -124,6 +135,7 @@ std::set<std::string> allowedrooms(const std::string& room) {
     }
     if (backendrooms.count(room)) {
         std::set<std::string> rooms = withdevice({"posix", "win32", "record"});
+        rooms.erase("device");  // the session's files are the core's own
         return with(rooms, room);
     }
     return with({}, room);  // surface, and a test that tests the tree itself
@@ -142,10 +154,14 @@ bool allowed(const std::string& path, const std::string& included) {
     if (from == "tests") {
         // A test of a leaf room of device/ drives it through the core, as the programs do.
         std::string room = testroom(path);
-        bool leaf = room == "keys" || room == "text" || room == "layout" || room == "record" ||
-                    room == "system" || systemrooms.count(room);
+        bool leaf = room == "contract" || room == "keys" || room == "text" || room == "layout" ||
+                    room == "record" || room == "png" || room == "system" ||
+                    systemrooms.count(room);
         rooms = allowedrooms(leaf ? "device" : room);
         rooms.insert({room, "tests"});
+        if (backendrooms.count(room)) {
+            rooms.insert("device");  // a backend's test starts it through the session
+        }
     } else {
         rooms = allowedrooms(from);
     }
@@ -275,12 +291,16 @@ std::vector<std::vector<std::string>> circles(const graph& edges) {
 }
 
 // The file of device/ a path stands for: a header and its .cpp are one ("device/graphics"),
-// and a header of system/ is one with its .cpp in each system's room ("system/rawmode").
+// a header of system/ is one with its .cpp in each system's room ("system/rawmode"), and
+// png's header with each of its implementations ("png/png").
 std::string devicefile(const std::string& path) {
     std::string stem = fs::path(path).replace_extension().generic_string();
     std::string room = roomof(path);
     if (room == "system" || systemrooms.count(room)) {
         return "system/" + fs::path(path).stem().string();
+    }
+    if (room == "png") {
+        return "png/png";
     }
     return stem;
 }
@@ -335,8 +355,8 @@ bool declaresfunction(const std::string& line) {
 
 // The headers of device/ that declare a function with no .cpp of their own name to define
 // it (for a header of system/, in each system's room of the tree: posix/, and win32/ where
-// there is one): the circles above see a file's dependencies only when each header is the
-// one of its .cpp.
+// there is one; for png's, at least one implementation beside it): the circles above see a
+// file's dependencies only when each header is the one of its .cpp.
 std::vector<std::string> headerswithoutcpp(const fs::path& root) {
     std::vector<std::string> found;
     for (const auto& [file, includes] : quotedincludes(root)) {
@@ -350,6 +370,15 @@ std::vector<std::string> headerswithoutcpp(const fs::path& root) {
             fs::path win32 = path.parent_path().parent_path() / "win32";
             if (fs::is_directory(root / win32)) {
                 cpps.push_back(win32 / cpps[0].filename());
+            }
+        }
+        if (roomof(file) == "png") {
+            auto implementation = [](const fs::directory_entry& entry) {
+                return entry.path().extension() == ".cpp";
+            };
+            fs::directory_iterator folder(root / path.parent_path());
+            if (std::any_of(fs::begin(folder), fs::end(folder), implementation)) {
+                continue;
             }
         }
         if (std::all_of(cpps.begin(), cpps.end(),
@@ -487,14 +516,30 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/text/cp437.cpp", "device/keys/pckeys.h", false},
         {"device/graphics.cpp", "device/record/svg.h", true},  // the recorder's writers
         {"device/record/svg.cpp", "device/text/font.h", true},
-        {"device/record/gif.cpp", "device/palette.h", false},  // a leaf takes from the core
-        {"app/plot.cpp", "device/record/svg.h", false},        // the recorder stands between
+        {"device/record/gif.cpp", "device/contract/palette.h",
+         false},                                         // a leaf takes from the core
+        {"app/plot.cpp", "device/record/svg.h", false},  // the recorder stands between
         {"device/posix/signals.cpp", "device/trace.h", false},
         {"device/posix/signals.cpp", "device/system/signals.h", true},
         {"device/system/signals.h", "device/posix/selfpipe.h", false},
         {"device/win32/signals.cpp", "device/system/signals.h", true},
-        {"device/win32/console.cpp", "device/keys/terminaldecoder.h", false},
-        {"device/gdi/gdi.cpp", "device/windowplace.h", true},  // the core's layout rules
+        {"device/win32/terminalio.cpp", "device/keys/terminaldecoder.h", false},
+        {"device/gdi/gdi.cpp", "device/contract/windowplace.h", true},  // the core's layout rules
+        {"device/gdi/gdi.cpp", "device/png/png.h", true},
+        {"device/gdi/gdi.cpp", "device/graphics.h", false},  // a backend takes from the session
+        {"device/headless/headless.h", "device/contract/backend.h", true},
+        {"device/window/window.cpp", "device/contract/language.h", true},
+        {"device/window/window.cpp", "device/device.h", false},
+        {"device/contract/backend.h", "device/keys/pointer.h", true},
+        {"device/contract/language.cpp", "device/system/programfolder.h", true},
+        {"device/contract/adapters.h", "device/trace.h", false},  // the contract stays below
+        {"device/contract/backend.h", "device/terminal/terminal.h", false},
+        {"device/graphics.cpp", "device/contract/adapters.h", true},
+        {"device/graphics.cpp", "device/png/png.h", true},
+        {"device/png/libpng.cpp", "device/contract/palette.h", true},
+        {"device/png/wic.cpp", "device/system/safefile.h", true},
+        {"device/png/libpng.cpp", "device/graphics.h", false},  // a leaf takes no session
+        {"app/plotfiles.cpp", "device/png/png.h", true},
         {"device/gdi/gdi.cpp", "device/window/scaler.h", false},
         {"device/terminal/terminal.cpp", "device/posix/selfpipe.h", true},
         {"device/terminal/terminal.cpp", "device/keys/termkeys.h", true},
@@ -503,11 +548,13 @@ TEST(includes, APlantedViolationIsFound) {
         {"device/canvas/canvas.cpp", "device/layout/layout.h", true},  // a shared rule
         {"device/canvas/canvas.cpp", "device/record/gif.h", true},     // the GIF files' rules
         {"device/record/gif.cpp", "device/recorder.h", false},         // a leaf takes no core
-        {"device/layout/layout.cpp", "device/adapters.h", false},  // a pure rule looks nothing up
-        {"device/text/font.cpp", "font8x8.inc", true},             // generated, none of ours
-        {"tests/test_keys.cpp", "app/viewer.h", false},            // a device test reaches up
+        {"device/layout/layout.cpp", "device/contract/adapters.h",
+         false},                                         // a pure rule looks nothing up
+        {"device/text/font.cpp", "font8x8.inc", true},   // generated, none of ours
+        {"tests/test_keys.cpp", "app/viewer.h", false},  // a device test reaches up
         {"tests/test_window.cpp", "device/window/window.h", true},
         {"tests/test_terminal.cpp", "device/window/window.h", false},
+        {"tests/test_terminal.cpp", "device/device.h", true},
         {"tests/test_app.cpp", "tests/tracereader.h", true},
         {"tests/startstate.h", "app/viewer.h", true},  // a helper starts as the programs do
         {"tests/test_view.cpp", "app/viewer.h", false},
@@ -555,8 +602,8 @@ TEST(includes, APlantedCircleIsFound) {
         {"device/posix/signals.cpp", "device/system/rawmode.h"},
         {"device/backends.cpp", "device/headless/headless.h"},
         {"device/headless/headless.cpp", "device/choice.h"},
-        {"device/choice.cpp", "device/backend.h"},
-        {"device/console.cpp", "device/trace.h"},
+        {"device/choice.cpp", "device/contract/backend.h"},
+        {"device/textout.cpp", "device/trace.h"},
         {"device/trace.h", ""},
         {"device/trace.cpp", ""},
     };
@@ -575,7 +622,7 @@ TEST(includes, APlantedCircleIsFound) {
     // A header that declares what another file defines hides such a circle: it is named.
     std::ofstream(root / "device/graphics.h") << "void line(int16_t x1, int16_t y1);\n";
     std::ofstream(root / "device/screen.h") << "int16_t getmaxx();\nconstexpr int most();\n";
-    std::ofstream(root / "device/palette.h") << "inline int colours() { return 16; }\n";
+    std::ofstream(root / "device/contract/palette.h") << "inline int colours() { return 16; }\n";
     std::ofstream(root / "device/system/rawmode.h") << "bool enterrawmode(rawkind kind);\n";
     EXPECT_EQ(headerswithoutcpp(root), std::vector<std::string>{"device/screen.h"});
     // With a Windows room in the tree, a header of system/ needs its .cpp there too.
@@ -583,6 +630,14 @@ TEST(includes, APlantedCircleIsFound) {
     std::ofstream(root / "device/win32/signals.cpp") << "\n";
     std::ofstream(root / "device/system/signals.h") << "bool devicequitrequested();\n";
     const std::vector<std::string> withwin32 = {"device/screen.h", "device/system/rawmode.h"};
+    EXPECT_EQ(headerswithoutcpp(root), withwin32);
+    // png's header is defined by the implementations beside it: with none, it is named.
+    fs::create_directories(root / "device/png");
+    std::ofstream(root / "device/png/png.h") << "int16_t writescreenpng(const char* path);\n";
+    const std::vector<std::string> withpng = {"device/png/png.h", "device/screen.h",
+                                              "device/system/rawmode.h"};
+    EXPECT_EQ(headerswithoutcpp(root), withpng);
+    std::ofstream(root / "device/png/none.cpp") << "\n";
     EXPECT_EQ(headerswithoutcpp(root), withwin32);
     fs::remove_all(root);
 }

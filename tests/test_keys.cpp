@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -13,18 +16,20 @@
 #include <utility>
 #include <vector>
 
-#include "device/backend.h"
 #include "device/choice.h"
+#include "device/contract/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/keyscript.h"
+#include "device/keys/pckeyboard.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/pointer.h"
 #include "device/keys/terminaldecoder.h"
 #include "device/keys/termkeys.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
+#include "tests/keymodel.h"
 #include "tests/testbackend.h"
 
 // The keyboard, key scripts and the terminal's key decoder.
@@ -290,6 +295,77 @@ TEST(pckeys, TheTerminalDecoderGivesTheTablesFunctionKeys) {
     }
 }
 
+// ---- The PC keyboard's rule ----------------------------------------------------------------
+
+// Alt over Ctrl over Shift; Ctrl or Alt with no code of its own makes a function or cursor
+// key no key, Shift leaves a cursor key as it is, and Esc, Enter, Tab and Backspace pass over
+// a modifier they have no code for; the first keyboard lacks the enhanced one's keys.
+TEST(pckeyboard, OneModifierCountsAndEachKeyboardGivesItsOwnCodes) {
+    const uint8_t shift = pcshift, ctrl = pcctrl, alt = pcalt;
+    const struct {
+        pcname key;
+        uint8_t modifiers;
+        const char* first;     // the row the first keyboard gives, "" for no key
+        const char* enhanced;  // the row the enhanced one gives
+    } cases[] = {
+        {pcf1, 0, "F1", "F1"},
+        {pcname(pcf1 + 2), shift, "Shift-F3", "Shift-F3"},
+        {pcname(pcf1 + 2), ctrl | shift, "Ctrl-F3", "Ctrl-F3"},
+        {pcname(pcf1 + 4), alt | ctrl | shift, "Alt-F5", "Alt-F5"},
+        {pcname(pcf1 + 9), alt, "Alt-F10", "Alt-F10"},
+        {pcname(pcf1 + 10), 0, "", "F11"},
+        {pcname(pcf1 + 11), ctrl, "", "Ctrl-F12"},
+        {pcup, shift, "Up", "Up"},
+        {pcup, ctrl, "", "Ctrl-Up"},
+        {pcup, alt | shift, "", "Alt-Up"},
+        {pcleft, ctrl | shift, "Ctrl-Left", "Ctrl-Left"},
+        {pcleft, alt | ctrl, "", "Alt-Left"},
+        {pcpgup, ctrl, "Ctrl-PgUp", "Ctrl-PgUp"},
+        {pcdel, ctrl, "", "Ctrl-Del"},
+        {pcesc, alt | ctrl | shift, "Esc", "Esc"},
+        {pcenter, ctrl, "Ctrl-Enter", "Ctrl-Enter"},
+        {pcenter, alt | ctrl, "Ctrl-Enter", "Ctrl-Enter"},
+        {pcenter, alt | shift, "Enter", "Enter"},
+        {pctab, shift, "Shift-Tab", "Shift-Tab"},
+        {pctab, ctrl | shift, "Shift-Tab", "Shift-Tab"},
+        {pctab, ctrl, "Tab", "Tab"},
+        {pcbackspace, ctrl, "Ctrl-Backspace", "Ctrl-Backspace"},
+        {pcbackspace, alt, "Backspace", "Backspace"},
+    };
+    auto code = [](const char* name) {
+        const pckey* row = pckeyrow(name);
+        return *name == 0 ? nokey : row->first != 0 ? row->first : keyextended + row->second;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(pckeyname(c.key)) + " modifiers " + std::to_string(c.modifiers));
+        EXPECT_EQ(pckeypress(c.key, c.modifiers, pckeyboardfirst), code(c.first));
+        EXPECT_EQ(pckeypress(c.key, c.modifiers, pckeyboardenhanced), code(c.enhanced));
+    }
+}
+
+// Every row of the table but the characters is some named key with its modifier on the
+// enhanced keyboard, and on the first keyboard unless the row is the enhanced one's.
+TEST(pckeyboard, TheRuleReachesEveryRowOfTheTable) {
+    for (const pckey& row : pckeys) {
+        int code = row.first != 0 ? row.first : keyextended + row.second;
+        if (row.first == ' ') {
+            continue;  // Space is a character
+        }
+        EXPECT_TRUE(modelgivesatall(code, pckeyboardenhanced)) << row.name;
+        EXPECT_EQ(modelgivesatall(code, pckeyboardfirst), !row.enhanced) << row.name;
+    }
+}
+
+TEST(pckeyboard, CtrlWithACharacterGivesItsControlCode) {
+    EXPECT_EQ(pccontrolcode('a'), 1);
+    EXPECT_EQ(pccontrolcode('Z'), 26);
+    EXPECT_EQ(pccontrolcode('['), 27);
+    EXPECT_EQ(pccontrolcode('_'), 31);
+    EXPECT_EQ(pccontrolcode('@'), nokey);  // the 0 that begins a key of two codes
+    EXPECT_EQ(pccontrolcode('1'), nokey);
+    EXPECT_EQ(pccontrolcode('{'), nokey);
+}
+
 // A 0 and the code after it are one key; a 0 at the end is the key 0; the end stays the end.
 TEST(pckeys, AZeroAndTheCodeAfterItAreOneKey) {
     const struct {
@@ -384,6 +460,15 @@ const std::vector<keycase> keycases = {
     {"xterm Ctrl-F1", keyfamilyxterm, "\x1b[1;5P", {ext(94)}},
     {"xterm Alt-F1", keyfamilyxterm, "\x1b[1;3P", {ext(104)}},
     {"xterm Ctrl-F3 (not a cursor report)", keyfamilyxterm, "\x1b[1;5R", {ext(96)}},
+    {"a cursor report, row 12 column 40, is no Alt-F3", keyfamilyxterm, "\x1b[12;40Rz", {'z'}},
+    {"modifiers beyond any terminal's",
+     keyfamilyxterm,
+     "\x1b[1;300P\x1b[15;257~\x1bO999S\x1b[1;65536Az",
+     {'z'}},
+    {"kitty's lock modifiers leave the key as it is",
+     keyfamilyxterm,
+     "\x1b[1;129A\x1b[15;69~\x1b[1;256S",
+     {ext(72), ext(98), ext(107)}},
     {"xterm Alt-F5", keyfamilyxterm, "\x1b[15;3~", {ext(108)}},
     {"xterm Shift-F10", keyfamilyxterm, "\x1b[21;2~", {ext(93)}},
     {"xterm Ctrl-F10", keyfamilyxterm, "\x1b[21;5~", {ext(103)}},
@@ -547,6 +632,78 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
         }
         EXPECT_EQ(decodepieces(c.family, bytes, everybyte), c.keys) << c.terminal;
     }
+}
+
+// The codes of keys with modifiers are the rule's: outside device/keys/ only the viewer's
+// key table (app/) names them; every reader of keys takes them from pckeypress.
+TEST(pckeyboard, NoFileOutsideTheKeysRoomNamesTheCodesOfModifiedKeys) {
+    namespace fs = std::filesystem;
+    const char* const names[] = {"keyshiftf1",   "keyctrlf1",   "keyctrlf9",   "keyaltf1",
+                                 "keyaltf9",     "keyctrlhome", "keyctrlpgup", "keyctrlleft",
+                                 "keyctrlright", "keyctrlend",  "keyctrlpgdn"};
+    const fs::path root = BEZIER_SOURCE_DIR;
+    int files = 0;
+    for (const char* folder : {"app", "bench", "device", "draw", "fuzz", "tests", "tools", "web"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            std::string extension = entry.path().extension().string();
+            std::string path = fs::relative(entry.path(), root).generic_string();
+            bool source = extension == ".cpp" || extension == ".h" || extension == ".js";
+            if (!entry.is_regular_file() || !source || path.rfind("device/keys/", 0) == 0 ||
+                path.rfind("app/", 0) == 0 || path == "tests/test_keys.cpp" ||
+                path.find("node_modules") != std::string::npos) {
+                continue;
+            }
+            std::ifstream file(entry.path());
+            std::string text((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+            for (const char* name : names) {
+                EXPECT_EQ(text.find(name), std::string::npos) << path << " names " << name;
+            }
+            files++;
+        }
+    }
+    EXPECT_GT(files, 100);
+}
+
+// Every key the terminal decoder gives for a sequence of the forms terminals send, with any
+// key number and modifier parameter, is a key the PC keyboard's rule gives.
+TEST(pckeyboard, TheTerminalDecoderGivesNoCodeTheRuleWouldNot) {
+    const std::string finals = "~^$@ABCDEFHPQRSZabcdu";
+    int checked = 0;
+    for (keyfamily family : {keyfamilyxterm, keyfamilyrxvt, keyfamilylinux}) {
+        for (int number = 0; number <= 36; number++) {
+            for (int modifier = 0; modifier <= 17; modifier++) {
+                for (char final : finals) {
+                    for (const char* introducer : {"\x1b[", "\x1bO", "\x1b\x1b[", "\x1b[["}) {
+                        std::string bytes = introducer;
+                        bytes += (number > 0 ? std::to_string(number) : "") +
+                                 (modifier > 0 ? ";" + std::to_string(modifier) : "") + final;
+                        for (int key : decodepieces(family, bytes, {})) {
+                            if (key >= 32 && key < 127) {
+                                continue;  // the bytes of a sequence that is no key
+                            }
+                            EXPECT_TRUE(modelgivesatall(key, pckeyboardenhanced))
+                                << key << " for " << bytes.substr(1);
+                            checked++;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (int code : {13, 27, 9, 127, 57399, 57364, 57375, 57417, 57426}) {
+        for (int modifier = 1; modifier <= 16; modifier++) {
+            std::string bytes =
+                "\x1b[" + std::to_string(code) + ";" + std::to_string(modifier) + "u";
+            for (int key : decodepieces(keyfamilyxterm, bytes, {})) {
+                bool character = key >= '0' && key <= '=' && code == 57399;
+                EXPECT_TRUE(character || modelgivesatall(key, pckeyboardenhanced))
+                    << key << " for " << bytes.substr(1);
+                checked++;
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 // Streams of the bytes key sequences are made of, in any order: cut anywhere, they decode
@@ -902,7 +1059,8 @@ struct pointerfixture {
         std::string names;
         for (int key = takepointerkey(&state); key != nokey; key = takepointerkey(&state)) {
             EXPECT_GT(key, keyextended) << "every key of the pointer has two codes";
-            names += (names.empty() ? "" : " ") + keyscriptword(0, int16_t(key - keyextended));
+            names += names.empty() ? "" : " ";
+            names += keyscriptword(0, int16_t(key - keyextended));
         }
         return names;
     }

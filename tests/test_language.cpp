@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/language.h"
+#include "device/contract/language.h"
 
 // A format's translation is shown only when it takes the arguments its original takes.
 

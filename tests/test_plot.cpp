@@ -16,7 +16,7 @@
 #include <png.h>
 
 #include "app/plot.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "image/image.h"
 #include "tests/testfiles.h"
 
@@ -88,7 +88,8 @@ class Bezierplot : public ::testing::Test {
     int run(const std::vector<std::string>& arguments, const std::string& prefix = "") {
         std::string command = prefix + shellword(std::string(BEZIER_BINARY_DIR) + "/bezierplot");
         for (const std::string& argument : arguments) {
-            command += " " + shellword(argument);
+            command += ' ';
+            command += shellword(argument);
         }
         command += " >" + shellword(path("stdout.txt")) + " 2>" + shellword(path("stderr.txt"));
         int status = system(command.c_str());
@@ -282,17 +283,19 @@ TEST_F(Bezierplot, OptionMessagesSayWhatWasWrong) {
         int status;
         const char* message;  // a part of the message on standard error
     } cases[] = {
-        {{"--passes", "32768"}, 2, "--passes wants a whole number from -32768 to 32767"},
-        {{"--passes", " 5"}, 2, "not \" 5\""},
-        {{"--passes", "5 "}, 2, "not \"5 \""},
-        {{"--ulines", " 5"}, 2, "not \" 5\""},
-        {{"--curvestep", " 0.5"}, 2, "not \" 0.5\""},
-        {{"--curvestep", "0.5 "}, 2, "not \"0.5 \""},
-        {{"--help=x"}, 2, "--help takes no value"},
-        {{"--keys", "Esc \x1b]0;t\x07"}, 2, "--keys: \"\\x1b]0;t\\x07\" is not a key"},
-        {{"--keys", "F1 " + std::string(120000, 'w')}, 2, "--keys: \"wwwwwwwwww"},
-        {{"--", "--png", "x.png"}, 2, "unexpected argument \"--png\""},
-        {{"--adapter", "cga"}, 2, "--adapter wants vga, ega or ega64, not \"cga\""},
+        {{"--passes", "32768"},
+         2,
+         "invalid value '32768' for --passes: it takes a whole number from -32768 to 32767"},
+        {{"--passes", " 5"}, 2, "invalid value ' 5'"},
+        {{"--passes", "5 "}, 2, "invalid value '5 '"},
+        {{"--ulines", " 5"}, 2, "invalid value ' 5'"},
+        {{"--curvestep", " 0.5"}, 2, "invalid value ' 0.5'"},
+        {{"--curvestep", "0.5 "}, 2, "invalid value '0.5 '"},
+        {{"--help=x"}, 2, "option '--help' takes no value"},
+        {{"--keys", "Esc \x1b]0;t\x07"}, 2, "unknown key '\\x1b]0;t\\x07' in --keys"},
+        {{"--keys", "F1 " + std::string(120000, 'w')}, 2, "unknown key 'wwwwwwwwww"},
+        {{"--", "--png", "x.png"}, 2, "unexpected argument '--png'"},
+        {{"--adapter", "cga"}, 2, "invalid value 'cga' for --adapter: it takes vga, ega or ega64"},
         {{"--ulines", "5", "--"}, 0, ""},
     };
     for (const auto& c : cases) {
@@ -348,6 +351,7 @@ TEST_F(Bezierplot, BadFilesGiveStatusOneAndLeaveNothingHalfWritten) {
         const char* what;
         std::vector<std::string> arguments;
         std::string output;
+        int status = 1;
     } cases[] = {
         {"missing image", {"--img-to-png", path("absent.img"), path("old.png")}, "old.png"},
         {"image named without dot", {"--img-to-png", path("absent"), path("old.png")}, "old.png"},
@@ -360,18 +364,24 @@ TEST_F(Bezierplot, BadFilesGiveStatusOneAndLeaveNothingHalfWritten) {
         {"not a PNG", {"--png-to-img", path("vga.img"), path("old")}, "old.IMG"},
         {"EGA PNG on VGA", {"--png-to-img", path("ega.png"), path("old")}, "old.IMG"},
         {"true-colour PNG", {"--png-to-img", path("rgb.png"), path("old")}, "old.IMG"},
-        {"PNG into a folder", {"--png", path("folder")}, "folder"},
-        {"image into a folder", {"--img", path("box")}, "box.IMG"},
-        {"unwritable path", {"--png", path("absent/x.png")}, "absent/x.png"},
-        {"unwritable image path", {"--img", path("absent/x")}, "absent/x.IMG"},
-        {"unwritable trace", {"--trace", path("absent/t"), "--png", path("t.png")}, "t.png"},
+        // An output that cannot be made is a bad option, found before anything is drawn.
+        {"PNG into a folder", {"--png", path("folder")}, "folder", 2},
+        {"image into a folder", {"--img", path("box")}, "box.IMG", 2},
+        {"unwritable path", {"--png", path("absent/x.png")}, "absent/x.png", 2},
+        {"unwritable image path", {"--img", path("absent/x")}, "absent/x.IMG", 2},
+        {"unwritable trace", {"--trace", path("absent/t"), "--png", path("t.png")}, "t.png", 2},
+        {"name too long", {"--png", path(std::string(300, 'n') + ".png")}, "t.png", 2},
+        {"conversion into no folder",
+         {"--img-to-png", path("vga.img"), path("absent/v.png")},
+         "absent/v.png",
+         2},
     };
     std::set<std::string> before = folderentries(folder);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string kept = readfile(path(c.output));
         bool existed = exists(path(c.output));
-        EXPECT_EQ(run(c.arguments), 1);
+        EXPECT_EQ(run(c.arguments), c.status);
         EXPECT_NE(errors.find("bezierplot: "), std::string::npos) << errors;
         EXPECT_EQ(exists(path(c.output)), existed);
         EXPECT_EQ(readfile(path(c.output)), kept);

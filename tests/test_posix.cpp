@@ -16,10 +16,10 @@
 #include <sstream>
 #include <string>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 #include "device/device.h"
 #include "device/graphics.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "device/system/safefile.h"
 #include "device/system/signals.h"
 #include "tests/capture.h"

@@ -11,19 +11,20 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
 #include "device/choice.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/keycodes.h"
 #include "device/options.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "tests/capture.h"
 #include "tests/testfiles.h"
 #include "tests/tracereader.h"
@@ -123,9 +124,30 @@ std::vector<uint8_t> pngpixels(const std::string& path) {
     return pixels;
 }
 
+// Well-formed, and valid against the SVG 1.1 DTD (Debian's w3c-sgml-lib has it).
 bool wellformed(const std::string& svg) {
-    return std::system(("xmllint --noout " + shellword(svg)).c_str()) == 0;
+    const char* dtd = "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG11-20110816/svg11.dtd";
+    return std::system(
+               ("xmllint --noout --dtdvalid " + std::string(dtd) + " " + shellword(svg)).c_str()) ==
+           0;
 }
+
+// The lines an SVG strokes: the subpaths of its paths that name no fill of their own, each
+// begun by a move.
+size_t strokedlines(const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find("<path d=\""); at != std::string::npos;
+         at = text.find("<path d=\"", at + 1)) {
+        size_t end = text.find('"', at + 9);
+        for (size_t k = at + 9; k < end; k++) {
+            count += text[k] == 'm' || text[k] == 'M' ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A line the device draws with a length: the ones an SVG strokes.
+bool stroked(const tracecall& call);
 
 // The SVG drawn by rsvg-convert at one pixel per screen pixel, each pixel given as its colour
 // number of the palette (255 for a colour of none).
@@ -179,6 +201,11 @@ bool drawn(const tracecall& call) {
     return dx >= INT16_MIN && dx <= INT16_MAX && dy >= INT16_MIN && dy <= INT16_MAX;
 }
 
+bool stroked(const tracecall& call) {
+    const std::vector<int>& n = call.numbers;
+    return drawn(call) && (n[0] != n[2] || n[1] != n[3]);
+}
+
 bool straight(const tracecall& call) {
     int dx = std::abs(call.numbers[2] - call.numbers[0]);
     int dy = std::abs(call.numbers[3] - call.numbers[1]);
@@ -222,16 +249,16 @@ std::vector<bool> obliquemask(const std::vector<tracecall>& calls, adapterkind k
     return mask;
 }
 
-// The SVG against the frame: one line element per line the trace drew, and the frame's very
+// The SVG against the frame: one stroked subpath per line the trace drew, and the frame's very
 // pixels wherever no oblique line passes. Returns how many lit pixels were compared.
 size_t expectsvgframe(const std::string& svg, const std::string& png,
                       const std::vector<tracecall>& calls, adapterkind kind) {
     EXPECT_TRUE(wellformed(svg)) << svg;
     size_t lines = 0;
     for (const tracecall& call : calls) {
-        lines += drawn(call) ? 1 : 0;
+        lines += stroked(call) ? 1 : 0;
     }
-    EXPECT_EQ(occurrences(readfile(svg), "<line "), lines) << svg;
+    EXPECT_EQ(strokedlines(readfile(svg)), lines) << svg;
     const adapter& screen = adapterof(kind);
     std::vector<uint8_t> expected = pngpixels(png);
     std::vector<uint8_t> drawnpixels = rendered(svg, screen.width, screen.height);
@@ -264,7 +291,8 @@ class recording : public ::testing::Test {
             const std::string& prefix = "") {
         std::string command = prefix + shellword(std::string(BEZIER_BINARY_DIR) + "/" + program);
         for (const std::string& argument : arguments) {
-            command += " " + shellword(argument);
+            command += ' ';
+            command += shellword(argument);
         }
         command +=
             " </dev/null >" + shellword(path("out.txt")) + " 2>" + shellword(path("err.txt"));
@@ -456,7 +484,7 @@ TEST_F(recording, TheSvgOfStraightLinesPixelsAndTextsIsTheScreen) {
         std::string svg = svgfolder + "/frame-0001.svg";
         ASSERT_TRUE(wellformed(svg));
         std::string text = readfile(svg);
-        EXPECT_EQ(occurrences(text, "<line "), 10u);
+        EXPECT_EQ(strokedlines(text), 8u);  // the two of no length are unit squares
         EXPECT_NE(text.find("width=\"640\" height=\"480\" viewBox=\"0 0 640 " +
                             std::to_string(screen.height) + "\""),
                   std::string::npos);
@@ -506,14 +534,121 @@ TEST_F(recording, EveryRendererOfBezierplotAsSvg) {
                   0)
             << errors;
         std::vector<tracecall> calls = readdrawingcalls(trace);
-        size_t pixels = 0;
+        size_t pixels = 0;  // and lines of no length: unit squares too
         for (const tracecall& call : calls) {
             int16_t x = static_cast<int16_t>(call.name == "putpixel" ? call.numbers[0] : -1);
             int16_t y = static_cast<int16_t>(call.name == "putpixel" ? call.numbers[1] : -1);
             pixels += x >= 0 && y >= 0 && x < 640 && y < 480 ? 1 : 0;
+            pixels += drawn(call) && !stroked(call) ? 1 : 0;
         }
         EXPECT_EQ(occurrences(readfile(svg), "h1v1h-1z"), pixels);
         expectsvgframe(svg, png, calls, adaptervga);
+    }
+}
+
+// The SVG with every stroked line as a path of its own: each path of ours split into its
+// subpaths (relative moves, each followed by the line's steps), the rest as it is.
+std::string onelineperpath(const std::string& text) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find("<path d=\""); at != std::string::npos;
+         at = text.find("<path d=\"", from)) {
+        out += text.substr(from, at - from);
+        size_t end = text.find('"', at + 9);
+        std::istringstream data(text.substr(at + 9, end - at - 9));
+        long x = 0, y = 0, dx, dy, ex, ey;
+        char move;
+        while (data >> move >> dx >> dy >> ex >> ey) {
+            x += dx;
+            y += dy;
+            out += "<path d=\"M" + std::to_string(x) + " " + std::to_string(y) + "l" +
+                   std::to_string(ex) + " " + std::to_string(ey) + "\"/>";
+            x += ex;
+            y += ey;
+        }
+        from = text.find('>', end) + 1;
+    }
+    return out + text.substr(from);
+}
+
+// The viewer's start frame: small, and drawn by rsvg to the very pixels of its lines drawn
+// one by one (lines that share a path are filled as one shape, and a crossing of two may
+// light a pixel of its own).
+TEST_F(recording, TheStartFrameSvgIsSmallAndEachLineDrawsItsOwnPixels) {
+    ASSERT_EQ(run("bezierview", {"--device", "headless", "--keys", "x", "--svg", path("svg")}), 0)
+        << errors;
+    std::string svg = frame("svg", 1, "svg");
+    std::string text = readfile(svg);
+    EXPECT_LE(text.size(), 16u * 1024);
+    EXPECT_GT(strokedlines(text), 800u);
+    std::string apart = path("apart.svg");
+    FILE* file = std::fopen(apart.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(onelineperpath(text).c_str(), file);
+    std::fclose(file);
+    EXPECT_EQ(strokedlines(readfile(apart)), strokedlines(text));
+    EXPECT_EQ(rendered(svg, 640, 480), rendered(apart, 640, 480));
+}
+
+// The SVG drawn by ImageMagick's own renderer (MSVG), as RGB bytes.
+std::string drawnbyimagemagick(const std::string& svg) {
+    std::string raw = svg + ".im.rgb";
+    std::string command =
+        "convert MSVG:" + shellword(svg) + " -depth 8 rgb:" + shellword(raw) + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string bytes = readfile(raw);
+    unlink(raw.c_str());
+    return bytes;
+}
+
+// How many of the frame's pixels of the given colours a renderer left out of their colour.
+// This renderer draws a shape a little bigger, to the right and down, so a pixel may take
+// the colour of a lit neighbour above or to its left.
+size_t pixelsmissed(const std::vector<uint8_t>& frame, const std::string& drawnbytes,
+                    const std::set<uint8_t>& colours) {
+    size_t missed = 0;
+    EXPECT_EQ(drawnbytes.size(), frame.size() * 3);
+    auto drawnas = [&](size_t k, uint8_t colour) {
+        return k < frame.size() &&
+               std::memcmp(drawnbytes.data() + 3 * k, vgapalette[colour], 3) == 0;
+    };
+    for (size_t k = 0; k < frame.size() && 3 * k < drawnbytes.size(); k++) {
+        if (colours.count(frame[k]) == 0) {
+            continue;
+        }
+        bool kept = drawnas(k, frame[k]);
+        for (size_t neighbour : {k - 1, k - 640, k - 641}) {
+            kept = kept || (neighbour < k && frame[neighbour] != 0 && drawnas(k, frame[neighbour]));
+        }
+        missed += kept ? 0 : 1;
+    }
+    return missed;
+}
+
+// A renderer that does not pass paint down from a group, nor leave a path unstroked that
+// names no stroke, still draws the texts and the dots in their colours.
+TEST_F(recording, ASecondRendererDrawsTheTextsAndTheDots) {
+    ASSERT_EQ(run("bezierview", {"--device", "headless", "--keys", "x", "--svg", path("svg"),
+                                 "--frames", path("png")}),
+              0)
+        << errors;
+    std::vector<uint8_t> start = pngpixels(frame("png", 1, "png"));
+    EXPECT_EQ(pixelsmissed(start, drawnbyimagemagick(frame("svg", 1, "svg")), {14, 15}), 0u);
+    for (const char* renderer : {"dots", "shade"}) {
+        SCOPED_TRACE(renderer);
+        std::string svg = path(std::string(renderer) + ".svg");
+        std::string png = path(std::string(renderer) + ".png");
+        ASSERT_EQ(run("bezierplot", {"--renderer", renderer, "--svg", svg, "--png", png}), 0)
+            << errors;
+        std::vector<uint8_t> pixels = pngpixels(png);
+        std::set<uint8_t> lit;
+        for (uint8_t colour : pixels) {
+            if (colour != 0) {
+                lit.insert(colour);
+            }
+        }
+        ASSERT_FALSE(lit.empty());
+        EXPECT_EQ(pixelsmissed(pixels, drawnbyimagemagick(svg), lit), 0u);
     }
 }
 

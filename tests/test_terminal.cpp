@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/termkeys.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/png/png.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
 #include "device/terminal/imagefit.h"

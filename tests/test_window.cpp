@@ -18,15 +18,19 @@
 #include <thread>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
-#include "device/palette.h"
-#include "device/png.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
+#include "device/contract/windowplace.h"
+#include "device/png/png.h"
+#include "device/posix/userdirs.h"
+#include "device/system/screenshots.h"
 #include "device/system/signals.h"
-#include "device/window/picturesfolder.h"
+#include "device/window/keymap.h"
 #include "device/window/scaler.h"
 #include "device/window/window.h"
-#include "device/windowplace.h"
+#include "device/contract/windowplace.h"
+#include "tests/keymodel.h"
 #include "tests/xserver.h"
 
 // The window backend on a private X server (Xvfb, 1920 x 1080) with openbox as window
@@ -324,6 +328,36 @@ std::vector<keycase> keycases() {
 
 }  // namespace
 
+// Every key the key map gives, for any scancode with any modifiers, is what the PC keyboard's
+// rule gives with those modifiers (or, with Ctrl, a letter's control code): the window cannot
+// give a code of its own making.
+TEST(windowkeys, thekeymapgivesnocodetheruledoesnot) {
+    const Uint16 modifiers[] = {KMOD_LSHIFT, KMOD_RCTRL, KMOD_LALT, KMOD_NUM};
+    int checked = 0;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++) {
+        bool letter = scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z;
+        SDL_Keycode sym = letter ? SDLK_a + (scancode - SDL_SCANCODE_A) : SDLK_UNKNOWN;
+        for (int held = 0; held < 16; held++) {
+            Uint16 mod = 0;
+            for (int m = 0; m < 4; m++) {
+                mod |= (held & (1 << m)) ? modifiers[m] : 0;
+            }
+            SDL_Keysym key = {SDL_Scancode(scancode), sym, mod, 0};
+            int code = keydowncode(key);
+            if (code == nokey || code == keyquit) {
+                continue;
+            }
+            uint8_t pcheld = ((mod & KMOD_SHIFT) ? pcshift : 0) | ((mod & KMOD_CTRL) ? pcctrl : 0) |
+                             ((mod & KMOD_ALT) ? pcalt : 0);
+            bool control = letter && (mod & KMOD_CTRL) && code == pccontrolcode(int(sym));
+            EXPECT_TRUE(control || modelgives(code, pcheld, pckeyboardfirst))
+                << "scancode " << scancode << " modifiers " << mod << " gives " << code;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
 TEST(windowplace, integerscalesand43pictures) {
     struct placecase {
         int windowwidth, windowheight;
@@ -463,7 +497,8 @@ struct silentxserver {
                 fd = -1;
                 continue;
             }
-            display = ":" + std::to_string(number);
+            display = ":";
+            display += std::to_string(number);
         }
     }
     ~silentxserver() {
@@ -1068,6 +1103,22 @@ TEST_F(windowtest, printscreensavesnumberedpngs) {
     }
     std::filesystem::permissions(shots, std::filesystem::perms::owner_all);
     std::filesystem::current_path(previous);
+}
+
+// A pictures folder whose name is not UTF-8 (Latin-1 here) gets the screenshot under its own
+// bytes, and the title still says where, each byte that is no UTF-8 shown as U+FFFD.
+TEST_F(windowtest, printscreenintoafoldernamednotinutf8isstillsaid) {
+    temporaryhome home("test_window_latin1");
+    std::filesystem::path shots = home.folder / "Imagens \xe1";
+    std::filesystem::create_directories(shots);
+    home.userdirs("XDG_PICTURES_DIR=\"$HOME/Imagens \xe1\"\n");
+    openwindow(640, 480);
+    ASSERT_EQ(shell("xdotool key Print Escape"), 0);
+    EXPECT_EQ(readkeys(1), std::vector<int>{27});
+    std::string file = std::string(windowname()) + "-0001.png";
+    EXPECT_TRUE(std::filesystem::exists(shots / file));
+    EXPECT_EQ(windowtitle(id), std::string(windowname()) + " - Tela salva em " +
+                                   home.folder.string() + "/Imagens \xef\xbf\xbd/" + file);
 }
 
 // The notice gives the title back to the program's name after a few seconds.

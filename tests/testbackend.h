@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // A backend of the tests' own, for overridebackend(): it counts the frames shown, hands out
 // the keys given to it (keyquit when they are used up) and, in its hooked form, keeps the

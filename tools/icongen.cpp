@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "device/contract/palette.h"
 #include "device/device.h"
 #include "device/graphics.h"
-#include "device/palette.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
 

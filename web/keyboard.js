@@ -2,27 +2,34 @@
 // moves the focus with them: the program has no use for them, and a keyboard user must be
 // able to reach the page's buttons.
 
-// The browser's key names for the keys that have key-script words of their own.
-const namedcodes = {
+import {pckeyword} from './program.js';
+
+// The browser's key names for the keys of the PC keyboard's rule, by the names the program
+// gives that rule's keys; the program says what each gives with the modifiers held.
+const pckeys = {
+  F1: 'F1', F2: 'F2', F3: 'F3', F4: 'F4', F5: 'F5', F6: 'F6', F7: 'F7', F8: 'F8', F9: 'F9',
+  F10: 'F10', F11: 'F11', F12: 'F12',
   ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
   PageUp: 'PgUp', PageDown: 'PgDn', Home: 'Home', End: 'End', Insert: 'Ins', Delete: 'Del',
-  Escape: 'Esc', Enter: 'Enter', NumpadEnter: 'Enter', Backspace: 'Backspace', Space: 'Space',
+  Escape: 'Esc', Enter: 'Enter', NumpadEnter: 'Enter', Backspace: 'Backspace',
 };
 
-// The key-script word of a key press, or null for a key the program is not given. Alt
-// before Ctrl before Shift, as the PC keyboard gives a function key one code only.
-export function keyword(event) {
-  const fn = /^F([1-9]|10)$/.exec(event.code);
-  if (fn) {
-    const modifier = event.altKey ? 'Alt-' : event.ctrlKey ? 'Ctrl-' : event.shiftKey ? 'Shift-' : '';
-    return modifier + 'F' + fn[1];
-  }
-  if (event.ctrlKey || event.altKey || event.metaKey || event.key === 'Tab') {
+// The key-script word of a key press, or null for a key the program is not given. The
+// system's own key (Meta) keeps the keys other than the function keys for the browser.
+export function keyword(event, program) {
+  if (event.key === 'Tab') {
     return null;
   }
   // By the key's place, or by what it does: the keypad with Num Lock off gives the arrows.
-  if (namedcodes[event.code] || namedcodes[event.key]) {
-    return namedcodes[event.code] || namedcodes[event.key];
+  const name = pckeys[event.code] || pckeys[event.key];
+  if (name && (!event.metaKey || /^F\d/.test(name))) {
+    return pckeyword(program, name, event.shiftKey, event.ctrlKey, event.altKey);
+  }
+  if (event.ctrlKey || event.altKey || event.metaKey) {
+    return null;
+  }
+  if (event.code === 'Space') {
+    return 'Space';
   }
   if (event.key.length === 1 && event.key > ' ' && event.key <= '~') {
     return event.key;
@@ -43,7 +50,7 @@ export function attachkeyboard(page) {
                      event.code === 'NumpadEnter')) {
       return;
     }
-    const word = keyword(event);
+    const word = keyword(event, page.program);
     if (word !== null && page.type(word)) {
       event.preventDefault();
     }

@@ -52,6 +52,14 @@ export function keycode(program, word) {
   return withstring(program, word, program._canvaskeycode);
 }
 
+// The key-script word of a key of the PC keyboard (its name as the program's rule names it:
+// 'F5', 'Up', 'Enter') with the modifiers held, by that rule; null when it gives no word.
+export function pckeyword(program, name, shift, ctrl, alt) {
+  const word = withstring(program, name,
+                          (text) => program._canvaspckey(text, shift ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0));
+  return word ? program.UTF8ToString(word) : null;
+}
+
 // The keys that replay the session to the picture on show.
 export function sessionkeys(program) {
   return program.UTF8ToString(program._canvassession());

@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
+#include "device/contract/adapters.h"
+#include "device/contract/palette.h"
 #include "device/keys/keyscript.h"
+#include "device/keys/pckeyboard.h"
 #include "device/keys/pointer.h"
 #include "device/layout/layout.h"
-#include "device/palette.h"
 #include "device/record/gif.h"
 #include "device/text/excerpt.h"
 
@@ -369,6 +370,27 @@ EMSCRIPTEN_KEEPALIVE int canvaskeycode(const char* word) {
         return keyextended + codes[1];
     }
     return codes.size() == 1 ? codes[0] : -1;
+}
+
+// The key-script word of a key of the PC keyboard's rule ("F5", "Up", "Enter": the names of
+// device/keys/pckeyboard.h) with the modifiers held, as that rule gives it; null when it gives
+// no key or one no word names. The page names the browser's keys, and takes their codes here.
+EMSCRIPTEN_KEEPALIVE const char* canvaspckey(const char* name, int shift, int ctrl, int alt) {
+    static std::string word;
+    for (int k = 0; k < pcnamecount; k++) {
+        if (std::strcmp(pckeyname(pcname(k)), name) != 0) {
+            continue;
+        }
+        uint8_t held = (shift ? pcshift : 0) | (ctrl ? pcctrl : 0) | (alt ? pcalt : 0);
+        int code = pckeypress(pcname(k), held, pckeyboardfirst);
+        if (code == nokey) {
+            return nullptr;
+        }
+        word = code >= keyextended ? keyscriptword(0, int16_t(code - keyextended))
+                                   : keyscriptword(int16_t(code), 0);
+        return word.empty() ? nullptr : word.c_str();
+    }
+    return nullptr;
 }
 
 // The keys read so far, as a key script that replays the session to the picture on show:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // The screen and the keys of a web page, for the programs compiled to WebAssembly.
 extern const backend canvasbackend;

@@ -3,10 +3,11 @@
 // integer scale that fits (the layout rules of device/windowplace.h), every window pixel a copy
 // of one screen pixel (StretchDIBits without blending); keys by their scan codes (function
 // and cursor keys, Alt-Fn as the system keys they are) and characters as the layout types
-// them; F11 or Alt-Enter for full screen, Print Screen for a screenshot, closing the window
-// ends the program as Esc does; the mouse, its wheel, touches and the pen as the pointer's
-// keys (gdi/pointing.h), which wait in the same queue as the keyboard's. Lacks: messages in
-// the title bar (no caption hook). Needs: a desktop (any Windows session; under wine an X
+// them; F11 or Alt-Enter for full screen, Print Screen for a screenshot (where it went said
+// in the title bar for a few seconds), closing the window ends the program as Esc does; the
+// mouse, its wheel, touches and the pen as the pointer's keys (gdi/pointing.h), which wait in
+// the same queue as the keyboard's. Lacks: the program's other messages in the title bar (no
+// caption hook). Needs: a desktop (any Windows session; under wine an X
 // display). One thread: the window's messages are handled while a key is awaited and
 // whenever a frame is shown.
 
@@ -21,16 +22,19 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
+#include "device/contract/palette.h"
+#include "device/contract/settings.h"
+#include "device/contract/windowplace.h"
 #include "device/gdi/keymap.h"
 #include "device/gdi/pointermap.h"
 #include "device/gdi/pointing.h"
-#include "device/palette.h"
-#include "device/png.h"
-#include "device/settings.h"
+#include "device/contract/palette.h"
+#include "device/contract/settings.h"
+#include "device/png/png.h"
+#include "device/screenshot/screenshot.h"
 #include "device/system/signals.h"
 #include "device/text/cp437.h"
-#include "device/windowplace.h"
 
 struct gdistate {
     HWND window = nullptr;
@@ -111,45 +115,32 @@ static void paint(HDC dc) {
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
-// Screenshots: the next free numbered name in the current folder, reserved before writing
-// so that no file is ever overwritten.
-static std::string reservescreenshotname() {
-    for (int number = 1; number <= 9999; ++number) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s-%04d.png", gdi.program.c_str(), number);
-        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return name;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) {
-            std::fprintf(stderr, "%s: cannot save the screen as %s\n", gdi.program.c_str(), name);
-            return "";
-        }
+// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h), whose
+// notice the title bar says after the program's name until the timer gives the name back.
+static const UINT_PTR noticetimer = 1;
+
+static void settitle(const std::string& utf8) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring title(size_t(length > 0 ? length : 1), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, title.data(), length);
     }
-    std::fprintf(stderr, "%s: cannot save the screen: every numbered name is taken\n",
-                 gdi.program.c_str());
-    return "";
+    SetWindowTextW(gdi.window, title.c_str());
 }
 
-static void savescreenshot() {
+static void endnotice() {
+    KillTimer(gdi.window, noticetimer);
+    settitle(gdi.program);
+}
+
+static void printscreen() {
     if (!gdi.framepresented) {
         return;
     }
-    std::string name = reservescreenshotname();
-    if (name.empty()) {
-        return;
-    }
-    std::string error;
-    if (writescreenpng(name.c_str(), gdi.shownpixels.data(), gdi.screenwidth, gdi.screenheight,
-                       &error)) {
-        std::fprintf(stderr, "%s: screen saved as %s\n", gdi.program.c_str(), name.c_str());
-    } else {
-        std::remove(name.c_str());
-        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n", gdi.program.c_str(),
-                     name.c_str(), error.c_str());
-    }
+    std::string notice = savescreenshot(gdi.program.c_str(), gdi.shownpixels.data(),
+                                        gdi.screenwidth, gdi.screenheight);
+    settitle(gdi.program + " - " + notice);
+    SetTimer(gdi.window, noticetimer, screenshotnoticems, nullptr);
 }
 
 // Full screen: the window without its frame over the whole monitor it is on, and back.
@@ -253,7 +244,7 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
         case WM_KEYUP:
         case WM_SYSKEYUP:
             if (wparam == VK_SNAPSHOT) {
-                savescreenshot();  // Windows sends Print Screen's release only
+                printscreen();  // Windows sends Print Screen's release only
             }
             return 0;
         case WM_CHAR:
@@ -263,6 +254,11 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
             return 0;  // no beep for Alt with a character
         case WM_CLOSE:
             gdi.quitting = true;
+            return 0;
+        case WM_TIMER:
+            if (wparam == noticetimer) {
+                endnotice();
+            }
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT && reinterpret_cast<HWND>(wparam) == window) {

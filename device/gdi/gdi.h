@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // The desktop window of Windows, drawn with GDI: the --device word "window", as the SDL
 // window is elsewhere.

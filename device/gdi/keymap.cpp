@@ -1,7 +1,7 @@
 #include "device/gdi/keymap.h"
 
 #include "device/keys/keycodes.h"
-#include "device/keys/pckeys.h"
+#include "device/keys/pckeyboard.h"
 
 // The scan codes of the PC keyboard (set 1), which Windows gives with every key message.
 enum : unsigned {
@@ -25,75 +25,48 @@ enum : unsigned {
     scancancel = 0x46,
 };
 
-static int functionkey(int index, uint8_t modifiers) {
-    if (modifiers & modaltkey) {
-        return keyextended + keyaltf1 + index;
-    }
-    if (modifiers & modctrlkey) {
-        return keyextended + keyctrlf1 + index;
-    }
-    if (modifiers & modshiftkey) {
-        return keyextended + keyshiftf1 + index;
-    }
-    return keyextended + keyf1 + index;
+struct namedscancode {
+    unsigned scancode;
+    pcname name;
+};
+
+// The keys of the PC keyboard's rule (device/keys/pckeyboard.h), which gives their codes. The
+// cursor block (extended) and the keypad with Num Lock off share their scan codes.
+static const namedscancode namedscancodes[] = {
+    {scanescape, pcesc},  {scanenter, pcenter}, {scanbackspace, pcbackspace}, {scantab, pctab},
+    {scanhome, pchome},   {scanup, pcup},       {scanpgup, pcpgup},           {scanleft, pcleft},
+    {scanright, pcright}, {scanend, pcend},     {scandown, pcdown},           {scanpgdn, pcpgdn},
+    {scaninsert, pcins},  {scandelete, pcdel},
+};
+
+static uint8_t pcmodifiers(uint8_t modifiers) {
+    return ((modifiers & modshiftkey) ? pcshift : 0) | ((modifiers & modctrlkey) ? pcctrl : 0) |
+           ((modifiers & modaltkey) ? pcalt : 0);
 }
 
-struct cursorkey {
-    unsigned scancode;
-    int code;
-    int ctrlcode;  // 0: the PC keyboard gives nothing for it with Ctrl
-};
+// The keypad types its digits with Num Lock on, and its cursor keys with Shift held.
+static bool keypaddigit(const namedscancode& key, bool extended, uint8_t modifiers) {
+    bool cursorkey = key.name >= pchome && key.name <= pcdel;
+    return cursorkey && !extended && (modifiers & modnumlock) && !(modifiers & modshiftkey);
+}
 
-// The cursor block (extended) and the keypad with Num Lock off share their scan codes.
-static const cursorkey cursorkeys[] = {
-    {scanup, keyup, 0},
-    {scandown, keydown, 0},
-    {scanleft, keyleft, keyctrlleft},
-    {scanright, keyright, keyctrlright},
-    {scanpgup, keypgup, keyctrlpgup},
-    {scanpgdn, keypgdn, keyctrlpgdn},
-    {scanhome, keyhome, keyctrlhome},
-    {scanend, keyend, keyctrlend},
-    {scaninsert, keyins, 0},
-    {scandelete, keydel, 0},
-};
-
-static int cursorcode(unsigned scancode, bool extended, uint8_t modifiers) {
-    if (!extended && (modifiers & modnumlock) && !(modifiers & modshiftkey)) {
-        return nokey;  // the keypad types its digits
+static int namedkey(unsigned scancode, bool extended, uint8_t modifiers) {
+    if (scancode >= scanf1 && scancode <= scanf10) {
+        return pckeypress(pcname(pcf1 + (scancode - scanf1)), pcmodifiers(modifiers),
+                          pckeyboardfirst);
     }
-    for (const cursorkey& key : cursorkeys) {
-        if (key.scancode != scancode) {
-            continue;
+    for (const namedscancode& key : namedscancodes) {
+        if (key.scancode == scancode) {
+            return keypaddigit(key, extended, modifiers)
+                       ? nokey
+                       : pckeypress(key.name, pcmodifiers(modifiers), pckeyboardfirst);
         }
-        if (modifiers & modaltkey) {
-            return nokey;
-        }
-        if (modifiers & modctrlkey) {
-            return key.ctrlcode ? keyextended + key.ctrlcode : nokey;
-        }
-        return keyextended + key.code;
     }
     return nokey;
 }
 
 int scancodekey(unsigned scancode, bool extended, uint8_t modifiers, char letter) {
-    if (scancode >= scanf1 && scancode <= scanf10) {
-        return functionkey(int(scancode - scanf1), modifiers);
-    }
-    switch (scancode) {
-        case scanescape:
-            return keyesc;
-        case scanenter:
-            return (modifiers & modctrlkey) ? keyctrlenter : keyenter;
-        case scanbackspace:
-            return (modifiers & modctrlkey) ? keyctrlbackspace : keybackspace;
-        case scantab:
-            return (modifiers & modshiftkey) ? keyextended + keyshifttab : keytab;
-        default:
-            break;
-    }
-    int code = cursorcode(scancode, extended, modifiers);
+    int code = namedkey(scancode, extended, modifiers);
     if (code != nokey) {
         return code;
     }
@@ -102,7 +75,7 @@ int scancodekey(unsigned scancode, bool extended, uint8_t modifiers, char letter
             return keyquit;
         }
         if (letter >= 'A' && letter <= 'Z') {
-            return letter - 'A' + 1;
+            return pccontrolcode(letter);
         }
     }
     return nokey;

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include "device/contract/windowplace.h"
 #include "device/keys/pointer.h"
-#include "device/windowplace.h"
 
 void gdiscreenpixel(const gdipointerplace& place, int clientx, int clienty, int* x, int* y) {
     pictureplace picture =

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 extern const backend headlessbackend;

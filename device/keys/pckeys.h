@@ -16,6 +16,9 @@ struct pckey {
     uint8_t first;     // the code; 0 for a key of two codes
     uint8_t second;    // the second code of a key of two codes; 0 for a key of one code
     bool scriptword;   // a key script may name it
+    // Only the enhanced keyboard of 101 keys gives it (F11 and F12, Ctrl with the up and down
+    // arrows, Ins and Del, Alt with the cursor keys): not the PC's first keyboard of 84 keys.
+    bool enhanced = false;
 };
 
 inline constexpr pckey pckeys[] = {
@@ -38,8 +41,8 @@ inline constexpr pckey pckeys[] = {
     {"F8", 0, 66, true},
     {"F9", 0, 67, true},
     {"F10", 0, 68, true},
-    {"F11", 0, 133, false},
-    {"F12", 0, 134, false},
+    {"F11", 0, 133, false, true},
+    {"F12", 0, 134, false, true},
 
     {"Shift-F1", 0, 84, true},
     {"Shift-F2", 0, 85, true},
@@ -51,8 +54,8 @@ inline constexpr pckey pckeys[] = {
     {"Shift-F8", 0, 91, true},
     {"Shift-F9", 0, 92, true},
     {"Shift-F10", 0, 93, true},
-    {"Shift-F11", 0, 135, false},
-    {"Shift-F12", 0, 136, false},
+    {"Shift-F11", 0, 135, false, true},
+    {"Shift-F12", 0, 136, false, true},
 
     {"Ctrl-F1", 0, 94, true},
     {"Ctrl-F2", 0, 95, true},
@@ -64,8 +67,8 @@ inline constexpr pckey pckeys[] = {
     {"Ctrl-F8", 0, 101, true},
     {"Ctrl-F9", 0, 102, true},
     {"Ctrl-F10", 0, 103, true},
-    {"Ctrl-F11", 0, 137, false},
-    {"Ctrl-F12", 0, 138, false},
+    {"Ctrl-F11", 0, 137, false, true},
+    {"Ctrl-F12", 0, 138, false, true},
 
     {"Alt-F1", 0, 104, true},
     {"Alt-F2", 0, 105, true},
@@ -77,8 +80,8 @@ inline constexpr pckey pckeys[] = {
     {"Alt-F8", 0, 111, true},
     {"Alt-F9", 0, 112, true},
     {"Alt-F10", 0, 113, true},
-    {"Alt-F11", 0, 139, false},
-    {"Alt-F12", 0, 140, false},
+    {"Alt-F11", 0, 139, false, true},
+    {"Alt-F12", 0, 140, false, true},
 
     {"Home", 0, 71, true},
     {"Up", 0, 72, true},
@@ -92,26 +95,26 @@ inline constexpr pckey pckeys[] = {
     {"Del", 0, 83, true},
 
     {"Ctrl-Home", 0, 119, false},
-    {"Ctrl-Up", 0, 141, false},
+    {"Ctrl-Up", 0, 141, false, true},
     {"Ctrl-PgUp", 0, 132, false},
     {"Ctrl-Left", 0, 115, false},
     {"Ctrl-Right", 0, 116, false},
     {"Ctrl-End", 0, 117, false},
-    {"Ctrl-Down", 0, 145, false},
+    {"Ctrl-Down", 0, 145, false, true},
     {"Ctrl-PgDn", 0, 118, false},
-    {"Ctrl-Ins", 0, 146, false},
-    {"Ctrl-Del", 0, 147, false},
+    {"Ctrl-Ins", 0, 146, false, true},
+    {"Ctrl-Del", 0, 147, false, true},
 
-    {"Alt-Home", 0, 151, false},
-    {"Alt-Up", 0, 152, false},
-    {"Alt-PgUp", 0, 153, false},
-    {"Alt-Left", 0, 155, false},
-    {"Alt-Right", 0, 157, false},
-    {"Alt-End", 0, 159, false},
-    {"Alt-Down", 0, 160, false},
-    {"Alt-PgDn", 0, 161, false},
-    {"Alt-Ins", 0, 162, false},
-    {"Alt-Del", 0, 163, false},
+    {"Alt-Home", 0, 151, false, true},
+    {"Alt-Up", 0, 152, false, true},
+    {"Alt-PgUp", 0, 153, false, true},
+    {"Alt-Left", 0, 155, false, true},
+    {"Alt-Right", 0, 157, false, true},
+    {"Alt-End", 0, 159, false, true},
+    {"Alt-Down", 0, 160, false, true},
+    {"Alt-PgDn", 0, 161, false, true},
+    {"Alt-Ins", 0, 162, false, true},
+    {"Alt-Del", 0, 163, false, true},
 };
 
 constexpr size_t pckeycount = sizeof pckeys / sizeof pckeys[0];

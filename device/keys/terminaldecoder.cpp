@@ -1,79 +1,26 @@
 #include "device/keys/terminaldecoder.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 
 #include "device/keys/keycodes.h"
+#include "device/keys/pckeyboard.h"
 #include "device/keys/pckeys.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
 
-// The keys a terminal sends with modifiers, in the order of their names below; the codes of
-// each come from the table of the PC keyboard's keys.
-namespace {
-enum gridkey {
-    gridf1 = 0,  // gridf1 + n - 1 is Fn, up to F12
-    gridhome = 12,
-    gridup,
-    gridpgup,
-    gridleft,
-    gridright,
-    gridend,
-    griddown,
-    gridpgdn,
-    gridins,
-    griddel,
-    gridcount
-};
-
-struct pccodes {
-    uint8_t plain, shift, ctrl, alt;
-};
-}  // namespace
-
-static const char* const gridnames[gridcount] = {
-    "F1",  "F2",   "F3", "F4",   "F5",   "F6",    "F7",  "F8",   "F9",   "F10", "F11",
-    "F12", "Home", "Up", "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del"};
-
-// A key with one modifier; Shift leaves the grey cursor keys unchanged, as on the PC, so a
-// name the table lacks is the plain key.
-static uint8_t modifiedcode(const char* modifier, const char* name) {
-    const pckey* key = pckeyrow((std::string(modifier) + name).c_str());
-    return key != nullptr ? key->second : pckeycode(name);
-}
-
-static std::array<pccodes, gridcount> makegrid() {
-    std::array<pccodes, gridcount> grid{};
-    for (int k = 0; k < gridcount; k++) {
-        const char* name = gridnames[k];
-        grid[k] = {pckeycode(name), modifiedcode("Shift-", name), modifiedcode("Ctrl-", name),
-                   modifiedcode("Alt-", name)};
-    }
-    return grid;
-}
-
-static const std::array<pccodes, gridcount> pcgrid = makegrid();
-
 // The modifiers of a key, as the xterm-style parameter counts them (value - 1): 1 Shift,
-// 2 Alt, 4 Ctrl, 8 Meta. Alt wins over Ctrl and Ctrl over Shift, as the PC keyboard has it.
+// 2 Alt, 4 Ctrl, 8 Meta, which the PC keyboard takes for Alt.
 const int modshift = 1;
 const int modalt = 2;
 const int modctrl = 4;
 const int modmeta = 8;
 
-static int gridcode(int named, int modifiers) {
-    const pccodes& codes = pcgrid[named];
-    if (modifiers & (modalt | modmeta)) {
-        return keyextended + codes.alt;
-    }
-    if (modifiers & modctrl) {
-        return keyextended + codes.ctrl;
-    }
-    if (modifiers & modshift) {
-        return keyextended + codes.shift;
-    }
-    return keyextended + codes.plain;
+// A key as the PC's enhanced keyboard gives it with these modifiers (pckeyboard.h).
+static int pccode(int named, int modifiers) {
+    uint8_t held = ((modifiers & modshift) ? pcshift : 0) | ((modifiers & modctrl) ? pcctrl : 0) |
+                   ((modifiers & (modalt | modmeta)) ? pcalt : 0);
+    return pckeypress(static_cast<pcname>(named), held, pckeyboardenhanced);
 }
 
 keyfamily keyfamilyofterm(const char* term) {
@@ -146,36 +93,36 @@ static int functionofnumber(int number) {
 // folds into the numbers above F10.
 static int functionkey(keyfamily family, int f, int modifiers) {
     if (f <= 10) {
-        return gridcode(gridf1 + f - 1, modifiers);
+        return pccode(pcf1 + f - 1, modifiers);
     }
     if (family == keyfamilyrxvt) {
-        return gridcode(gridf1 + f - 11, modifiers | modshift);
+        return pccode(pcf1 + f - 11, modifiers | modshift);
     }
     if (f <= 12) {
-        return gridcode(gridf1 + f - 1, modifiers);
+        return pccode(pcf1 + f - 1, modifiers);
     }
     if (family == keyfamilylinux) {
-        return gridcode(gridf1 + f - 13, modifiers | modshift);
+        return pccode(pcf1 + f - 13, modifiers | modshift);
     }
-    return gridcode(gridf1 + f - 11, modifiers | modshift);
+    return pccode(pcf1 + f - 11, modifiers | modshift);
 }
 
 static int tildekey(keyfamily family, int number, int modifiers) {
     switch (number) {
         case 1:
         case 7:
-            return gridcode(gridhome, modifiers);
+            return pccode(pchome, modifiers);
         case 2:
-            return gridcode(gridins, modifiers);
+            return pccode(pcins, modifiers);
         case 3:
-            return gridcode(griddel, modifiers);
+            return pccode(pcdel, modifiers);
         case 4:
         case 8:
-            return gridcode(gridend, modifiers);
+            return pccode(pcend, modifiers);
         case 5:
-            return gridcode(gridpgup, modifiers);
+            return pccode(pcpgup, modifiers);
         case 6:
-            return gridcode(gridpgdn, modifiers);
+            return pccode(pcpgdn, modifiers);
     }
     int f = functionofnumber(number);
     return f == 0 ? nokey : functionkey(family, f, modifiers);
@@ -185,31 +132,31 @@ static int tildekey(keyfamily family, int number, int modifiers) {
 static int letterkey(uint8_t letter, bool ss3, int modifiers) {
     switch (letter) {
         case 'A':
-            return gridcode(gridup, modifiers);
+            return pccode(pcup, modifiers);
         case 'B':
-            return gridcode(griddown, modifiers);
+            return pccode(pcdown, modifiers);
         case 'C':
-            return gridcode(gridright, modifiers);
+            return pccode(pcright, modifiers);
         case 'D':
-            return gridcode(gridleft, modifiers);
+            return pccode(pcleft, modifiers);
         case 'H':
-            return gridcode(gridhome, modifiers);
+            return pccode(pchome, modifiers);
         case 'F':
-            return gridcode(gridend, modifiers);
+            return pccode(pcend, modifiers);
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
-            return gridcode(gridf1 + letter - 'P', modifiers);
+            return pccode(pcf1 + letter - 'P', modifiers);
         case 'a':  // rxvt: ESC [ a is Shift-Up, ESC O a Ctrl-Up
         case 'b':
         case 'c':
         case 'd': {
-            static const int arrows[] = {gridup, griddown, gridright, gridleft};
-            return gridcode(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
+            static const int arrows[] = {pcup, pcdown, pcright, pcleft};
+            return pccode(arrows[letter - 'a'], modifiers | (ss3 ? modctrl : modshift));
         }
         case 'Z':  // back tab
-            return ss3 ? nokey : keyextended + keyshifttab;
+            return ss3 ? nokey : pccode(pctab, modshift);
     }
     return nokey;
 }
@@ -260,6 +207,15 @@ static sequenceparameters parameters(const keydecoder* decoder) {
     return result;
 }
 
+// A modifier parameter is 1 plus the modifiers' bits; kitty's eight bits (Shift, Alt, Ctrl,
+// Super, Hyper, Meta, Caps Lock, Num Lock) make 256 the largest any terminal sends. An empty
+// parameter (0 here) is 1. Only the first four bits have a say on the PC keyboard.
+const int largestmodifierparameter = 256;
+
+static bool modifierparameter(int parameter) {
+    return parameter >= 0 && parameter <= largestmodifierparameter;
+}
+
 static int modifiersof(int parameter) {
     return parameter >= 1 ? (parameter - 1) & 15 : 0;
 }
@@ -269,18 +225,14 @@ static const int kittykeypadzero = 57399;  // KP_0 .. KP_9, then the keys below
 static const char kittykeypadcharacters[] = "0123456789./*-+\r=,";
 static const int kittykeypadleft = 57417;  // KP_LEFT .. KP_DELETE, in the order of these
 static const int kittyf1 = 57364;          // F1 .. F12, where a terminal sends them so
-static const int kittykeypadgrid[] = {gridleft, gridright, gridup,  griddown, gridpgup,
-                                      gridpgdn, gridhome,  gridend, gridins,  griddel};
+static const int kittykeypadgrid[] = {pcleft, pcright, pcup,  pcdown, pcpgup,
+                                      pcpgdn, pchome,  pcend, pcins,  pcdel};
 
 // A character with Ctrl, as the PC gives it: the control code of a letter or of [ \ ] ^ _.
 // With the protocol on, Ctrl-C reaches the program as a key instead of SIGINT, and ends it
 // as the signal would.
 static int controlcharacter(int code) {
-    int upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
-    if (upper == 'C') {
-        return keyinterrupt;
-    }
-    return upper >= 'A' && upper <= '_' ? upper & 0x1F : nokey;
+    return code == 'c' || code == 'C' ? keyinterrupt : pccontrolcode(code);
 }
 
 // An ordinary key: its character (in code page 437), or its control code with Ctrl; Alt with
@@ -304,13 +256,13 @@ static int characterkey(int code, int modifiers) {
 static int kittykey(int code, int modifiers) {
     switch (code) {
         case 27:
-            return keyesc;
+            return pccode(pcesc, modifiers);
         case 13:
-            return (modifiers & modctrl) ? keyctrlenter : keyenter;
+            return pccode(pcenter, modifiers);
         case 9:
-            return (modifiers & modshift) ? keyextended + keyshifttab : keytab;
+            return pccode(pctab, modifiers);
         case 127:
-            return (modifiers & modctrl) ? keyctrlbackspace : keybackspace;
+            return pccode(pcbackspace, modifiers);
     }
     int keypad = code - kittykeypadzero;
     if (keypad >= 0 && keypad < int(sizeof kittykeypadcharacters) - 1) {
@@ -318,13 +270,24 @@ static int kittykey(int code, int modifiers) {
     }
     int f = code - kittyf1;
     if (f >= 0 && f < 12) {
-        return gridcode(gridf1 + f, modifiers);
+        return pccode(pcf1 + f, modifiers);
     }
     int grid = code - kittykeypadleft;
     if (grid >= 0 && grid < int(sizeof kittykeypadgrid / sizeof kittykeypadgrid[0])) {
-        return gridcode(kittykeypadgrid[grid], modifiers);
+        return pccode(kittykeypadgrid[grid], modifiers);
     }
     return characterkey(code, modifiers);
+}
+
+// Whether a CSI sequence's parameters can be a key's: a modifier parameter in the range
+// terminals send, and with a letter the key number 1 (or none) before it, as in ESC [ 1 ; 5 R.
+// Anything else is another sequence: ESC [ 12 ; 40 R is a cursor report, row 12 column 40.
+static bool keyparameters(const sequenceparameters& params, uint8_t final) {
+    bool numbered = final == '~' || final == '^' || final == '$' || final == '@' || final == 'u';
+    if (params.count >= 2) {
+        return modifierparameter(params.values[1]) && (numbered || params.values[0] <= 1);
+    }
+    return numbered || params.count == 0 || modifierparameter(params.values[0]);
 }
 
 static int finishedkey(const keydecoder* decoder, uint8_t final) {
@@ -332,8 +295,11 @@ static int finishedkey(const keydecoder* decoder, uint8_t final) {
     if (decoder->overlong || params.private_ || params.intermediate) {
         return nokey;
     }
-    int prefix = decoder->escprefix ? modalt : 0;
     bool ss3 = decoder->sequence[1] == 'O';
+    if (!keyparameters(params, final)) {
+        return nokey;
+    }
+    int prefix = decoder->escprefix ? modalt : 0;
     if (!ss3 && final == 'u') {
         int modifiers = prefix | (params.count >= 2 ? modifiersof(params.values[1]) : 0);
         return params.count == 0 ? nokey : kittykey(params.values[0], modifiers);
@@ -412,7 +378,7 @@ static void finishsequence(keydecoder* decoder, uint8_t final) {
 // ESC [ [ A .. ESC [ [ E: F1 to F5 of the Linux console.
 static void finishlinuxfunction(keydecoder* decoder, uint8_t final) {
     if (final >= 'A' && final <= 'E') {
-        pushkey(decoder, gridcode(gridf1 + final - 'A', decoder->escprefix ? modalt : 0));
+        pushkey(decoder, pccode(pcf1 + final - 'A', decoder->escprefix ? modalt : 0));
     }
     endsequence(decoder);
 }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "device/keys/terminaldecoder.h"
-#include "device/system/console.h"
 #include "device/system/signals.h"
+#include "device/system/terminalio.h"
 
 // A terminal sends Esc as the lone byte that also begins every key sequence; when nothing
 // follows within this time, it was the Esc key. Over a network the bytes of one key may come

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/palette.h"
+#include "device/contract/palette.h"
 #include "device/terminal/cellpainter.h"
 
 #include "device/terminal/escapes.h"

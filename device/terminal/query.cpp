@@ -34,7 +34,9 @@ static bool parseattributes(const std::string& bytes, bool* sixel) {
             end++;
         }
         if (end < bytes.size() && bytes[end] == 'c') {
-            std::string list = ";" + bytes.substr(at + 3, end - at - 3) + ";";
+            // Appended in place: GCC 12 sees a false overlap in ";" + substr + ";".
+            std::string list = ";";
+            list.append(bytes, at + 3, end - at - 3).push_back(';');
             *sixel = list.find(";4;") != std::string::npos;
             return true;
         }

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "device/adapters.h"
-#include "device/backend.h"
+#include "device/contract/adapters.h"
+#include "device/contract/backend.h"
 #include "device/keys/termkeys.h"
 #include "device/posix/selfpipe.h"
 #include "device/system/rawmode.h"

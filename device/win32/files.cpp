@@ -83,3 +83,102 @@ bool samefile(const std::string& one, const std::string& other) {
     }
     return !first.found && !second.found && one == other;
 }
+
+// The folder and the last name of a path, either slash a separator: "a\b" is "a" and "b",
+// "b" is "." and "b", "C:b" is "C:" and "b".
+static void splitpath(const std::string& path, std::string* folder, std::string* name) {
+    size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') {
+        slash = 1;
+        *folder = path.substr(0, 2) + ".";
+    } else {
+        *folder = slash == std::string::npos ? "."
+                  : slash == 0               ? path.substr(0, 1)
+                                             : path.substr(0, slash);
+    }
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A last name as Windows compares it: without its trailing dots and spaces, in one case.
+static std::string windowsname(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        name.pop_back();
+    }
+    for (char& c : name) {
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    return name;
+}
+
+fileplace placein(const std::string& folder, const std::string& name) {
+    fileplace place;
+    place.name = windowsname(name);
+    HANDLE handle =
+        CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return place;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(handle, &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        place.found = true;
+        place.volume = information.dwVolumeSerialNumber;
+        place.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                      information.nFileIndexLow;
+    }
+    CloseHandle(handle);
+    return place;
+}
+
+fileplace placeof(const std::string& path) {
+    std::string folder, name;
+    splitpath(path, &folder, &name);
+    return placein(folder, name);
+}
+
+bool sameplace(const fileplace& one, const fileplace& other) {
+    return one.found && other.found && one.volume == other.volume && one.index == other.index &&
+           one.name == other.name;
+}
+
+static bool namesstandardoutput(const std::string& name) {
+    return name == "-";
+}
+
+bool oneoutputfile(const std::string& one, const std::string& other) {
+    if (namesstandardoutput(one) || namesstandardoutput(other)) {
+        return one == other;
+    }
+    if (samefile(one, other)) {
+        return true;
+    }
+    bool bothfound = identityof(one).found && identityof(other).found;
+    return !bothfound && sameplace(placeof(one), placeof(other));
+}
+
+bool outputnameusable(const std::string& path, std::string* reason) {
+    if (namesstandardoutput(path)) {
+        return true;
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        *reason = "Is a directory";
+        return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    std::string folder, name;
+    splitpath(path, &folder, &name);
+    DWORD folderattributes = GetFileAttributesA(folder.c_str());
+    if (windowsname(name).empty()) {
+        *reason = "Is a directory";
+    } else if (folderattributes == INVALID_FILE_ATTRIBUTES) {
+        *reason = reasonof(GetLastError());
+    } else if (!(folderattributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *reason = "Not a directory";
+    } else if (name.size() > 255) {
+        *reason = "File name too long";
+    } else {
+        return true;
+    }
+    return false;
+}

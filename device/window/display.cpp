@@ -26,7 +26,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 #include "device/system/signals.h"
 
 // Where an X display name ("[protocol/][host]:number[.screen]") is served: a local socket

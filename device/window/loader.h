@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 // The window backend as the programs see it: the row of the backends' table that loads the
 // window module (SDL and everything under it) only when the window is tried, so that a run

@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
+#include "device/contract/windowplace.h"
 #include "device/keys/pointer.h"
-#include "device/windowplace.h"
 
 // SDL gives touches twice, as fingers and as a mouse of its own (SDL_TOUCH_MOUSEID): only
 // the fingers count, so that two fingers are a pinch and one finger is not also a mouse.

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "device/palette.h"
-#include "device/windowplace.h"
+#include "device/contract/palette.h"
+#include "device/contract/windowplace.h"
 
 static uint32_t* surfacerow(SDL_Surface* target, int y) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/windowplace.h"
+#include "device/contract/windowplace.h"
 
 // A rectangle of the screen: columns left to right - 1, rows top to
 // bottom - 1.

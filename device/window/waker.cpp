@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 #include "device/system/signals.h"
 
 // The waker's own state: its thread, and the pipe that tells it to stop.

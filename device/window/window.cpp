@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,19 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "device/backend.h"
-#include "device/language.h"
-#include "device/png.h"
+#include "device/contract/backend.h"
+#include "device/contract/language.h"
+#include "device/contract/windowplace.h"
+#include "device/png/png.h"
+#include "device/screenshot/screenshot.h"
 #include "device/system/signals.h"
-#include "device/text/cp437.h"
-#include "device/text/utf8.h"
 #include "device/window/display.h"
 #include "device/window/keymap.h"
-#include "device/window/picturesfolder.h"
 #include "device/window/pointing.h"
 #include "device/window/scaler.h"
 #include "device/window/waker.h"
-#include "device/windowplace.h"
 #include "windowicon.h"  // made by the build: the program's icon as RGBA pixels
 
 // Everything the window backend keeps, in one place.
@@ -139,31 +136,15 @@ static void showframe(const uint8_t* pixels) {
 
 // The title bar: the program's name, and after it the notice while it lasts, else the caption.
 
-static const Uint32 noticemilliseconds = 5000;
-
 static void showtitle() {
     const std::string& said = !win.notice.empty() ? win.notice : win.caption;
     std::string title = program_invocation_short_name;
     SDL_SetWindowTitle(win.window, said.empty() ? title.c_str() : (title + " - " + said).c_str());
 }
 
-// The title's words for a message of the program's, in UTF-8; its arguments (file names, the
-// system's reasons) are put in as they are.
-static std::string titletext(const char* message, const std::string& first,
-                             const std::string& second = "") {
-    std::string text = localizedformat(message);
-    std::string shown;
-    for (char c : text) {
-        appendutf8(cp437unicode(static_cast<uint8_t>(c)), &shown);
-    }
-    std::vector<char> line(shown.size() + first.size() + second.size() + 1);
-    std::snprintf(line.data(), line.size(), shown.c_str(), first.c_str(), second.c_str());
-    return line.data();
-}
-
 static void shownotice(const std::string& text) {
     win.notice = text;
-    win.noticeend = SDL_GetTicks() + noticemilliseconds;
+    win.noticeend = SDL_GetTicks() + screenshotnoticems;
     showtitle();
 }
 
@@ -174,59 +155,12 @@ static void endnoticewhendue() {
     }
 }
 
-// Screenshots: the next free numbered name in the pictures folder, reserved before writing
-// so that no file is ever overwritten. Each one is told on standard error and, for a few
-// seconds, in the title bar.
-
-static void screenshotfailed(const std::string& name, const std::string& reason) {
-    if (name.empty()) {
-        std::fprintf(stderr, "%s: cannot save the screen: %s\n", program_invocation_short_name,
-                     reason.c_str());
-        shownotice(titletext("Nao foi possivel salvar a tela: %s", reason));
-    } else {
-        std::fprintf(stderr, "%s: cannot save the screen as %s: %s\n",
-                     program_invocation_short_name, name.c_str(), reason.c_str());
-        shownotice(titletext("Nao foi possivel salvar a tela em %s: %s", name, reason));
-    }
-}
-
-static std::string reservescreenshotname() {
-    std::string folder = picturesfolder();
-    for (int number = 1; number <= 9999; ++number) {
-        char file[64];
-        std::snprintf(file, sizeof file, "%s-%04d.png", program_invocation_short_name, number);
-        std::string name = folder.empty() ? file : folder + "/" + file;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            screenshotfailed(name, std::strerror(errno));
-            return "";
-        }
-    }
-    screenshotfailed("", "every numbered name is taken");
-    return "";
-}
-
-static void savescreenshot() {
-    if (!win.framepresented) {
-        return;
-    }
-    std::string name = reservescreenshotname();
-    if (name.empty()) {
-        return;
-    }
-    std::string error;
-    if (writescreenpng(name.c_str(), win.shownpixels.data(), win.screenwidth, win.screenheight,
-                       &error)) {
-        std::fprintf(stderr, "%s: screen saved as %s\n", program_invocation_short_name,
-                     name.c_str());
-        shownotice(titletext("Tela salva em %s", name));
-    } else {
-        std::remove(name.c_str());
-        screenshotfailed(name, error);
+// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h), whose
+// notice the title bar says for a few seconds.
+static void printscreen() {
+    if (win.framepresented) {
+        shownotice(savescreenshot(program_invocation_short_name, win.shownpixels.data(),
+                                  win.screenwidth, win.screenheight));
     }
 }
 
@@ -249,7 +183,7 @@ static bool windowcommand(const SDL_KeyboardEvent& event) {
     }
     if (scancode == SDL_SCANCODE_PRINTSCREEN) {
         if (!event.repeat) {
-            savescreenshot();
+            printscreen();
         }
         return true;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/backend.h"
+#include "device/contract/backend.h"
 
 extern const backend windowbackend;
 

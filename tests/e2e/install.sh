@@ -37,7 +37,8 @@ usr="$stage/usr"
 installed=(
     bin/bezierview bin/bezierplot
     share/man/man1/bezierview.1 share/man/man1/bezierplot.1
-    share/applications/bezierview.desktop
+    share/applications/io.github.bezierview.bezierview.desktop
+    share/metainfo/io.github.bezierview.bezierview.metainfo.xml
     share/bash-completion/completions/bezierview share/bash-completion/completions/bezierplot
     share/doc/bezierview/README.md share/doc/bezierview/LICENSE
     share/doc/bezierview/docs/start-frame.png share/doc/bezierview/docs/session.gif
@@ -164,7 +165,7 @@ keynames=$(sed -n 's/^keynames: //p' <<<"$completion")
     fail "a key name the completion offers is refused: $(cat "$scratch/names.err")"
 
 # The desktop entry: valid, named for people in English and Portuguese.
-entry="$usr/share/applications/bezierview.desktop"
+entry="$usr/share/applications/io.github.bezierview.bezierview.desktop"
 desktop-file-validate "$entry" >"$scratch/desktop.txt" 2>&1 || fail "desktop entry: $(cat "$scratch/desktop.txt")"
 for line in "Name=Bezier Surface Viewer" "Name[pt]=Visualizador de Superfícies de Bézier" \
     "Icon=bezierview"; do
@@ -200,6 +201,35 @@ make -C "$source" uninstall BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
 [ "$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./share ./share/applications " ] ||
     fail "make uninstall did not leave just the folders that were there: $(cd "$prefix" && find . -mindepth 1)"
 
+# A manifest and a stage that others could write to: a line planted in the manifest that
+# leads out of the stage, and the stage's doc folder replaced by a symlink to a folder
+# outside with files of the same names. The uninstall removes the rest, refuses those two
+# (and says so, failing), and every file outside is left as it was.
+plantstage="$scratch/stage2"
+DESTDIR="$plantstage" cmake --install "$ownbuild" --prefix /usr >/dev/null 2>&1 || fail "cmake --install into $plantstage failed"
+outside="$scratch/outside"
+mkdir -p "$scratch/victim" "$outside"
+echo "not the install's" >"$scratch/victim/v1.txt"
+printf "\n/../victim/v1.txt\n" >>"$ownbuild/install_manifest.txt"  # the manifest ends without a newline
+docdir="$plantstage/usr/share/doc/bezierview"
+cp -r "$docdir/." "$outside/"
+rm -rf "$docdir"
+ln -s "$outside" "$docdir"
+(cd "$scratch" && find victim outside -type f -exec sha256sum {} + | sort) >"$scratch/outside.before"
+[ "$(wc -l <"$scratch/outside.before")" -ge 10 ] || fail "too few files planted outside the stage"
+make -C "$source" uninstall BUILD="$ownbuild" DESTDIR="$plantstage" >"$scratch/uninstall.log" 2>&1 &&
+    fail "make uninstall with planted lines succeeded; it must say that it refused them"
+(cd "$scratch" && find victim outside -type f -exec sha256sum {} + | sort) >"$scratch/outside.after"
+cmp -s "$scratch/outside.before" "$scratch/outside.after" ||
+    fail "make uninstall touched files outside the stage: $(diff "$scratch/outside.before" "$scratch/outside.after")"
+for refused in "Not removing $plantstage/../victim/v1.txt" "Not removing $docdir/README.md"; do
+    grep -qF "$refused" "$scratch/uninstall.log" || fail "make uninstall did not say '$refused'"
+done
+left=$(cd "$plantstage" && find . -mindepth 1 -not -type d | sort | tr '\n' ' ')
+[ "$left" = "./usr/share/doc/bezierview " ] ||
+    fail "make uninstall with planted lines left more than the symlink: $left"
+rm -f "$ownbuild/install_manifest.txt" "$ownbuild/install_folders.txt" "$ownbuild/install_prefix.txt"
+
 # The Debian package of the same build: its name, version, files and the dependencies
 # dpkg-shlibdeps found, and lintian's verdict.
 if ! make -C "$source" package BUILD="$ownbuild" JOBS="$jobs" >"$scratch/package.log" 2>&1; then
@@ -220,7 +250,8 @@ for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
 done
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for file in ./usr/bin/bezierview ./usr/bin/bezierplot ./usr/share/man/man1/bezierview.1.gz \
-    ./usr/share/man/man1/bezierplot.1.gz ./usr/share/applications/bezierview.desktop \
+    ./usr/share/man/man1/bezierplot.1.gz ./usr/share/applications/io.github.bezierview.bezierview.desktop \
+    ./usr/share/metainfo/io.github.bezierview.bezierview.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/bezierview.png ./usr/share/doc/bezierview/copyright \
     ./usr/share/doc/bezierview/changelog.gz ./usr/share/doc/bezierview/README.md \
     ./usr/share/doc/bezierview/docs/window.md ./usr/share/bash-completion/completions/bezierplot; do

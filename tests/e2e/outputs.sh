@@ -107,17 +107,17 @@ for row in "${fulldisk[@]}"; do
         fail "$what on a full disk: left '$(cat "$scratch/full.left")', not '$left'"
 done
 
-# Names that end in '/' or name a folder are no file names; two outputs naming one file
-# (standard output by any of its names among them) are a bad option, before anything is drawn.
+# Names that end in '/' or name a folder are no file names, and like two outputs naming one
+# file (standard output by any of its names among them) a bad option, before anything is drawn.
 names="$scratch/names"
 mkdir -p "$names/folder"
 # what | status | standard error says | command (NAMES: a folder holding folder/)
 odd=(
-    "--img ending in /|1|cannot write $names/folder/: Is a directory|$plotter --img NAMES/folder/"
-    "--img /|1|cannot write /: Is a directory|$plotter --img /"
-    "--png ending in /|1|cannot write $names/new/: Is a directory|$plotter --png NAMES/new/"
-    "--png naming a folder|1|cannot write $names/folder: Is a directory|$plotter --png NAMES/folder"
-    "bezierplot's --trace ending in /|1|Is a directory|$plotter --png /dev/null --trace NAMES/folder/"
+    "--img ending in /|2|cannot write $names/folder/: Is a directory|$plotter --img NAMES/folder/"
+    "--img /|2|cannot write /: Is a directory|$plotter --img /"
+    "--png ending in /|2|cannot write $names/new/: Is a directory|$plotter --png NAMES/new/"
+    "--png naming a folder|2|cannot write $names/folder: Is a directory|$plotter --png NAMES/folder"
+    "bezierplot's --trace ending in /|2|Is a directory|$plotter --png /dev/null --trace NAMES/folder/"
     "viewer's --trace ending in /|2|cannot write the trace file '$names/new/': Is a directory|$viewer --device headless --keys Esc --trace NAMES/new/"
     "viewer's --trace naming a folder|2|Is a directory|$viewer --device headless --keys Esc --trace NAMES/folder"
     "--png /dev/stdout and --img -|2|--img and --png name the same file|$plotter --png /dev/stdout --img -"

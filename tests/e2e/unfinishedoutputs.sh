@@ -50,7 +50,7 @@ else
 fi
 
 # A file size limit: each output that outgrows it is lost and said, the run ends with status 3,
-# and nothing is left under the names of the lost outputs.
+# and nothing is left under the names of the lost outputs, nor any temporary file.
 limited="$scratch/limited"
 mkdir "$limited"
 keys="Space Alt-F5 Alt-F5 Alt-F6 Alt-F6 Esc"
@@ -63,7 +63,12 @@ status=$?
 [ "$status" = 3 ] || fail "file size limit: status $status, not 3: $(cat "$scratch/limited.err")"
 grep -qF "cannot write the trace file '$limited/trace.txt': File too large" "$scratch/limited.err" ||
     fail "file size limit: the lost trace is not said: $(cat "$scratch/limited.err")"
-left=$(cd "$limited" && find . -type f -printf '%P ')
+for lost in trace.txt run.gif; do
+    if grep -qF "'$limited/$lost'" "$scratch/limited.err"; then
+        [ ! -e "$limited/$lost" ] || fail "file size limit: the lost $lost was left"
+    fi
+done
+left=$(find "$limited" -name '.part-*' -printf '%P ')
 [ -z "$left" ] || fail "file size limit: left $left"
 
 # A write-protected older frame of a number that this run could not write: as an unprivileged

@@ -6,7 +6,8 @@
 #   1. The help screen in the window, light grey on black.
 #   2. F1, Alt-F4 (a key of the viewer, not the close command), Ctrl-F3, PgUp, "z": the window
 #      shows, at a whole scale, exactly the headless frame of the same keys.
-#   3. Print Screen saves the frame as bezierview-0001.png, whose pixels are the frame's.
+#   3. Print Screen saves the frame as the first free bezierview-NNNN.png in the Pictures
+#      folder, whose pixels are the frame's, and the title bar names the file.
 #   4. Esc and a key for the report: the closing report is the headless one, status 0.
 #   5. The mouse, in a second run with a trace: four wheel notches towards the user (point 5's
 #      marker comes onto the picture), a drag up from that marker, a drag on the view and a
@@ -106,12 +107,21 @@ waitfor "windowmatches '$lastframe'" || {
 }
 echo "ok: keys and picture"
 
-# 3. Print Screen.
+# 3. Print Screen, into the user's Pictures folder (in the prefix, C:\users\NAME\Pictures,
+# which wine links to a folder of the Linux home), the title saying where.
 xdotool key Print
-waitfor "[ -s '$work/bezierview-0001.png' ] && grep -q 'screen saved as' '$work/err.txt'" ||
-    fail "no screenshot"
-cmp -s <(convert "$work/bezierview-0001.png" -depth 8 rgb:-) <(convert "$lastframe" -depth 8 rgb:-) ||
+waitfor "grep -q 'screen saved as' '$work/err.txt'" || fail "no screenshot"
+shot=$(sed -n 's/^bezierview: screen saved as \(.*\.png\)\r*$/\1/p' "$work/err.txt" | head -1)
+[[ "$shot" =~ ^[Cc]:\\users\\[^\\]+\\Pictures\\bezierview-[0-9]{4}\.png$ ]] ||
+    fail "the screenshot is not in the Pictures folder: '$shot'"
+shotfile=$(winepath -u "$shot" 2>/dev/null)
+[ -s "$shotfile" ] || fail "no file at $shot ($shotfile)"
+title=$(xdotool getwindowname "$windowid")
+[ "$title" = "bezierview - Tela salva em $shot" ] || fail "the title says '$title'"
+[ ! -e "$work/bezierview-0001.png" ] || fail "a screenshot in the current folder"
+cmp -s <(convert "$shotfile" -depth 8 rgb:-) <(convert "$lastframe" -depth 8 rgb:-) ||
     fail "the screenshot is not the frame shown"
+rm -f "$shotfile"
 echo "ok: Print Screen"
 
 # 4. The closing report, shown in the window and written to standard output.

@@ -1,6 +1,0 @@
-#pragma once
-
-#include "device/backend.h"
-
-// The terminal backend of Windows: the console with its virtual-terminal output.
-extern const backend consolebackend;

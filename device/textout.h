@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "device/contract/settings.h"
+
+// Console text, written in code page 437 and shown on standard output in UTF-8 (or as the
+// raw code-page-437 bytes with --console cp437). Output is flushed before any key is read.
+void setconsolemode(consolemode mode);
+int consoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void consoleflush();
+// The last of standard output: flushed and closed. Returns 0, or 1 after a message on
+// standard error when anything written there was lost (a full disk, a closed stream); the
+// report that could not be written is the program's data lost.
+int closeconsole(const char* program);
+
+// The bytes of a code-page-437 text as the console is given them: UTF-8 (consoleutf8) or
+// unchanged (consolecp437); bytes below 128 are always unchanged. Appends to *out.
+void consoletranslate(const char* text, size_t length, consolemode mode, std::string* out);
