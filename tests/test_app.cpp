@@ -18,6 +18,7 @@
 #include "device/graphics.h"
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
+#include "tests/testfiles.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
 
@@ -767,20 +768,6 @@ TEST(viewersignals, AFatalSignalLeavesTheTraceWholeUpToItsLastLine) {
     kill(viewer.pid, SIGTERM);
     EXPECT_TRUE(finishwaitingviewer(viewer, &ending) == whole);
     EXPECT_EQ(ending, 0);
-}
-
-// Whether a process holds a file of the folder open: one with a name there, or one made
-// there without a name (which /proc shows in the folder, "(deleted)").
-bool opensfilein(pid_t pid, const std::string& folder) {
-    std::error_code error;
-    for (const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::string target = fs::read_symlink(entry.path(), error).string();
-        if (target.rfind(folder + "/", 0) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A trace in a file is written without a name, or under a temporary one, until the run ends:

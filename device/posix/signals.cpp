@@ -25,11 +25,10 @@ static selfpipe quitpipe;
 // Synchronous faults come back by themselves once the handler returns; these are also the
 // signals a crash report (a core dump, a sanitizer) wants to see with their own context.
 static const int crashsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-// The others whose default action ends the process (SIGPIPE and SIGXFSZ are ignored: a
-// closed pipe on standard output must end neither the program nor its closing report, and a
-// file grown past the size limit (ulimit -f) is a write that failed, EFBIG, as a full disk's).
-static const int endsignals[] = {SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
-                                 SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+// The others whose default action ends the process (SIGPIPE is ignored: a closed pipe on
+// standard output must end neither the program nor its closing report).
+static const int endsignals[] = {SIGABRT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                 SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 static const int quitsignals[] = {SIGINT, SIGTERM, SIGHUP};
 static struct sigaction previous[NSIG];
 static void (*volatile signalflush)() = nullptr;
@@ -54,8 +53,20 @@ static void endbysignal(int signalnumber, siginfo_t* info) {
     }
 }
 
+// A file grown past the size limit (ulimit -f) is a write that failed, EFBIG, as a full
+// disk's: the kernel's SIGXFSZ for it (sent by the process to itself, as the kernel sends it)
+// is let go, so that the write returns its error; one sent by another process ends the
+// program as any other.
+static bool filesizelimit(int signalnumber, const siginfo_t* info) {
+    return signalnumber == SIGXFSZ && info != nullptr && info->si_code == SI_USER &&
+           info->si_pid == getpid();
+}
+
 static void onendsignal(int signalnumber, siginfo_t* info, void*) {
     int saved = errno;
+    if (filesizelimit(signalnumber, info)) {
+        return;
+    }
     endbysignal(signalnumber, info);
     errno = saved;
 }
@@ -164,5 +175,4 @@ void catchsignals() {
         sigaction(SIGTSTP, &stop, nullptr);
     }
     signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
 }
