@@ -125,15 +125,16 @@ test-arm64: reference-programs
 # and bezierplot.exe. The font comes from a native build of the font generator, as for the web.
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) \
 	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake -DBEZIER_BENCH=OFF \
-	-DBEZIER_FONTGEN=$(CURDIR)/$(WINDOWS_BUILD)/native/tools/fontgen
+	-DBEZIER_FONTGEN=$(CURDIR)/$(WINDOWS_BUILD)/native/tools/fontgen \
+	-DBEZIER_ICONS=$(CURDIR)/$(WINDOWS_BUILD)/native/icons
 windows-fontgen:
 	cmake -S . -B $(WINDOWS_BUILD)/native $(CMAKE_FLAGS) -DBEZIER_TESTS=OFF -DBEZIER_BENCH=OFF \
 		-DBEZIER_WINDOW=OFF
-	cmake --build $(WINDOWS_BUILD)/native -j $(JOBS) --target fontgen
+	cmake --build $(WINDOWS_BUILD)/native -j $(JOBS) --target fontgen icons
 
 windows: deps-windows windows-fontgen
 	$(WINDOWS_CMAKE) -DBEZIER_TESTS=OFF
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bezierview bezierplot
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bezierview beziervieww bezierplot
 
 # The installer ($(WINDOWS_BUILD)/bezierview-<version>-setup.exe: the two programs, a
 # Start-menu entry and an uninstaller) and a zip of the two programs, from `make windows`.

@@ -1,5 +1,7 @@
 #include "app/plot.h"
+#include "device/system/commandline.h"
 
 int main(int argc, char** argv) {
-    return bezierplotprogram(argc, argv);
+    char** arguments = commandlinearguments(&argc, argv);
+    return bezierplotprogram(argc, arguments);
 }

@@ -1,5 +1,7 @@
 #include "app/viewer.h"
+#include "device/system/commandline.h"
 
 int main(int argc, char** argv) {
-    return bezierviewprogram(argc, argv);
+    char** arguments = commandlinearguments(&argc, argv);
+    return bezierviewprogram(argc, arguments);
 }

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <new>
 
+#include "app/meshfiles.h"
 #include "app/plot.h"
+#include "app/startnet.h"
 
 #include "app/viewer.h"
 #include "device/graphics.h"
@@ -73,6 +75,12 @@ static int drawandsave(const plotoptions& options) {
     if (options.svgpath != nullptr && savesvgfile(options.svgpath) != plotdone) {
         return plotfailed;
     }
+    if (options.objpath != nullptr && saveobjfile(options.objpath) != plotdone) {
+        return plotfailed;
+    }
+    if (options.stlpath != nullptr && savestlfile(options.stlpath) != plotdone) {
+        return plotfailed;
+    }
     return plotdone;
 }
 
@@ -90,6 +98,9 @@ static int plotongraphics(const plotoptions& options) {
 
 int runplot(const plotoptions& options) {
     if (checkfilenames(options) != plotdone) {
+        return plotbadoption;
+    }
+    if (options.netpath != nullptr && !readstartnet("bezierplot", options.netpath)) {
         return plotbadoption;
     }
     devicesettings settings;

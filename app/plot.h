@@ -28,6 +28,9 @@ struct plotoptions {
     const char* imgpath = nullptr;
     const char* pngpath = nullptr;
     const char* svgpath = nullptr;
+    const char* netpath = nullptr;  // the net file to start from
+    const char* objpath = nullptr;  // the patch as a mesh
+    const char* stlpath = nullptr;
     plotconversion conversion = conversionnone;
     const char* input = nullptr;
     const char* output = nullptr;

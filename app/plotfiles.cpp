@@ -72,7 +72,12 @@ int checkfilenames(const plotoptions& options) {
     addfile(&outputs, "--img", options.imgpath, true);
     addfile(&outputs, "--png", options.pngpath, false);
     addfile(&outputs, "--svg", options.svgpath, false);
+    addfile(&outputs, "--obj", options.objpath, false);
+    addfile(&outputs, "--stl", options.stlpath, false);
     addfile(&outputs, "--trace", options.tracepath, false);
+    if (options.netpath != nullptr && strcmp(options.netpath, "-") != 0) {
+        addfile(&inputs, "--net", options.netpath, false);
+    }
     std::string fault = outputfault(outputs, inputs);
     if (!fault.empty()) {
         fprintf(stderr, "bezierplot: %s\n", fault.c_str());

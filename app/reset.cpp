@@ -1,3 +1,4 @@
+#include "app/startnet.h"
 #include "app/viewer.h"
 #include "device/device.h"
 #include "draw/draw.h"
@@ -6,6 +7,7 @@
 
 void resetprogram() {
     resetsurface();
+    forgetstartnet();
     resetview();
     resetdrawingparameters();
     resetdevice();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/frame.h"
+#include "app/startnet.h"
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/keys/pckeys.h"
@@ -33,8 +34,12 @@ void setdrawingparameters() {
     scale() = 40;
 }
 
-// A 3 x 3 grid of spacing 5 in the plane z = 1, the centre raised to z = 11.
+// A 3 x 3 grid of spacing 5 in the plane z = 1, the centre raised to z = 11; or the net of
+// a net file.
 static void setstartnet() {
+    if (usestartnet()) {
+        return;
+    }
     for (int16_t i = 0; i <= 2; i++) {
         for (int16_t j = 0; j <= 2; j++) {
             controlpoint& point = controlnet()[i][j];
@@ -191,6 +196,9 @@ int bezierviewprogram(int argc, char** argv) {
     int status = parsedeviceoptions(argc, argv, "bezierview", &settings);
     if (status != -1) {
         return status == 0 ? closeconsole("bezierview") : status;
+    }
+    if (settings.netpath != nullptr && !readstartnet(settings.program, settings.netpath)) {
+        return 2;
     }
     status = startdevice(settings);
     if (status != -1) {

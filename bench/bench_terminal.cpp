@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -23,6 +22,7 @@
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
 #include "device/text/utf8.h"
+#include "tests/pty.h"
 
 // Bytes the terminal device sends per frame at 160 x 50 cells, for the viewer's own frames:
 // bezierview runs headless with the keys Space (the help screen), Left (refused at the
@@ -383,29 +383,23 @@ double headlessseconds(int cycles) {
 // The same keys typed into a pseudo-terminal of 160 x 50 cells that answers the start-up
 // query at once as a terminal of cells; everything the program writes is read.
 double terminalseconds(const char* cells, int cycles) {
-    int master = -1, slave = -1;
-    struct winsize size = {termrows, termcolumns, 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-        return -1;
-    }
+    ptylaunch launch;
+    launch.size = {termrows, termcolumns, 0, 0};
+    launch.environment = {"BEZIERVIEW_CELLS=" + std::string(cells)};
     long long start = nanosecondsnow();
-    pid_t child = fork();
-    if (child == 0) {
+    ptychild launched = launchonpty(launch, [](int) {
         keeptoonecpu();
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        close(master);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("BEZIERVIEW_CELLS", cells, 1);
-        unsetenv("COLORTERM");
-        unsetenv("TMUX");
         std::string viewer = std::string(BEZIER_BINARY_DIR) + "/bezierview";
         execl(viewer.c_str(), viewer.c_str(), "--device", "terminal", static_cast<char*>(nullptr));
         _exit(127);
+    });
+    if (launched.pid <= 0) {
+        return -1;
     }
-    close(slave);
+    int master = launched.master;
+    pid_t child = launched.pid;
+    close(launched.slave);
+    close(launched.results);
     // The help screen's key comes before the device opens and asks.
     if (write(master, " ", 1) != 1) {
         return -1;

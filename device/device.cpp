@@ -57,6 +57,8 @@ static void applysettings(const devicesettings& settings, const std::vector<uint
         devicemessage("%s; the texts stay in Portuguese", reason.c_str());
     }
     setconsolemode(settings.console);
+    setconsoleshownonterminal(consoleterminal() && outputisfile());
+    showconsoletext(settings.console != consolecp437);
     setterminalkeysutf8(settings.console != consolecp437);
     const adapter& shown = adapterof(settings.adapter);
     configuregraphics(settings.device, settings.adapter);
@@ -144,7 +146,11 @@ static std::string outputsfault(const devicesettings& settings) {
             outputs.push_back(file);
         }
     }
-    return outputfault(outputs);
+    std::vector<namedfile> inputs;
+    if (settings.netpath != nullptr && std::strcmp(settings.netpath, "-") != 0) {
+        inputs.push_back({"--net", settings.netpath, nullptr, "the net file"});
+    }
+    return outputfault(outputs, inputs);
 }
 
 int startdevice(const devicesettings& settings) {

@@ -8,6 +8,7 @@
 #include "device/system/rawmode.h"
 #include "device/system/signals.h"
 #include "device/system/terminalio.h"
+#include "device/textout.h"
 #include "device/windowconsole.h"
 
 // Keys come from the key script when there is one; otherwise from the backend showing the
@@ -58,6 +59,9 @@ int readconsolekey() {
     }
     // A terminal that cannot be made raw is read as bytes: in WebAssembly under node every
     // standard stream says it is a terminal, /dev/null and pipes among them.
+    if (consoleterminal()) {
+        consoleshowbeforekey();  // before raw mode, so that the terminal ends its lines
+    }
     if (!consoleterminal() || !enterrawmode(rawconsole)) {
         return readinputkey();
     }

@@ -154,6 +154,13 @@ static const option<devicesettings> viewoptions[] = {
               .help = "with --keys: once the script is used up, the keys come from the keyboard "
                       "or standard input, as without --keys"},
      .set = setflag<&devicesettings::keysthenuser>},
+    {.rule = {.name = "--net",
+              .kind = takesfile,
+              .valuename = "FILE",
+              .help = "start from the nine control points of FILE (\"-\": standard input), "
+                      "written as the closing report writes them: the report of one run starts "
+                      "the next"},
+     .set = settext<&devicesettings::netpath>},
     {.rule = {.name = "--trace",
               .kind = takesfile,
               .valuename = "FILE",
@@ -238,8 +245,16 @@ static bool languagefromenvironment(devicesettings* settings, std::string* messa
     return false;
 }
 
+// What the terminal's picture is to be, as BEZIERVIEW_CELLS and BEZIERVIEW_IMAGE say.
+static void terminalpicturefromenvironment(devicesettings* settings) {
+    const char* image = std::getenv("BEZIERVIEW_IMAGE");
+    settings->terminalcells = std::getenv("BEZIERVIEW_CELLS");
+    settings->reducedimage = image != nullptr && std::strcmp(image, "reduced") == 0;
+}
+
 int parsedeviceoptions(int argc, char** argv, const char* program, devicesettings* settings) {
     settings->program = program;
+    terminalpicturefromenvironment(settings);
     optionprogram named = viewprogram;
     named.name = program;
     optionrules seen;

@@ -8,15 +8,30 @@
 #include <vector>
 
 #include "device/contract/language.h"
+#include "device/system/terminalio.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
 #include "device/windowconsole.h"
 
 static int consoleerror = 0;  // why the first write to standard output failed
 static consolemode shownmode = consoleutf8;
+static bool showonterminal = false;
+static std::string unshownonterminal;  // the text since the last key wait
 
 void setconsolemode(consolemode mode) {
     shownmode = mode;
+}
+
+void setconsoleshownonterminal(bool on) {
+    showonterminal = on;
+    unshownonterminal.clear();
+}
+
+void consoleshowbeforekey() {
+    if (showonterminal && !unshownonterminal.empty()) {
+        writeinputterminal(unshownonterminal.data(), unshownonterminal.size());
+    }
+    unshownonterminal.clear();
 }
 
 static void notefailure() {
@@ -63,6 +78,9 @@ int consoleprintf(const char* format, ...) {
     consoletranslate(text, static_cast<size_t>(length), shownmode, &shown);
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size()) {
         notefailure();
+    }
+    if (showonterminal) {
+        unshownonterminal += shown;
     }
     return length;
 }

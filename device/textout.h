@@ -10,6 +10,12 @@
 void setconsolemode(consolemode mode);
 int consoleprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleflush();
+// While on (the session turns it on when the console's keys come from a terminal and standard
+// output is a file, which nobody sees as it is written), the text written since the last key wait
+// is kept, and shown on that terminal by consoleshowbeforekey, so that the user sees what the key
+// is awaited for (the help screen). Standard output receives the same bytes either way.
+void setconsoleshownonterminal(bool on);
+void consoleshowbeforekey();
 // The last of standard output: flushed and closed. Returns 0, or 1 after a message on
 // standard error when anything written there was lost (a full disk, a closed stream); the
 // report that could not be written is the program's data lost.

@@ -28,6 +28,22 @@ void shadesurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, ex
 void cellsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
                  extended uend, extended vstart, extended vend);
 
+// Where the wireframe's curves lie across [start, end] split into `lines` intervals: start,
+// then each spacing added to the one before, while within half a spacing of the end (the
+// tolerance keeps the curve at the far end when rounding leaves the sum just past it). A
+// spacing too small to move the parameter gives the first place only. The mesh files take
+// their grid from here too, so that they hold the surface as the wireframe draws it.
+template <typename visit>
+void forcurveplaces(extended start, extended end, extended lines, visit&& visitor) {
+    const extended spacing = (end - start) / lines;
+    for (extended p = start; p <= end + spacing / 2; p = p + spacing) {
+        visitor(p);
+        if (!(p + spacing > p)) {
+            break;
+        }
+    }
+}
+
 void plotpoint(extended x, extended y, extended z);
 void plotpointcolor(extended x, extended y, extended z, int16_t color);
 

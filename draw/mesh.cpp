@@ -57,23 +57,11 @@ static void drawcurveofconstantu(const surfacefunctions& surface, extended u, ex
     drawsegment(surface, u, vend, previous);
 }
 
-// The curve positions accumulate the spacing; half a spacing of tolerance keeps the curve at
-// the far end of the range when rounding leaves the sum just past it.
 void meshsurface(surfacefunction fx, surfacefunction fy, surfacefunction fz, extended ustart,
                  extended uend, extended vstart, extended vend) {
     const surfacefunctions surface = {fx, fy, fz};
-    const extended dv = (vend - vstart) / vlines();
-    for (extended v = vstart; v <= vend + dv / 2; v = v + dv) {
-        drawcurveofconstantv(surface, ustart, uend, v);
-        if (!advances(v, dv)) {
-            break;
-        }
-    }
-    const extended du = (uend - ustart) / ulines();
-    for (extended u = ustart; u <= uend + du / 2; u = u + du) {
-        drawcurveofconstantu(surface, u, vstart, vend);
-        if (!advances(u, du)) {
-            break;
-        }
-    }
+    forcurveplaces(vstart, vend, vlines(),
+                   [&](extended v) { drawcurveofconstantv(surface, ustart, uend, v); });
+    forcurveplaces(ustart, uend, ulines(),
+                   [&](extended u) { drawcurveofconstantu(surface, u, vstart, vend); });
 }

@@ -458,4 +458,23 @@ TEST_F(GdiWindow, APressWaitsForTheFrameOfTheKeysBeforeIt) {
     EXPECT_EQ(keysuntilesc(), "Up");
 }
 
+// A change of scale (the window moved to a monitor of another one, or the setting changed)
+// takes the size Windows suggests for it; the picture then fills that client at a whole
+// scale. Here from 200 % to 150 % (three quarters of the size) and back.
+TEST_F(GdiWindow, AChangeOfScaleTakesTheSuggestedSize) {
+    RECT first;
+    GetWindowRect(window, &first);
+    RECT suggested = {first.left, first.top, first.left + (first.right - first.left) * 3 / 4,
+                      first.top + (first.bottom - first.top) * 3 / 4};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
+    RECT now;
+    GetWindowRect(window, &now);
+    EXPECT_EQ(now.right - now.left, suggested.right - suggested.left);
+    EXPECT_EQ(now.bottom - now.top, suggested.bottom - suggested.top);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), LPARAM(&first));
+    GetWindowRect(window, &now);
+    EXPECT_EQ(now.right - now.left, first.right - first.left);
+    EXPECT_EQ(now.bottom - now.top, first.bottom - first.top);
+}
+
 }  // namespace

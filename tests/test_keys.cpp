@@ -964,31 +964,25 @@ std::vector<int> readsplitup(int descriptor) {
 }
 
 TEST(KittyKeys, ASplitArrowIsTheArrowWhereEscIsUnambiguousOrTheSessionRemote) {
+    // Which environment makes a session remote is the terminal's traits' (test_terminal).
     const struct {
         const char* session;
         bool unambiguous;
-        const char* sshconnection;
-        const char* sshtty;
+        bool remote;
         std::vector<int> keys;
     } cases[] = {
-        {"local, legacy keys", false, nullptr, nullptr, {27, '['}},
-        {"kitty keyboard protocol", true, nullptr, nullptr, {ext(72), 'q'}},
-        {"over SSH", false, "192.0.2.1 50000 192.0.2.2 22", nullptr, {ext(72), 'q'}},
-        {"over SSH, a terminal of its own", false, nullptr, "/dev/pts/7", {ext(72), 'q'}},
+        {"local, legacy keys", false, false, {27, '['}},
+        {"kitty keyboard protocol", true, false, {ext(72), 'q'}},
+        {"over SSH", false, true, {ext(72), 'q'}},
     };
     int descriptor = 60;
     for (const auto& c : cases) {
-        auto setorunset = [](const char* name, const char* value) {
-            value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-        };
-        setorunset("SSH_CONNECTION", c.sshconnection);
-        setorunset("SSH_TTY", c.sshtty);
+        setremotesession(c.remote);
         setescunambiguous(c.unambiguous);
         EXPECT_EQ(readsplitup(descriptor++), c.keys) << c.session;
     }
     setescunambiguous(false);
-    unsetenv("SSH_CONNECTION");
-    unsetenv("SSH_TTY");
+    setremotesession(false);
 }
 
 // ---- The pointer: events on the picture as keys -----------------------------------------

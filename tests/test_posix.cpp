@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 #include "device/system/signals.h"
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
+#include "tests/pty.h"
 #include "tests/testfiles.h"
 
 // Signals: a quit request acts as Esc and wakes whoever waits for a key.
@@ -269,37 +269,15 @@ struct pseudoterminal {
 
 pseudoterminal openterminal() {
     pseudoterminal terminal;
-    struct winsize size = {24, 80, 0, 0};
-    EXPECT_EQ(openpty(&terminal.master, &terminal.slave, nullptr, nullptr, &size), 0);
+    EXPECT_TRUE(openptyofsize({24, 80, 0, 0}, &terminal.master, &terminal.slave));
     return terminal;
 }
 
-// The child's side: a session of its own with the terminal as its controlling terminal.
-void taketerminal(const pseudoterminal& terminal) {
-    close(terminal.master);
-    setsid();
-    ioctl(terminal.slave, TIOCSCTTY, 0);
-    dup2(terminal.slave, 0);
-    dup2(terminal.slave, 1);
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("BEZIERVIEW_CELLS");
-}
-
-// Runs body in a child process on the terminal; the lines it says come back through *heard.
+// Runs body in a child process on the terminal (pty.h); the lines it says come back through
+// *heard.
 pid_t runonterminal(const pseudoterminal& terminal, int* heard,
                     const std::function<void(int)>& body) {
-    int reports[2];
-    EXPECT_EQ(pipe(reports), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(reports[0]);
-        taketerminal(terminal);
-        body(reports[1]);
-        _exit(0);
-    }
-    close(reports[1]);
-    *heard = reports[0];
-    return child;
+    return forkonpty(terminal.master, terminal.slave, ptylaunch(), heard, body);
 }
 
 bool israw(int descriptor) {
@@ -480,13 +458,10 @@ TEST(signals, AHangUpAtTheHelpScreenEndsAsEscWould) {
     ASSERT_EQ(pipe(errors), 0);
     pid_t child = fork();
     if (child == 0) {
-        taketerminal(terminal);
+        takepty(terminal.master, terminal.slave, ptylaunch());
         dup2(errors[1], 2);
         close(errors[0]);
         close(errors[1]);
-        close(terminal.slave);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
         execl(BEZIER_BINARY_DIR "/bezierview", "bezierview", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "surface/decimal.h"
 #include "surface/extended.h"
+#include "surface/netfile.h"
 #include "surface/surface.h"
 #include "tests/extendedtesting.h"
 
@@ -478,3 +480,213 @@ TEST(Precision, ReportPrintsNonFiniteValuesAlike) {
 }
 
 }  // namespace
+
+// ---- decimals and the net file ----
+
+namespace {
+
+struct decimalcase {
+    const char* text;
+    uint16_t signexponent;
+    uint64_t significand;
+};
+
+// Bits worked out by hand: exact values, the nearest value of a decimal that has none, and
+// the two ways a tie goes (to the even significand).
+const decimalcase decimalcases[] = {
+    {.text = "0.0", .signexponent = 0x0000, .significand = 0},
+    {.text = "-0.0", .signexponent = 0x8000, .significand = 0},
+    {.text = "1", .signexponent = 0x3FFF, .significand = 0x8000000000000000},
+    {.text = "11.0", .signexponent = 0x4002, .significand = 0xB000000000000000},
+    {.text = "-12.5", .signexponent = 0xC002, .significand = 0xC800000000000000},
+    {.text = "+5.000", .signexponent = 0x4001, .significand = 0xA000000000000000},
+    {.text = "0.1", .signexponent = 0x3FFB, .significand = 0xCCCCCCCCCCCCCCCD},
+    {.text = "-0.3", .signexponent = 0xBFFD, .significand = 0x9999999999999999 + 1},
+    {.text = "18446744073709551617", .signexponent = 0x403F, .significand = 0x8000000000000000},
+    {.text = "18446744073709551619", .signexponent = 0x403F, .significand = 0x8000000000000002},
+    {.text = "18446744073709551618.0000000000000000000001",
+     .signexponent = 0x403F,
+     .significand = 0x8000000000000001},
+    {.text = "0000000000000000000000000000003.5",
+     .signexponent = 0x4000,
+     .significand = 0xE000000000000000},
+};
+
+}  // namespace
+
+TEST(Decimal, ReadsToTheNearestExtendedValueTiesToEven) {
+    for (const decimalcase& c : decimalcases) {
+        SCOPED_TRACE(c.text);
+        extended value = 7;
+        ASSERT_TRUE(extendedfromdecimal(c.text, &value));
+        extendedbits bits = bitsofextended(value);
+        EXPECT_EQ(bits.signexponent, c.signexponent);
+        EXPECT_EQ(bits.significand, c.significand);
+    }
+}
+
+TEST(Decimal, RefusesWhatTheReportDoesNotWriteAndWhatIsPastTheRange) {
+    std::string huge = "2" + std::string(4932, '0');  // past the largest value, 1.19 10^4932
+    std::string longest = std::string(6001, '1');
+    for (std::string text : {"", "-", "+", ".5", "5.", "1e3", "abc", "1.2.3", "0x10", " 1", "1 ",
+                             "--1", "1,5", "inf", "nan"}) {
+        extended value = 7;
+        EXPECT_FALSE(extendedfromdecimal(text, &value)) << text;
+        EXPECT_EQ(value, 7) << text;
+    }
+    extended value = 7;
+    EXPECT_FALSE(extendedfromdecimal(huge, &value));
+    EXPECT_FALSE(extendedfromdecimal(longest, &value));
+    // 10^4932, below the largest value, is still read.
+    ASSERT_TRUE(extendedfromdecimal("1" + std::string(4932, '0'), &value));
+    EXPECT_EQ(bitsofextended(value).signexponent, 0x7FFE);
+    // Below the smallest normal value: gradual underflow, to the nearest multiple of 2^-16445.
+    ASSERT_TRUE(extendedfromdecimal("0." + std::string(4950, '0') + "4", &value));
+    EXPECT_EQ(bitsofextended(value).signexponent, 0);
+    EXPECT_EQ(bitsofextended(value).significand, 1u);  // 4e-4951 is nearest 2^-16445
+}
+
+#if defined(BEZIER_HARDWARE_EXTENDED_AVAILABLE) && defined(__GLIBC__)
+// glibc's strtold rounds correctly to the x87 format: random decimals of every length and
+// magnitude read to the same bits.
+TEST(Decimal, AgreesWithTheCLibrarysCorrectlyRoundedReading) {
+    uint64_t state = 0x9E3779B97F4A7C15;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int k = 0; k < 20000; k++) {
+        std::string text = next() % 2 ? "-" : "";
+        size_t whole = 1 + next() % 30, places = next() % 25;
+        for (size_t d = 0; d < whole; d++) {
+            text += char('0' + next() % 10);
+        }
+        if (places > 0) {
+            text += '.';
+            for (size_t d = 0; d < places; d++) {
+                text += char('0' + next() % 10);
+            }
+        }
+        extended value = 0;
+        ASSERT_TRUE(extendedfromdecimal(text, &value)) << text;
+        long double expected = std::strtold(text.c_str(), nullptr);
+        extendedbits a = bitsofextended(value), b = bitsofhardware(expected);
+        ASSERT_EQ(a.signexponent, b.signexponent) << text;
+        ASSERT_EQ(a.significand, b.significand) << text;
+    }
+}
+#endif
+
+namespace {
+
+// The closing report as the viewer prints it, of the given net.
+std::string reportof(const controlnettype& net) {
+    std::string text = "\n\nOs ultimos pontos de controle mostrados sao:\n";
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            text += "\n    P[" + std::to_string(i) + "][" + std::to_string(j) + "] = (" +
+                    fixedoneplace(net[i][j].x) + ", " + fixedoneplace(net[i][j].y) + ", " +
+                    fixedoneplace(net[i][j].z) + ")";
+        }
+    }
+    return text + "\n\n";
+}
+
+bool samenet(const controlnettype& a, const controlnettype& b) {
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            for (extended controlpoint::*c :
+                 {&controlpoint::x, &controlpoint::y, &controlpoint::z}) {
+                extendedbits x = bitsofextended(a[i][j].*c), y = bitsofextended(b[i][j].*c);
+                if (x.signexponent != y.signexponent || x.significand != y.significand) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(StartNet, TheReportReadsBackAsTheNetInAnyLayout) {
+    controlnettype& start = controlnet();
+    start[2][0].x = extended(-7.5);
+    start[0][2].z = -3;
+    std::string report = reportof(start);
+    std::string lines[9];
+    for (int k = 0; k < 9; k++) {
+        size_t at = report.find("    P[" + std::to_string(k / 3) + "][" + std::to_string(k % 3));
+        lines[k] = report.substr(at, report.find('\n', at) - at);
+    }
+    std::string reversed, bare = "", crlf = "";
+    for (int k = 8; k >= 0; k--) {
+        reversed += lines[k] + "\n";
+    }
+    for (int k = 0; k < 9; k++) {
+        bare += lines[k].substr(4) + (k < 8 ? "\n" : "");
+        crlf += "\t" + lines[k] + "  \r\n";
+    }
+    std::string withhelp = "\n\n*** ESBO\x80O ...\n  F1: mostra eixos\n" + report;
+    for (const std::string& text : {report, reversed, bare, crlf, withhelp}) {
+        controlnettype net = {};
+        netproblem problem;
+        ASSERT_TRUE(readnet(text, &net, &problem)) << problem.what << "\n" << text;
+        EXPECT_TRUE(samenet(net, start)) << text;
+    }
+}
+
+TEST(NetFile, ATextThatDoesNotGiveTheNineNamesTheLineAndWhatIsWrong) {
+    controlnettype start = {};
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            start[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
+        }
+    }
+    start[1][1].z = 11;
+    std::string good = reportof(start);  // P[0][0] on line 5, P[2][2] on line 13
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct badcase {
+        std::string text;
+        size_t line;
+        const char* said;
+    };
+    const badcase cases[] = {
+        {.text = replaced("    P[1][1]", "    P[1][0]"),
+         .line = 9,
+         .said = "second time (first on line 8)"},
+        {.text = replaced("    P[2][2] = (  5.0,   5.0,   1.0)", ""),
+         .line = 0,
+         .said = "P[2][2] is missing"},
+        {.text = replaced("(  0.0,   0.0,  11.0)", "(  0.0, zero,  11.0)"),
+         .line = 9,
+         .said = "not 'zero'"},
+        {.text = replaced("(  5.0,   5.0,   1.0)", "(  5.0,   5."),
+         .line = 13,
+         .said = "cut short"},
+        {.text = replaced("    P[0][0]", "    P[3][0]"),
+         .line = 5,
+         .said = "i and j go from 0 to 2"},
+        {.text = replaced("1.0)\n    P[0][1]", "1.0) and more\n    P[0][1]"),
+         .line = 5,
+         .said = "nothing after"},
+        {.text = replaced("Os ultimos", std::string("Os\0ultimos", 10)),
+         .line = 3,
+         .said = "NUL byte"},
+        {.text = std::string(100000, 'x'), .line = 0, .said = "P[0][0] is missing"},
+        {.text = "", .line = 0, .said = "P[0][0] is missing"},
+    };
+    for (const badcase& c : cases) {
+        controlnettype net = {};
+        netproblem problem;
+        EXPECT_FALSE(readnet(c.text, &net, &problem)) << c.text;
+        EXPECT_EQ(problem.line, c.line) << c.text;
+        EXPECT_NE(problem.what.find(c.said), std::string::npos) << problem.what << "\n" << c.text;
+        EXPECT_TRUE(samenet(net, controlnettype{})) << "the net was changed: " << c.text;
+    }
+}

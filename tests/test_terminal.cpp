@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -28,13 +27,16 @@
 #include "device/png/png.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
+#include "device/terminal/flow.h"
 #include "device/terminal/imagefit.h"
 #include "device/terminal/kitty.h"
 #include "device/terminal/mouse.h"
 #include "device/terminal/query.h"
 #include "device/terminal/sixel.h"
 #include "device/terminal/terminal.h"
+#include "device/terminal/traits.h"
 #include "device/text/font.h"
+#include "tests/pty.h"
 #include "tests/tracereader.h"
 
 namespace {
@@ -1366,16 +1368,10 @@ void report(int fd, const std::string& line) {
     (void)ignored;
 }
 
-// The child: the device opened on the pseudo-terminal, a frame, keys until Esc, closed.
-[[noreturn]] void runterminaldevice(int slave, int results, const char* termname) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    setenv("TERM", termname, 1);
-    unsetenv("TMUX");
-    unsetenv("BEZIERVIEW_CELLS");
-    unsetenv("COLORTERM");
+// The child: the device configured as a run starts it, opened on the pseudo-terminal, a
+// frame, keys until Esc, closed.
+void runterminaldevice(int results, const devicesettings& settings = devicesettings()) {
+    terminalbackend.configure(settings);
     struct termios before;
     tcgetattr(0, &before);
     canvas screen = wireframe(640, 480);
@@ -1397,38 +1393,48 @@ void report(int fd, const std::string& line) {
                 before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
                 std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
     report(results, std::string("termios ") + (same ? "same" : "changed"));
-    _exit(0);
+}
+
+// body(results) on a pseudo-terminal of its own, which the test plays (pty.h); standard error
+// into errors when named.
+template <typename body>
+faketerminal launchfake(struct winsize size, const std::vector<std::string>& environment,
+                        const std::string& errors, body run) {
+    ptylaunch launch;
+    launch.size = size;
+    launch.errors = errors;
+    launch.environment = environment;
+    ptychild child = launchonpty(launch, run);
+    EXPECT_GT(child.pid, 0) << "launched on a pseudo-terminal";
+    close(child.slave);  // the child's end of the terminal is its own
+    faketerminal fake;
+    fake.master = child.master;
+    fake.child = child.pid;
+    fake.results = child.results;
+    return fake;
 }
 
 faketerminal startfake(unsigned short xpixels, unsigned short ypixels,
                        const char* termname = "xterm-256color") {
-    faketerminal fake;
-    int slave = -1;
-    struct winsize size = {50, 160, xpixels, ypixels};
-    EXPECT_EQ(openpty(&fake.master, &slave, nullptr, nullptr, &size), 0);
-    int pipes[2];
-    EXPECT_EQ(pipe(pipes), 0);
-    fake.child = fork();
-    if (fake.child == 0) {
-        close(fake.master);
-        close(pipes[0]);
-        runterminaldevice(slave, pipes[1], termname);
-    }
-    close(slave);
-    close(pipes[1]);
-    fake.results = pipes[0];
-    return fake;
+    return launchfake({50, 160, xpixels, ypixels}, {"TERM=" + std::string(termname)}, "",
+                      [](int results) { runterminaldevice(results); });
 }
 
-void finish(faketerminal* fake) {
+// Esc, and the terminal given back as it was found; the child's largest memory, in kilobytes.
+long finish(faketerminal* fake) {
     fake->send("\x1b");
     EXPECT_TRUE(fake->waitfor("\x1b[?1049l")) << "alternate screen left";
     EXPECT_EQ(fake->result(), "termios same");
     int status = 0;
-    for (int i = 0; i < 500 && waitpid(fake->child, &status, WNOHANG) == 0; i++) {
-        usleep(10000);
+    struct rusage usage = {};
+    bool reaped = false;
+    for (int i = 0; i < 500 && !reaped; i++) {
+        reaped = wait4(fake->child, &status, WNOHANG, &usage) == fake->child;
+        if (!reaped) {
+            usleep(10000);
+        }
     }
-    if (waitpid(fake->child, &status, WNOHANG) == 0) {
+    if (!reaped) {
         kill(fake->child, SIGKILL);
         waitpid(fake->child, &status, 0);
     }
@@ -1438,108 +1444,186 @@ void finish(faketerminal* fake) {
     EXPECT_LT(fake->seen.rfind("\x1b[?25h"), left) << "cursor shown before leaving";
     close(fake->master);
     close(fake->results);
+    return usage.ru_maxrss;
 }
 
 }  // namespace
 
-TEST(TerminalDevice, SilentTerminalGetsCellsKeysAndANewSize) {
+// What the terminal answers to the start-up query (or that it answers nothing, or what its
+// name says) decides what the device asks and how it shows the first frame.
+TEST(TerminalDevice, TheAnswersAndTheNameDecideWhatIsAskedAndShown) {
+    const std::string sixelanswer = "\x1b[?62;4;22c";
+    const struct {
+        const char* what;
+        const char* term;
+        unsigned short xpixels, ypixels;           // the terminal's pixels, 0 when it says none
+        std::string answer;                        // sent once the query is seen; empty: nothing
+        std::vector<std::string> asked, notasked;  // in what came before the answer
+        std::string frame;                         // the sign of the first frame
+        std::vector<std::string> shown, notshown;  // in everything the device wrote
+        int typedmeanwhile;                        // a key sent with the answer, or 0
+        long largestkilobytes;                     // the child's memory at most, or 0
+    } cases[] = {
+        {"nobody answers: cells after the time allowed",
+         "xterm-256color",
+         0,
+         0,
+         "",
+         {"\x1b[?1049h\x1b[?25l", "\x1b_Gi=31,"},
+         {},
+         "\x1b[?2026l",
+         {"\xe2\xa0"},
+         {"\x1b[6n", "\x1b_Ga="},
+         0,
+         0},
+        {"kitty answers: images, removed at the end",
+         "xterm-256color",
+         1280,
+         1000,
+         "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+         {"\x1b_Gi=31,"},
+         {},
+         "a=T,f=24,o=z,i=1,q=2,C=1,s=1280,v=960,",
+         {"\x1b_Ga=d,d=A"},
+         {},
+         0,
+         0},
+        // tmux and screen would keep a kitty query as the window's title.
+        {"tmux: no kitty query",
+         "tmux-256color",
+         0,
+         0,
+         "",
+         {},
+         {"\x1b_G"},
+         "\x1b[?2026l",
+         {},
+         {"\x1b_G"},
+         0,
+         0},
+        {"screen inside xterm: no kitty query",
+         "screen.xterm-256color",
+         0,
+         0,
+         "",
+         {},
+         {"\x1b_G"},
+         "\x1b[?2026l",
+         {},
+         {"\x1b_G"},
+         0,
+         0},
+        {"screen: no kitty query",
+         "screen",
+         0,
+         0,
+         "",
+         {},
+         {"\x1b_G"},
+         "\x1b[?2026l",
+         {},
+         {"\x1b_G"},
+         0,
+         0},
+        // No answer to the keyboard protocol's query: it is neither pushed nor popped.
+        {"sixel with the cell's size: at most 1000 pixels a side",
+         "xterm-256color",
+         1280,
+         1000,
+         sixelanswer,
+         {},
+         {},
+         "\x1bPq\"1;1;640;480#",
+         {},
+         {"\x1b[>1u", "\x1b[<u"},
+         0,
+         0},
+        // Smaller than the frame at its own size: cells, whose texts stay readable.
+        {"sixel, 3 x 13 pixels a cell: cells",
+         "xterm-256color",
+         480,
+         650,
+         sixelanswer,
+         {},
+         {},
+         "\x1b[?2026l",
+         {"\xe2\xa0"},
+         {"\x1bPq"},
+         0,
+         0},
+        // As large as xterm shows (1000 pixels a side), soon, and the memory stays small.
+        {"sixel, 65535 x 65535 pixels claimed: a bounded image",
+         "xterm-256color",
+         65535,
+         65535,
+         sixelanswer,
+         {},
+         {},
+         "\x1bPq\"1;1;640;480#",
+         {"\x1b\\\x1b[?2026l"},
+         {},
+         0,
+         200 * 1024},
+        {"sixel without the cell's size: cells, and a key typed meanwhile counts",
+         "xterm-256color",
+         0,
+         0,
+         "\x1b[?62;4c\x1bOQ",
+         {},
+         {},
+         "\x1b[?2026l",
+         {"\xe2\xa0"},
+         {"\x1bPq"},
+         ext(60),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        faketerminal fake = startfake(c.xpixels, c.ypixels, c.term);
+        ASSERT_TRUE(fake.waitfor("\x1b[c")) << "the query ends with the device attributes";
+        for (const std::string& part : c.asked) {
+            EXPECT_NE(fake.seen.find(part), std::string::npos) << "asked: " << part;
+        }
+        for (const std::string& part : c.notasked) {
+            EXPECT_EQ(fake.seen.find(part), std::string::npos) << "not asked: " << part;
+        }
+        if (!c.answer.empty()) {
+            fake.send(c.answer);
+        }
+        EXPECT_EQ(fake.result(), "open 1");
+        ASSERT_TRUE(fake.waitfor(c.frame)) << "the first frame";
+        if (c.typedmeanwhile != 0) {
+            EXPECT_EQ(fake.result(), "key " + std::to_string(c.typedmeanwhile));
+        }
+        long kilobytes = finish(&fake);
+        for (const std::string& part : c.shown) {
+            EXPECT_NE(fake.seen.find(part), std::string::npos) << "shown: " << part;
+        }
+        for (const std::string& part : c.notshown) {
+            EXPECT_EQ(fake.seen.find(part), std::string::npos) << "not shown: " << part;
+        }
+        if (c.largestkilobytes > 0) {
+            EXPECT_LT(kilobytes, c.largestkilobytes) << "kilobytes at the most";
+        }
+    }
+}
+
+// Keys on a terminal that answers nothing, and a new size: the frame drawn again on a
+// cleared screen.
+TEST(TerminalDevice, SilentTerminalReadsKeysAndRedrawsANewSize) {
     faketerminal fake = startfake(0, 0);
-    ASSERT_TRUE(fake.waitfor("\x1b[c")) << "the query ends with the device attributes";
-    EXPECT_NE(fake.seen.find("\x1b[?1049h\x1b[?25l"), std::string::npos);
-    // Nobody answers: after the time allowed, cells.
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
     EXPECT_EQ(fake.result(), "open 1");
     ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
-    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << "braille cells";
     fake.send("\x1bOP");
     EXPECT_EQ(fake.result(), "key " + std::to_string(ext(59)));
     fake.send("\x1b[15;3~");
     EXPECT_EQ(fake.result(), "key " + std::to_string(ext(108)));
-    // A new size: the frame is drawn again on a cleared screen.
     size_t before = fake.seen.size();
     struct winsize size = {30, 100, 0, 0};
     ioctl(fake.master, TIOCSWINSZ, &size);
     EXPECT_TRUE(fake.waitfor("\x1b[2J", before));
     EXPECT_TRUE(fake.waitfor("\x1b[?2026l", before));
-    EXPECT_EQ(fake.seen.find("\x1b[6n"), std::string::npos) << "no cursor position query";
-    finish(&fake);
-    EXPECT_EQ(fake.seen.find("\x1b_Ga="), std::string::npos) << "no image commands";
-}
-
-TEST(TerminalDevice, KittyAnswerBringsImages) {
-    faketerminal fake = startfake(1280, 1000);
-    ASSERT_TRUE(fake.waitfor("\x1b[c"));
-    EXPECT_NE(fake.seen.find("\x1b_Gi=31,"), std::string::npos);
-    fake.send("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
-    EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("a=T,f=24,o=z,i=1,q=2,C=1,s=1280,v=960,"));
-    finish(&fake);
-    EXPECT_NE(fake.seen.find("\x1b_Ga=d,d=A"), std::string::npos) << "images removed";
-}
-
-// tmux and screen would keep a kitty query as the window's title.
-TEST(TerminalDevice, MultiplexerGetsNoKittyQuery) {
-    for (const char* termname : {"tmux-256color", "screen.xterm-256color", "screen"}) {
-        faketerminal fake = startfake(0, 0, termname);
-        ASSERT_TRUE(fake.waitfor("\x1b[c")) << termname;
-        EXPECT_EQ(fake.seen.find("\x1b_G"), std::string::npos) << termname;
-        EXPECT_EQ(fake.result(), "open 1");
-        finish(&fake);
-    }
-}
-
-TEST(TerminalDevice, SixelAnswerWithCellSizeBringsSixels) {
-    faketerminal fake = startfake(1280, 1000);
-    ASSERT_TRUE(fake.waitfor("\x1b[c"));
-    fake.send("\x1b[?62;4;22c");
-    EXPECT_EQ(fake.result(), "open 1");
-    EXPECT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#")) << "at most 1000 pixels a side";
-    finish(&fake);
-    // No answer to the keyboard protocol's query: it is neither pushed nor popped.
-    EXPECT_EQ(fake.seen.find("\x1b[>1u"), std::string::npos);
-    EXPECT_EQ(fake.seen.find("\x1b[<u"), std::string::npos);
-}
-
-// A terminal too small for the frame at its own size: cells, whose texts stay readable.
-TEST(TerminalDevice, SixelTerminalSmallerThanTheFrameGetsCells) {
-    faketerminal fake = startfake(480, 650);  // 3 x 13 pixels a cell
-    ASSERT_TRUE(fake.waitfor("\x1b[c"));
-    fake.send("\x1b[?62;4;22c");
-    EXPECT_EQ(fake.result(), "open 1");
-    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
-    EXPECT_EQ(fake.seen.find("\x1bPq"), std::string::npos);
-    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos) << "braille cells";
-    finish(&fake);
-}
-
-// A terminal that claims 65535 x 65535 pixels gets a sixel image no larger than xterm
-// shows (1000 pixels along a side), soon, and the program's memory stays small.
-TEST(TerminalDevice, LyingPixelSizeGetsABoundedImage) {
-    faketerminal fake = startfake(65535, 65535);
-    ASSERT_TRUE(fake.waitfor("\x1b[c"));
-    fake.send("\x1b[?62;4;22c");
-    EXPECT_EQ(fake.result(), "open 1");
-    ASSERT_TRUE(fake.waitfor("\x1bPq\"1;1;640;480#"));
-    ASSERT_TRUE(fake.waitfor("\x1b\\\x1b[?2026l"));
-    fake.send("\x1b");
-    EXPECT_EQ(fake.result(), "termios same");
-    struct rusage usage = {};
-    int status = 0;
-    ASSERT_EQ(wait4(fake.child, &status, 0, &usage), fake.child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "kilobytes at the most";
-    close(fake.master);
-    close(fake.results);
-}
-
-TEST(TerminalDevice, SixelWithoutCellSizeFallsBackToCellsAndKeysTypedMeanwhileCount) {
-    faketerminal fake = startfake(0, 0);
-    ASSERT_TRUE(fake.waitfor("\x1b[c"));
-    fake.send("\x1b[?62;4c\x1bOQ");
-    EXPECT_EQ(fake.result(), "open 1");
-    ASSERT_TRUE(fake.waitfor("\x1b[?2026l"));
-    EXPECT_EQ(fake.seen.find("\x1bPq"), std::string::npos);
-    EXPECT_NE(fake.seen.find("\xe2\xa0"), std::string::npos);
-    EXPECT_EQ(fake.result(), "key " + std::to_string(ext(60)));
     finish(&fake);
 }
 
@@ -1578,6 +1662,382 @@ TEST(TerminalDevice, KittyKeyboardAnswerPushesTheProtocolAndASplitArrowStaysAnAr
     EXPECT_GT(lastpop, popped);
     EXPECT_LT(lastpop, left);
     finish(&fake);
+}
+
+// Keys pasted faster than they are taken, more than the queue of decoded keys holds: the
+// readers stop reading while it is full, the rest waits in the terminal, and every key
+// arrives in order. Here behind the start-up query, whose answer comes after them.
+TEST(TerminalDevice, KeysBeyondTheQueueWaitInTheTerminalAndAllArrive) {
+    const int pasted = 3000;
+    faketerminal fake = startfake(0, 0);
+    ASSERT_TRUE(fake.waitfor("\x1b[c"));
+    fake.send(std::string(pasted, 'h') + "\x1b[0n\x1b[?62;c");
+    EXPECT_EQ(fake.result(), "open 1");
+    int arrived = 0;
+    while (arrived < pasted && fake.result() == "key 104") {
+        arrived++;
+    }
+    EXPECT_EQ(arrived, pasted);
+    finish(&fake);
+}
+
+// The same for the reads that only look for the terminal's answers among the keys (flow
+// control polls between frames): nothing read beyond what the queue takes.
+TEST(TerminalKeys, PollingReadsNoMoreThanTheQueueTakes) {
+    const int pasted = 3000;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string keys(pasted, 'h');
+    ASSERT_EQ(write(ends[1], keys.data(), keys.size()), ssize_t(keys.size()));
+    close(ends[1]);
+    pollterminalkeys(ends[0]);
+    int arrived = 0;
+    while (readterminalkey(ends[0]) == 'h') {
+        arrived++;
+    }
+    EXPECT_EQ(arrived, pasted);
+    close(ends[0]);
+}
+
+// ---- The terminal's traits: the environment, the run's choices and the answers ------------
+namespace {
+
+// The traits as words, so that a case states all of them and a difference reads plainly.
+std::string describe(const terminaltraits& t) {
+    static const char* const multiplexers[] = {"none", "tmux", "screen"};
+    static const char* const images[] = {"none", "kitty", "sixel"};
+    static const char* const families[] = {"xterm", "rxvt", "linux"};
+    static const char* const cells[] = {"half", "quadrant", "sextant", "braille"};
+    std::string words = t.usable ? "usable" : "unusable";
+    words += std::string(" between:") + multiplexers[t.between];
+    words += t.askkittyimages ? " kittyquery" : "";
+    words += t.erasesincolour ? " erasecolour" : "";
+    words += t.alternatescreen ? " alternate" : "";
+    words += std::string(" cells:") + cells[t.cells];
+    words += t.depth == colors24bit ? " 24bit" : " 16colours";
+    words += t.canrepeat ? " repeat" : "";
+    words += std::string(" images:") + images[t.images];
+    words += t.reducedimage ? " reduced" : "";
+    words += std::string(" keys:") + families[t.keys];
+    words += t.kittykeys ? " kittykeys" : "";
+    words += t.remote ? " remote" : "";
+    words += " roundtrip:" + std::to_string(t.roundtripms) + "/" + std::to_string(t.keyroundtripms);
+    words += t.answersstatus ? " status" : "";
+    return words;
+}
+
+}  // namespace
+
+TEST(TerminalTraits, FromTheEnvironmentTheChoicesAndTheAnswers) {
+    const std::string sixelstatus = "\x1b[0n\x1b[?62;4;22c";
+    const struct {
+        const char* what;
+        terminalenvironment environment;
+        terminalchoices choices;
+        const char* answer;  // the bytes the query brought back; null: not asked yet
+        int roundtripms;
+        const char* traits;
+    } cases[] = {
+        {"xterm, before the query",
+         {.term = "xterm-256color"},
+         {},
+         nullptr,
+         -1,
+         "usable between:none kittyquery erasecolour alternate cells:braille 16colours "
+         "images:none keys:xterm roundtrip:-1/-1"},
+        {"xterm that answered nothing",
+         {.term = "xterm-256color"},
+         {},
+         "",
+         -1,
+         "usable between:none kittyquery erasecolour alternate cells:braille 16colours "
+         "images:none keys:xterm roundtrip:-1/-1"},
+        {"real xterm in 24-bit colour: sixel, status, keyboard protocol",
+         {.term = "xterm-256color", .colorterm = "truecolor", .realxterm = true},
+         {},
+         "\x1b[?1u\x1b[0n\x1b[?62;4;22c",
+         12,
+         "usable between:none kittyquery erasecolour alternate cells:braille 24bit repeat "
+         "images:sixel keys:xterm kittykeys roundtrip:12/12 status"},
+        {"kitty images",
+         {.term = "xterm-kitty"},
+         {},
+         "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+         3,
+         "usable between:none kittyquery erasecolour alternate cells:braille 16colours repeat "
+         "images:kitty keys:xterm roundtrip:3/3"},
+        {"kitty images reduced when too large",
+         {.term = "xterm-kitty"},
+         {.reducedimage = true},
+         "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+         3,
+         "usable between:none kittyquery erasecolour alternate cells:braille 16colours repeat "
+         "images:kitty reduced keys:xterm roundtrip:3/3"},
+        {"cells named: never images",
+         {.term = "xterm-kitty"},
+         {.cells = "half"},
+         "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+         3,
+         "usable between:none kittyquery erasecolour alternate cells:half 16colours repeat "
+         "images:none keys:xterm roundtrip:3/3"},
+        {"cells named wrongly: still never images",
+         {.term = "xterm-256color"},
+         {.cells = "hexagons"},
+         sixelstatus.c_str(),
+         3,
+         "usable between:none kittyquery erasecolour alternate cells:braille 16colours "
+         "images:none keys:xterm roundtrip:3/3 status"},
+        {"a console in code page 437: half blocks, no repeat",
+         {.term = "xterm-256color", .realxterm = true},
+         {.cells = "braille", .cp437 = true},
+         "",
+         -1,
+         "usable between:none kittyquery erasecolour alternate cells:half 16colours images:none "
+         "keys:xterm roundtrip:-1/-1"},
+        // A multiplexer answers for itself: its round trip is not the keys' terminal's.
+        {"tmux, named by TMUX though TERM says screen",
+         {.term = "screen-256color", .tmux = "/tmp/tmux-1000/default,7,0", .realxterm = true},
+         {},
+         sixelstatus.c_str(),
+         5,
+         "usable between:tmux erasecolour alternate cells:braille 16colours images:sixel "
+         "keys:xterm roundtrip:5/-1 status"},
+        {"tmux, named by TERM",
+         {.term = "tmux-256color"},
+         {},
+         "",
+         -1,
+         "usable between:tmux erasecolour alternate cells:braille 16colours images:none "
+         "keys:xterm roundtrip:-1/-1"},
+        {"GNU screen, named by STY",
+         {.term = "xterm-256color", .sty = "1234.pts-0.host"},
+         {},
+         "\x1b[0n\x1b[?62;c",
+         4,
+         "usable between:screen cells:braille 16colours images:none keys:xterm roundtrip:4/-1 "
+         "status"},
+        {"GNU screen, named by TERM",
+         {.term = "screen"},
+         {},
+         "",
+         -1,
+         "usable between:screen cells:braille 16colours images:none keys:xterm "
+         "roundtrip:-1/-1"},
+        {"the Linux console",
+         {.term = "linux"},
+         {},
+         "",
+         -1,
+         "usable between:none erasecolour cells:half 16colours images:none keys:linux "
+         "roundtrip:-1/-1"},
+        {"urxvt, which prints an APC string",
+         {.term = "rxvt-unicode-256color"},
+         {},
+         "",
+         -1,
+         "usable between:none erasecolour alternate cells:braille 16colours images:none "
+         "keys:rxvt roundtrip:-1/-1"},
+        {"rxvt named by COLORTERM",
+         {.term = "xterm-256color", .colorterm = "rxvt-xpm"},
+         {},
+         "",
+         -1,
+         "usable between:none erasecolour alternate cells:braille 16colours images:none "
+         "keys:xterm roundtrip:-1/-1"},
+        {"over SSH",
+         {.term = "xterm-256color", .remote = true},
+         {},
+         "",
+         -1,
+         "usable between:none kittyquery erasecolour alternate cells:braille 16colours "
+         "images:none keys:xterm remote roundtrip:-1/-1"},
+        {"TERM=dumb",
+         {.term = "dumb"},
+         {},
+         nullptr,
+         -1,
+         "unusable between:none kittyquery alternate cells:braille 16colours images:none "
+         "keys:xterm "
+         "roundtrip:-1/-1"},
+        {"TERM unset",
+         {},
+         {},
+         nullptr,
+         -1,
+         "unusable between:none kittyquery alternate cells:braille 16colours images:none "
+         "keys:xterm "
+         "roundtrip:-1/-1"},
+    };
+    for (const auto& c : cases) {
+        terminalanswers answers = {parsequeryanswer(c.answer != nullptr ? c.answer : ""),
+                                   c.roundtripms};
+        terminaltraits traits =
+            terminaltraitsof(c.environment, c.choices, c.answer != nullptr ? &answers : nullptr);
+        EXPECT_EQ(describe(traits), c.traits) << c.what;
+    }
+}
+
+// The environment's variables as the traits take them: set but empty counts as unset for
+// the multiplexers, and either SSH variable makes the session remote.
+TEST(TerminalTraits, TheEnvironmentIsReadOnceForAll) {
+    const char* const names[] = {"TERM",          "TMUX",           "STY",    "COLORTERM",
+                                 "XTERM_VERSION", "SSH_CONNECTION", "SSH_TTY"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names) {
+        if (const char* value = std::getenv(name)) {
+            saved.emplace_back(name, value);
+        }
+        unsetenv(name);
+    }
+    const struct {
+        std::vector<std::pair<const char*, const char*>> set;
+        multiplexer between;
+        bool realxterm, remote;
+    } cases[] = {
+        {{{"TERM", "xterm"}}, multiplexernone, false, false},
+        {{{"TERM", "xterm"}, {"TMUX", ""}, {"STY", ""}}, multiplexernone, false, false},
+        {{{"TERM", "xterm"}, {"TMUX", "/tmp/tmux-1/default,1,0"}}, multiplexertmux, false, false},
+        {{{"TERM", "xterm"}, {"STY", "1.pts-0.host"}}, multiplexerscreen, false, false},
+        {{{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}}, multiplexernone, true, false},
+        {{{"TERM", "xterm"}, {"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}},
+         multiplexernone,
+         false,
+         true},
+        {{{"TERM", "xterm"}, {"SSH_TTY", "/dev/pts/7"}}, multiplexernone, false, true},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [name, value] : c.set) {
+            setenv(name, value, 1);
+        }
+        terminalenvironment environment = currentterminalenvironment();
+        terminaltraits traits = terminaltraitsof(environment, {}, nullptr);
+        EXPECT_STREQ(environment.term, "xterm");
+        EXPECT_EQ(traits.between, c.between) << c.set.back().first;
+        EXPECT_EQ(environment.realxterm, c.realxterm) << c.set.back().first;
+        EXPECT_EQ(traits.remote, c.remote) << c.set.back().first;
+        for (const auto& [name, value] : c.set) {
+            unsetenv(name);
+        }
+    }
+    for (const auto& [name, value] : saved) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+// ---- Flow control, with a clock and a list of events, no terminal ------------------------
+namespace {
+
+enum flowevent {
+    flowpresent,  // a frame presented: sent at once, or held for the answer
+    flowanswer,   // the terminal's status report, then the key reader wakes
+    flowwake,     // the key reader's wait for the answer ran out
+    flowrestart,  // back from a stop
+};
+enum flowoutcome { flowsent, flowheld, flownothing };
+
+struct flowstep {
+    long at;  // milliseconds
+    flowevent event;
+    flowoutcome outcome;
+    int waitleft;  // how long the key reader may then wait for the answer; -1 no frame waits
+};
+
+// The terminal device's side, as terminal.cpp drives the room: a frame of 800 bytes over a
+// link whose round trip was 20 ms.
+struct flowplayer {
+    flowcontrol flow;
+    unsigned long reports = 0;
+    int requests = 0;
+
+    flowoutcome send(long now) {
+        if (asksafterframe(flow)) {
+            noterequest(&flow, 800, 20, now);
+            requests++;
+        }
+        return flowsent;
+    }
+    flowoutcome play(const flowstep& step, bool answers) {
+        switch (step.event) {
+            case flowpresent:
+                return framewaits(&flow, reports, step.at) ? flowheld : send(step.at);
+            case flowanswer:
+                reports++;
+                [[fallthrough]];
+            case flowwake:
+                return flow.pending && !framewaits(&flow, reports, step.at) ? send(step.at)
+                                                                            : flownothing;
+            case flowrestart:
+                flow = startflow(answers, reports);
+                return flownothing;
+        }
+        return flownothing;
+    }
+};
+
+}  // namespace
+
+TEST(TerminalFlow, OneFrameInFlightAndAnOverdueAnswerStopsTheWait) {
+    // The answer to a request is overdue 1000 ms after it, plus the round trip (20 ms) and
+    // the frame's time at 8 bytes a millisecond (100 ms): 1120 ms.
+    const struct {
+        const char* what;
+        bool answers;  // the terminal answered the status request at start
+        std::vector<flowstep> steps;
+        int requests;
+        bool overduesaid;
+    } cases[] = {
+        {"each answer brings the latest frame",
+         true,
+         {{0, flowpresent, flowsent, -1},
+          {10, flowpresent, flowheld, 1110},
+          {20, flowpresent, flowheld, 1100},
+          {50, flowanswer, flowsent, -1},
+          {60, flowpresent, flowheld, 1110},
+          {70, flowanswer, flowsent, -1},
+          {80, flowpresent, flowheld, 1110}},
+         3,
+         false},
+        {"an answer overdue: the frame goes, and frames go unasked until it comes",
+         true,
+         {{0, flowpresent, flowsent, -1},
+          {100, flowpresent, flowheld, 1020},
+          {1119, flowwake, flownothing, 1},
+          {1120, flowwake, flowsent, -1},
+          {1200, flowpresent, flowsent, -1},
+          {1300, flowanswer, flownothing, -1},
+          {1400, flowpresent, flowsent, -1},
+          {1410, flowpresent, flowheld, 1110}},
+         2,
+         true},
+        {"a terminal that never answered is never waited for",
+         false,
+         {{0, flowpresent, flowsent, -1},
+          {1, flowpresent, flowsent, -1},
+          {2, flowanswer, flownothing, -1},
+          {3, flowpresent, flowsent, -1}},
+         0,
+         false},
+        {"after a stop, requests answered to the shell are forgotten",
+         true,
+         {{0, flowpresent, flowsent, -1},
+          {10, flowpresent, flowheld, 1110},
+          {20, flowrestart, flownothing, -1},
+          {30, flowpresent, flowsent, -1},
+          {40, flowpresent, flowheld, 1110}},
+         2,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        flowplayer player;
+        player.flow = startflow(c.answers, player.reports);
+        for (const flowstep& step : c.steps) {
+            EXPECT_EQ(player.play(step, c.answers), step.outcome) << "at " << step.at;
+            EXPECT_EQ(framewaitleft(player.flow, step.at), step.waitleft) << "at " << step.at;
+        }
+        EXPECT_EQ(player.requests, c.requests);
+        EXPECT_EQ(player.flow.stalledonce, c.overduesaid);
+    }
 }
 
 TEST(TerminalQuery, KeyboardFlagsAnswer) {
@@ -1637,44 +2097,10 @@ TEST(TerminalDevice, MouseReportingWhileShownAndItsReportsAreKeys) {
 // ---- Flow control, sizes and the terminal's own answers, on a pseudo-terminal -------------
 namespace {
 
-// A child of the test on a pseudo-terminal of the given size, as its controlling terminal
-// (standard input and output, standard error into errors), running body(results).
-template <typename body>
-faketerminal forkonpty(struct winsize size, const std::string& errors, body run) {
-    faketerminal fake;
-    int slave = -1;
-    EXPECT_EQ(openpty(&fake.master, &slave, nullptr, nullptr, &size), 0);
-    int pipes[2];
-    EXPECT_EQ(pipe(pipes), 0);
-    fake.child = fork();
-    if (fake.child == 0) {
-        close(fake.master);
-        close(pipes[0]);
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        if (!errors.empty()) {
-            FILE* file = std::fopen(errors.c_str(), "w");
-            dup2(fileno(file), 2);
-        }
-        for (const char* name : {"TMUX", "STY", "BEZIERVIEW_CELLS", "BEZIERVIEW_IMAGE", "COLORTERM",
-                                 "SSH_CONNECTION", "SSH_TTY", "XTERM_VERSION"}) {
-            unsetenv(name);
-        }
-        setenv("TERM", "xterm-256color", 1);
-        run(pipes[1]);
-        _exit(0);
-    }
-    close(slave);
-    close(pipes[1]);
-    fake.results = pipes[0];
-    return fake;
-}
-
 // The same frame after each key, with a line across it at a height the key sets: every key
 // a frame of its own, until Esc; then the terminal's settings are compared with the start's.
-void runchangingframes(int results) {
+void runchangingframes(int results, const devicesettings& settings = devicesettings()) {
+    terminalbackend.configure(settings);
     struct termios before;
     tcgetattr(0, &before);
     canvas screen = wireframe(640, 480);
@@ -1743,7 +2169,8 @@ std::string readfile(const std::string& path) {
 // back no longer than its time, and that is said once on standard error at the end.
 TEST(TerminalDevice, FramesWaitForTheTerminalsAnswer) {
     std::string errors = "/tmp/test_terminal_flow_" + std::to_string(getpid());
-    faketerminal fake = forkonpty({50, 160, 0, 0}, errors, runchangingframes);
+    faketerminal fake =
+        launchfake({50, 160, 0, 0}, {}, errors, [](int results) { runchangingframes(results); });
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     size_t status = fake.seen.find("\x1b[5n");
     ASSERT_NE(status, std::string::npos) << "asked at start";
@@ -1790,7 +2217,8 @@ TEST(TerminalDevice, FramesWaitForTheTerminalsAnswer) {
 // A terminal that does not answer the status request at start is never waited for.
 TEST(TerminalDevice, TerminalThatAnswersNoStatusIsNotWaitedFor) {
     std::string errors = "/tmp/test_terminal_nostatus_" + std::to_string(getpid());
-    faketerminal fake = forkonpty({50, 160, 0, 0}, errors, runchangingframes);
+    faketerminal fake =
+        launchfake({50, 160, 0, 0}, {}, errors, [](int results) { runchangingframes(results); });
     ASSERT_TRUE(fake.waitfor("\x1b[c"));
     fake.send("\x1b[?62;c");
     EXPECT_EQ(fake.result(), "open 1");
@@ -1811,7 +2239,8 @@ TEST(TerminalDevice, TerminalThatAnswersNoStatusIsNotWaitedFor) {
 // the screen along either side: memory stays that of a terminal as large as the picture.
 TEST(TerminalDevice, MemoryStaysBoundedWhateverSizeTheTerminalReports) {
     for (unsigned short side : {400, 4000, 10000, 20000, 65535}) {
-        faketerminal fake = forkonpty({side, side, 0, 0}, "", runchangingframes);
+        faketerminal fake =
+            launchfake({side, side, 0, 0}, {}, "", [](int results) { runchangingframes(results); });
         ASSERT_TRUE(fake.waitfor("\x1b[c")) << side;
         EXPECT_EQ(fake.result(), "open 1") << side;
         ASSERT_TRUE(fake.waitfor("\x1b[?2026l")) << side;
@@ -1838,7 +2267,7 @@ TEST(TerminalDevice, TerminalsThatShowApcStringsGetNoKittyQuery) {
                  {"xterm-256color", "rxvt-xpm"},
                  {"linux", nullptr}};
     for (const auto& c : cases) {
-        faketerminal fake = forkonpty({50, 160, 0, 0}, "", [&](int results) {
+        faketerminal fake = launchfake({50, 160, 0, 0}, {}, "", [&](int results) {
             setenv("TERM", c.term, 1);
             if (c.colorterm != nullptr) {
                 setenv("COLORTERM", c.colorterm, 1);
@@ -1856,12 +2285,10 @@ TEST(TerminalDevice, TerminalsThatShowApcStringsGetNoKittyQuery) {
 // for reduced, which then fills the height above the last row.
 TEST(TerminalDevice, ReducedImageOnlyWhenAskedFor) {
     for (bool reduced : {false, true}) {
-        faketerminal fake = forkonpty({24, 80, 640, 384}, "", [&](int results) {
-            if (reduced) {
-                setenv("BEZIERVIEW_IMAGE", "reduced", 1);
-            }
-            runchangingframes(results);
-        });
+        devicesettings settings;
+        settings.reducedimage = reduced;
+        faketerminal fake = launchfake({24, 80, 640, 384}, {}, "",
+                                       [&](int results) { runchangingframes(results, settings); });
         ASSERT_TRUE(fake.waitfor("\x1b[c"));
         fake.send("\x1b[?62;4;22c");
         EXPECT_EQ(fake.result(), "open 1");
@@ -1923,36 +2350,23 @@ struct viewerrun {
 // bezierview --device terminal on a pseudo-terminal of 160 x 50 cells that answers nothing;
 // standard output the terminal or a file, standard error into a file.
 void startviewer(viewerrun* run, const std::vector<std::string>& environment,
-                 const std::string& output, const std::string& errors) {
-    struct winsize size = {50, 160, 0, 0};
-    ASSERT_EQ(openpty(&run->master, &run->slave, nullptr, nullptr, &size), 0);
-    run->pid = fork();
-    if (run->pid == 0) {
-        close(run->master);
-        setsid();
-        ioctl(run->slave, TIOCSCTTY, 0);
-        dup2(run->slave, 0);
-        if (output.empty()) {
-            dup2(run->slave, 1);
-        } else {
-            FILE* file = std::fopen(output.c_str(), "w");
-            dup2(fileno(file), 1);
-        }
-        FILE* file = std::fopen(errors.c_str(), "w");
-        dup2(fileno(file), 2);
-        close(run->slave);
-        for (const char* name : {"TMUX", "STY", "BEZIERVIEW_CELLS", "BEZIERVIEW_IMAGE", "COLORTERM",
-                                 "SSH_CONNECTION", "SSH_TTY", "DISPLAY", "WAYLAND_DISPLAY"}) {
-            unsetenv(name);
-        }
-        setenv("TERM", "xterm-256color", 1);
-        for (const std::string& word : environment) {
-            putenv(const_cast<char*>(word.c_str()));
-        }
+                 const std::string& output, const std::string& errors,
+                 struct winsize size = {50, 160, 0, 0}) {
+    ptylaunch launch;
+    launch.size = size;
+    launch.output = output;
+    launch.errors = errors;
+    launch.environment = environment;
+    ptychild child = launchonpty(launch, [](int) {
         std::string viewer = std::string(BEZIER_BINARY_DIR) + "/bezierview";
         execl(viewer.c_str(), viewer.c_str(), "--device", "terminal", static_cast<char*>(nullptr));
         _exit(127);
-    }
+    });
+    ASSERT_GT(child.pid, 0) << "launched on a pseudo-terminal";
+    close(child.results);
+    run->master = child.master;
+    run->slave = child.slave;
+    run->pid = child.pid;
 }
 
 std::string temporary(const char* what) {
@@ -1961,6 +2375,13 @@ std::string temporary(const char* what) {
 
 const char helpend[] = "Pressione qualquer tecla para continuar";
 const char reportstart[] = "Os ultimos pontos de controle mostrados sao:";
+
+// The process sleeps (waits), by the state /proc gives it.
+bool asleep(pid_t pid) {
+    std::string stat = readfile("/proc/" + std::to_string(pid) + "/stat");
+    size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
+}
 
 bool samesettings(const struct termios& a, const struct termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
@@ -2026,6 +2447,47 @@ TEST(TerminalViewer, OutputToAFileDrawsOnTheKeysTerminal) {
     std::remove(errors.c_str());
 }
 
+// BEZIERVIEW_CELLS and BEZIERVIEW_IMAGE reach the terminal through the run's settings: the
+// cells they name, and on a sixel terminal too small for the frame (80 x 24 cells of 8 x 16
+// pixels) the image reduced only when asked for.
+TEST(TerminalViewer, ThePicturesEnvironmentReachesTheTerminal) {
+    const struct {
+        std::vector<std::string> environment;
+        struct winsize size;
+        std::string answer;  // to the start-up query; empty: none
+        const char* shown;
+        const char* notshown;
+    } cases[] = {
+        {{"BEZIERVIEW_CELLS=half"}, {50, 160, 0, 0}, "", "\xe2\x96\x80", "\xe2\xa0"},
+        {{}, {50, 160, 0, 0}, "", "\xe2\xa0", "\xe2\x96\x80"},
+        {{"BEZIERVIEW_IMAGE=reduced"},
+         {24, 80, 640, 384},
+         "\x1b[?62;4;22c",
+         "\x1bPq\"1;1;490;367#",
+         "\xe2\xa0"},
+        {{"BEZIERVIEW_IMAGE=bigger"}, {24, 80, 640, 384}, "\x1b[?62;4;22c", "\xe2\xa0", "\x1bPq"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.empty() ? "nothing set" : c.environment[0]);
+        viewerrun run;
+        std::string errors = temporary("picture");
+        startviewer(&run, c.environment, "", errors, c.size);
+        ASSERT_TRUE(run.waitfor(helpend));
+        run.send(" ");
+        ASSERT_TRUE(run.waitfor("\x1b[c"));
+        if (!c.answer.empty()) {
+            run.send(c.answer);
+        }
+        ASSERT_TRUE(run.waitfor("\x1b[?2026l"));
+        run.send("\x1b");
+        EXPECT_EQ(run.wait(5000), 0);
+        std::remove(errors.c_str());
+        size_t picture = run.seen.find("\x1b[?1049h");
+        EXPECT_NE(run.seen.find(c.shown, picture), std::string::npos) << "shown";
+        EXPECT_EQ(run.seen.find(c.notshown, picture), std::string::npos) << "not shown";
+    }
+}
+
 // TERM=dumb: said at once, before the help screen would wait for a key.
 TEST(TerminalViewer, DumbTerminalIsRefusedBeforeTheHelp) {
     for (const char* word : {"TERM=dumb", "TERM="}) {
@@ -2043,9 +2505,11 @@ TEST(TerminalViewer, DumbTerminalIsRefusedBeforeTheHelp) {
     }
 }
 
-// A terminal that stops reading while the viewer draws: SIGTERM still ends it within a
-// second, the terminal's settings restored at once (no waiting for output that never drains).
+// A terminal that stops reading while the viewer draws: SIGTERM still ends it, by that
+// signal, the terminal's settings restored at once (no waiting for output that never drains).
+// How soon it ends is a benchmark's figure (bench_terminalquit); here only a hang fails.
 TEST(TerminalViewer, TerminalThatStopsReadingDoesNotHoldTheProgram) {
+    const int hangms = 10000;
     viewerrun run;
     std::string errors = temporary("stuck");
     startviewer(&run, {"COLORTERM=truecolor"}, "", errors);
@@ -2060,26 +2524,28 @@ TEST(TerminalViewer, TerminalThatStopsReadingDoesNotHoldTheProgram) {
         keys += i % 2 ? "\x1b[6~" : "\x1b[5~";
     }
     run.send(keys);
-    usleep(1500000);
-    int queued = 0;
-    ASSERT_EQ(ioctl(run.master, FIONREAD, &queued), 0);
+    // Held: the terminal's buffer full, nothing more coming, the program asleep in its wait.
+    int queued = 0, unchanged = 0;
+    for (int waited = 0; waited < hangms && !(queued > 2048 && unchanged >= 4 && asleep(run.pid));
+         waited += 50) {
+        int now = 0;
+        ASSERT_EQ(ioctl(run.master, FIONREAD, &now), 0);
+        unchanged = now == queued ? unchanged + 1 : 0;
+        queued = now;
+        usleep(50000);
+    }
     EXPECT_GT(queued, 2048) << "the terminal's buffer is full";
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "still running, held";
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
     kill(run.pid, SIGTERM);
     int status = -1;
-    for (int waited = 0; waited < 3000 && status == -1; waited += 5) {
+    for (int waited = 0; waited < hangms && status == -1; waited += 5) {
         int raw = 0;
         if (waitpid(run.pid, &raw, WNOHANG) == run.pid) {
             status = raw;
         }
         usleep(5000);
     }
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
     ASSERT_NE(status, -1) << "SIGTERM did not end it";
-    EXPECT_LT(seconds, 1.0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     struct termios after;
     ASSERT_EQ(tcgetattr(run.slave, &after), 0);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include "device/system/files.h"
 #include "device/system/safefile.h"
 #include "device/win32/consolekeys.h"
+#include "device/win32/widetext.h"
 
 // The Win32 room under wine: files written safely, file identity, the writable folder, the
 // console's keys as a terminal's bytes.
@@ -130,9 +132,70 @@ TEST(Files, AWritableFolderIsMadeAndProved) {
     EXPECT_FALSE(writablefolder((folder + "\\file").c_str(), &reason));
     EXPECT_EQ(reason, "not a folder");
     EXPECT_FALSE(writablefolder((folder + "\\missing\\deeper").c_str(), &reason));
-    EXPECT_FALSE(reason.empty());
+    // In the system's words for the error, not the C library's errno text.
+    char words[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_PATH_NOT_FOUND, 0, words, sizeof words, nullptr);
+    std::string expected = words;
+    expected.erase(expected.find_last_not_of(". \r\n") + 1);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(reason, expected);
     RemoveDirectoryA(made.c_str());
     DeleteFileA((folder + "\\file").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Windows drops the spaces and dots that end a name: such a folder is refused, and nothing
+// is made in its place.
+TEST(Files, AFolderWhoseNameWindowsWouldShortenIsRefusedUnmade) {
+    std::string folder = freshfolder("shortened");
+    for (const char* name : {"\\fr ", "\\fr.", "\\fr \\inner", "\\fr...\\inner"}) {
+        std::string reason;
+        EXPECT_FALSE(writablefolder((folder + name).c_str(), &reason)) << name;
+        EXPECT_NE(reason.find("space or a dot"), std::string::npos) << reason;
+        EXPECT_EQ(filesin(folder), 0) << name;
+    }
+    std::string reason;
+    EXPECT_TRUE(writablefolder((folder + "\\.\\fr").c_str(), &reason)) << reason;
+    RemoveDirectoryA((folder + "\\fr").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Names in UTF-8, whatever the ANSI code page, and paths longer than MAX_PATH: folders, safe
+// files and identities reach exactly the names given.
+TEST(Files, UnicodeAndLongNamesAreTheNamesGiven) {
+    std::string folder = freshfolder("unicode");
+    std::string omega = folder + "\\\xce\xa9mega";  // "Ωmega"
+    std::string reason;
+    ASSERT_TRUE(writablefolder(omega.c_str(), &reason)) << reason;
+    std::wstring wideomega = widetext(omega);
+    EXPECT_EQ(wideomega.substr(wideomega.size() - 5), L"\x03a9mega");
+    EXPECT_NE(GetFileAttributesW(wideomega.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((folder + "\\Omega").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    std::string deep = omega + "\\" + std::string(120, 'a') + "\\" + std::string(150, 'b');
+    ASSERT_GT(deep.size(), 300u);
+    EXPECT_EQ(widepath(deep).rfind(L"\\\\?\\", 0), 0u);
+    EXPECT_EQ(widepath("frames"), L"frames");  // a short name as Windows reads it
+    ASSERT_TRUE(writablefolder((omega + "\\" + std::string(120, 'a')).c_str(), &reason));
+    ASSERT_TRUE(writablefolder(deep.c_str(), &reason)) << reason;
+    std::string target = deep + "\\trace \xc3\xa7";  // "trace ç"
+    safefile f;
+    ASSERT_TRUE(opensafefile(target.c_str(), &f)) << std::strerror(errno);
+    std::fputs("long\n", f.file);
+    ASSERT_TRUE(closesafefile(&f, true)) << std::strerror(errno);
+    EXPECT_TRUE(samefile(target, deep + "\\.\\trace \xc3\xa7"));
+    FILE* written = _wfopen(widepath(target).c_str(), L"rb");
+    ASSERT_NE(written, nullptr);
+    char text[16] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, written), 5u);
+    std::fclose(written);
+    EXPECT_STREQ(text, "long\n");
+    removeoldfile(target.c_str());
+    EXPECT_EQ(GetFileAttributesW(widepath(target).c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryW(widepath(deep).c_str());
+    RemoveDirectoryW(widepath(omega + "\\" + std::string(120, 'a')).c_str());
+    RemoveDirectoryW(wideomega.c_str());
     RemoveDirectoryA(folder.c_str());
 }
 

@@ -11,10 +11,10 @@ import {attachpointer} from './pointer.js';
 import {makebuttons} from './buttons.js';
 import {endframe, endrecording, mostgifbytes, recordframe, startrecording} from './gifrecording.js';
 import {followroom, placepicture} from './layout.js';
-import {droplink, mostlinklength, readlink, sessionlink} from './link.js';
+import {droplink, mostlinklength, netfile, readlink, sessionlink} from './link.js';
 import {pngfile} from './pngfile.js';
-import {adapternamed, adapternames, excerpt, loadprogram, palette, pixelaspect, runmain,
-        typewords, waitingkeys} from './program.js';
+import {adapternamed, adapternames, excerpt, givenet, loadprogram, palette, pixelaspect,
+        runmain, typewords, waitingkeys} from './program.js';
 
 const textlines = 25;
 
@@ -38,6 +38,7 @@ const page = {
   waiting: null,        // resolves the program's wait for a key
   replaying: 0,         // keys of a shared link being replayed (0: none)
   adapter: '',
+  net: '',              // the net the session started from (a link's), or '' for the start net
   defaultadapter: '',
   link: null,           // what the page's link asked for, taken by the first start
   exitstatus: null,
@@ -409,7 +410,7 @@ function failed(error) {
 
 async function start() {
   const run = ++page.run;
-  const link = page.link || {adapter: page.adapter, keys: ''};
+  const link = page.link || {adapter: page.adapter, net: '', keys: ''};
   page.link = null;
   page.program = null;
   page.state = 'loading';
@@ -450,7 +451,10 @@ async function start() {
     text.focus();
   }
   again.hidden = false;
-  const status = await runmain(program, ['bezierview', '--device', 'canvas', '--adapter', page.adapter]);
+  page.net = link.net;
+  const net = page.net ? ['--net', givenet(program, netfile(page.net))] : [];
+  const status = await runmain(program, ['bezierview', '--device', 'canvas', '--adapter', page.adapter,
+                                         ...net]);
   if (run !== page.run) {
     return;
   }

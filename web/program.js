@@ -100,6 +100,12 @@ export function palette(program) {
   return new Uint8Array(program.HEAPU8.subarray(at, at + 48));
 }
 
+// A net file in the program's own file system, for --net: its name there.
+export function givenet(program, text) {
+  program.FS.writeFile('/net.txt', text);
+  return '/net.txt';
+}
+
 // main with its arguments, awaited through its waits for keys to its end.
 export function runmain(program, args) {
   const argv = program._malloc(4 * (args.length + 1));

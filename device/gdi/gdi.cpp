@@ -236,6 +236,15 @@ static LRESULT CALLBACK windowprocedure(HWND window, UINT message, WPARAM wparam
         case WM_SIZE:
             InvalidateRect(window, nullptr, FALSE);
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale (or the scale changed): the size Windows
+            // suggests for it, in whose client the picture is placed at a whole scale again.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             // Alt-Fn, F10 and Alt-F4 are the viewer's keys, not the system menu's.
@@ -293,6 +302,14 @@ static void handlemessages(bool holdpresses) {
     }
 }
 
+// The program's icon (its resource "bezierview") at the size the system asks for, so that
+// neither the title bar nor the task switcher shows a scaled copy of another size.
+static HICON programicon(int metric) {
+    int side = GetSystemMetrics(metric);
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"bezierview", IMAGE_ICON, side,
+                                         side, LR_DEFAULTCOLOR));
+}
+
 static bool registerclass() {
     static bool registered = false;
     if (registered) {
@@ -304,10 +321,30 @@ static bool registerclass() {
     windowclass.lpfnWndProc = windowprocedure;
     windowclass.hInstance = GetModuleHandleW(nullptr);
     windowclass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowclass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"bezierview");
+    windowclass.hIcon = programicon(SM_CXICON);
+    windowclass.hIconSm = programicon(SM_CXSMICON);
     windowclass.lpszClassName = classname;
     registered = RegisterClassExW(&windowclass) != 0;
     return registered;
+}
+
+// The window's frame for a client rectangle at the dots per inch the window opens at. The
+// program is aware of each monitor's scale (its manifest: PerMonitorV2), so the work area and
+// the frame are in physical pixels and the picture's scale counts the screen's own pixels;
+// the ...ForDpi calls of Windows 10 are taken where the system has them.
+static void framefor(RECT* rect, DWORD style) {
+    using systemdpi = UINT(WINAPI*)();
+    using adjustfordpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    auto dpi = reinterpret_cast<systemdpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForSystem")));
+    auto adjust = reinterpret_cast<adjustfordpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+    if (dpi != nullptr && adjust != nullptr) {
+        adjust(rect, style, FALSE, 0, dpi());
+    } else {
+        AdjustWindowRect(rect, style, FALSE);
+    }
 }
 
 // The first size: the largest integer scale whose window fits the desktop's work area.
@@ -315,14 +352,14 @@ static RECT startrect(int16_t width, int16_t height, DWORD style) {
     RECT work = {0, 0, 1024, 768};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame = {0, 0, 0, 0};
-    AdjustWindowRect(&frame, style, FALSE);
+    framefor(&frame, style);
     int framewidth = frame.right - frame.left, frameheight = frame.bottom - frame.top;
     int factor = startscale(work.right - work.left - framewidth,
                             work.bottom - work.top - frameheight, width, height);
     pictureplace place =
         placepicture(factor * width, factor * displayheight(width, width, height), width, height);
     RECT rect = {0, 0, place.width, place.height};
-    AdjustWindowRect(&rect, style, FALSE);
+    framefor(&rect, style);
     return rect;
 }
 
@@ -342,6 +379,8 @@ static int gdiopen(int16_t width, int16_t height) {
         gdi.openfailure = "no desktop to open a window on";
         return 0;
     }
+    SendMessageW(gdi.window, WM_SETICON, ICON_BIG, LPARAM(programicon(SM_CXICON)));
+    SendMessageW(gdi.window, WM_SETICON, ICON_SMALL, LPARAM(programicon(SM_CXSMICON)));
     startgdipointer(&gdi.pointer, gdi.window, width, height);
     gdi.screenwidth = width;
     gdi.screenheight = height;

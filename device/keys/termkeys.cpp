@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <cstdlib>
-
 #include "device/keys/terminaldecoder.h"
 #include "device/system/signals.h"
 #include "device/system/terminalio.h"
@@ -18,6 +16,8 @@ static const int loneesctimeoutms = 50;
 static const int remoteesctimeoutms = 500;
 static const int roundtripsperwait = 2;
 static bool escunambiguous = false;
+static bool remotesession = false;
+static keyfamily family = keyfamilyxterm;
 static int roundtripms = -1;
 static bool terminalutf8 = true;
 static bool mousewanted = false;
@@ -29,7 +29,7 @@ static bool inputended = false;
 
 static void startdecoderfor(int fd) {
     if (fd != decoderfd) {
-        startkeydecoder(&decoder, keyfamilyofterm(std::getenv("TERM")), terminalutf8);
+        startkeydecoder(&decoder, family, terminalutf8);
         decoderfd = fd;
         inputended = false;
     }
@@ -37,6 +37,17 @@ static void startdecoderfor(int fd) {
 
 void setterminalkeysutf8(bool utf8) {
     terminalutf8 = utf8;
+}
+
+void setterminalkeyfamily(keyfamily terminalfamily) {
+    if (terminalfamily != family) {
+        decoderfd = -1;  // the next read starts a decoder of this family
+    }
+    family = terminalfamily;
+}
+
+void setremotesession(bool remote) {
+    remotesession = remote;
 }
 
 void setescunambiguous(bool unambiguous) {
@@ -70,8 +81,7 @@ int sequencewaitms(bool unambiguous, bool remote, int roundtrip) {
 
 // How long to wait for the rest of a begun sequence; -1 for as long as it takes.
 static int sequencetimeoutms() {
-    bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
-    return sequencewaitms(escunambiguous, remote, roundtripms);
+    return sequencewaitms(escunambiguous, remotesession, roundtripms);
 }
 
 // In microseconds, so that a wait measured against it ends no earlier than asked (whole
@@ -87,10 +97,28 @@ static int shorterwait(int a, int b) {
     return a < 0 ? b : b < 0 ? a : a < b ? a : b;
 }
 
-// Reads what is there and decodes it; false at end of input or on a read error.
+// A byte gives at most one key, and the lone-Esc timeout two more: this many bytes may be
+// read and decoded without a key finding the queue full. None when the queue is full: the
+// rest waits in the terminal's own buffer until the keys are taken, so no key is lost.
+static size_t bytesthatfit(size_t wanted) {
+    const int timeoutkeys = 2;
+    int room = keydecoderqueue - decoder.count - timeoutkeys;
+    return room <= 0 ? 0 : size_t(room) < wanted ? size_t(room) : wanted;
+}
+
+size_t terminalkeyroom(size_t wanted) {
+    return bytesthatfit(wanted);
+}
+
+// Reads what is there, as much as the queue takes, and decodes it; false at end of input or
+// on a read error.
 static bool readanddecode(int fd) {
     uint8_t bytes[64];
-    long got = readterminal(fd, bytes, sizeof bytes);
+    size_t fits = bytesthatfit(sizeof bytes);
+    if (fits == 0) {
+        return true;
+    }
+    long got = readterminal(fd, bytes, fits);
     if (got == -1) {
         return true;
     }
@@ -112,7 +140,7 @@ void feedterminalkeys(int fd, const uint8_t* bytes, size_t count) {
 
 void pollterminalkeys(int fd) {
     startdecoderfor(fd);
-    while (!inputended && waitforterminal(fd, 0, -1) == terminalready) {
+    while (!inputended && bytesthatfit(1) > 0 && waitforterminal(fd, 0, -1) == terminalready) {
         if (!readanddecode(fd)) {
             inputended = true;
         }

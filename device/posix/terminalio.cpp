@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,34 @@ bool inputisterminal() {
 
 bool outputisterminal() {
     return isatty(1) != 0;
+}
+
+bool outputisfile() {
+    struct stat output;
+    return fstat(1, &output) == 0 &&
+           (S_ISREG(output.st_mode) || (S_ISCHR(output.st_mode) && !isatty(1)));
+}
+
+// Opened anew by name: standard input itself may be open for reading only.
+bool writeinputterminal(const char* bytes, size_t count) {
+    const char* path = isatty(0) ? ttyname(0) : nullptr;
+    int fd = path != nullptr ? open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        return false;
+    }
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        bytes += written;
+        count -= size_t(written);
+    }
+    close(fd);
+    return count == 0;
 }
 
 // Without a wake descriptor the read itself waits, and a signal ends it (EINTR).
@@ -63,3 +93,5 @@ long readterminal(int fd, uint8_t* bytes, size_t count) {
     }
     return long(got);
 }
+
+void showconsoletext(bool) {}

@@ -7,6 +7,14 @@
 // a console (NUL, which Windows reports as a character device, is none).
 bool inputisterminal();
 bool outputisterminal();
+// Standard output is a file, or a device that is no terminal (/dev/null): nothing written
+// there is shown as it comes. Not a pipe, whose other end may show it (tee, less).
+bool outputisfile();
+
+// Writes text to standard input's terminal as standard output would show it, for a program
+// whose standard output goes elsewhere (a file); false where nothing could be
+// written (Windows: not supported, the console's text stays on standard output only).
+bool writeinputterminal(const char* bytes, size_t count);
 
 // A byte of standard input that is no terminal (a pipe, a file): 0 to 255; -1 at its end, on
 // a read error, or once a quit was requested (the wait for it ends then).
@@ -30,3 +38,8 @@ terminalwait waitforterminal(int fd, int timeoutms, int wakefd);
 // be asked again; -2 when reading failed. A Windows console's keys arrive as the sequences
 // an xterm sends for them.
 long readterminal(int fd, uint8_t* bytes, size_t count);
+// The console shows the program's texts as written: a Windows console, which has a code page
+// of its own, is set to UTF-8 or to code page 437 for the original bytes (utf8 false) when
+// the device starts, and given its own code page back when the program ends.
+// A POSIX terminal takes the bytes as they come: nothing is set.
+void showconsoletext(bool utf8);

@@ -37,13 +37,13 @@
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
 #include "device/terminal/escapes.h"
+#include "device/terminal/flow.h"
 #include "device/terminal/imagefit.h"
 #include "device/terminal/kitty.h"
 #include "device/terminal/mouse.h"
 #include "device/terminal/query.h"
 #include "device/terminal/sixel.h"
-
-enum pixelkind { pixelsnone, pixelskitty, pixelssixel };
+#include "device/terminal/traits.h"
 
 static const int queryanswerms = 250;
 // An image at most this many pixels along a side, whatever size the terminal claims: a
@@ -68,36 +68,18 @@ static const char kittydeleteall[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 static const char keyboardpush[] = "\x1b[>1u";
 static const char keyboardpop[] = "\x1b\\\x1b[<u";
 
-// The status request that follows each frame; the terminal answers ESC [ 0 n once it has
-// taken everything before it.
+// The status request that follows each frame (flow.h); the terminal answers ESC [ 0 n once it
+// has taken everything before it.
 static const char statusrequest[] = "\x1b[5n";
-// The answer to a frame's request is waited for this long, and a round trip more, and the
-// time its bytes take at 64 kbit/s (8 bytes a millisecond): a terminal slower than that is
-// taken to have stopped answering, and its frames go without waiting until it has answered.
-static const int answerwaitms = 1000;
-static const int slowestbytesperms = 8;
 // Once the program is to end, a terminal that takes no byte for this long has stopped
 // reading: the rest of the output is given up, and the program may end.
 static const int stuckms = 250;
 // What still waits on a stuck terminal after that (the closing report) is given this long.
 static const int stuckquitms = 250;
 
-// Output flow control: one frame at a time in flight. Counts of the status requests sent after
-// frames and of the reports that answer them.
-struct flowcontrol {
-    bool answers = false;      // the terminal answered the status request at start
-    unsigned long base = 0;    // reports decoded before the first frame's request
-    unsigned long asked = 0;   // requests sent after frames since then
-    bool pending = false;      // a frame was presented and waits for the answer
-    bool stalled = false;      // an answer is overdue: frames go without waiting
-    bool stalledonce = false;  // said once, when the terminal is given back
-    long deadline = 0;         // when the answer to the last request is overdue
-};
-
 // Everything the terminal device keeps, in one place; the signal handlers read it too.
 struct terminalstate {
     bool isopen = false;
-    bool cp437 = false;       // the console is in code page 437, not UTF-8
     bool openfailed = false;  // the last opening failed though nothing refused it
     const char* program = "bezierview";
     // Where the frames go: the terminal opened anew, without blocking (so that a terminal that
@@ -108,9 +90,11 @@ struct terminalstate {
     int outflags = -1;
     bool outputstuck = false;    // the terminal stopped taking output after a quit request
     bool reporttostuck = false;  // standard output is the terminal that got stuck
-    int roundtripms = -1;        // the start-up query's round trip, -1 unanswered
-    bool erasesincolour = true;
-    bool alternatescreen = true;  // the terminal has one, so the screen need not be cleared
+    // What the terminal is: its environment and the run's choices, given at configuration,
+    // and the traits worked out from them and from its answers at the opening.
+    terminalenvironment environment;
+    terminalchoices choices;
+    terminaltraits traits = terminaltraitsof({}, {}, nullptr);
     flowcontrol flow;
     int16_t screenwidth = 0, screenheight = 0;
     // The frame last presented: the core's screen, which stays as it is while a key is
@@ -120,10 +104,7 @@ struct terminalstate {
     std::vector<uint8_t> reduced;     // that frame reduced, where it does not fit
     std::vector<screentext> texts;
 
-    cellmode mode = cellbraille;
-    colordepth depth = colors16;
-    pixelkind canshow = pixelsnone;  // what the terminal answered it can show
-    pixelkind pixels = pixelsnone;   // what the present size shows
+    pixelkind pixels = pixelsnone;  // what the present size shows
     imageplace place = {};
     bool kittykeys = false;             // the keyboard protocol is pushed
     int cellwidth = 1, cellheight = 2;  // pixels of a character cell, or its shape
@@ -202,7 +183,7 @@ static void leavescreen(bool inhandler) {
     if (term.kittykeys) {
         writeall(keyboardpop, sizeof keyboardpop - 1, inhandler);
     }
-    if (term.canshow == pixelskitty) {
+    if (term.traits.images == pixelskitty) {
         writeall(kittyleavesequence, sizeof kittyleavesequence - 1, inhandler);
     } else {
         writeall(leavesequence, sizeof leavesequence - 1, inhandler);
@@ -260,42 +241,12 @@ static void restorehandlers() {
     sigaction(SIGWINCH, &term.savedwinch, nullptr);
 }
 
-static bool startswith(const char* text, const char* prefix) {
-    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-static bool intmux() {
-    const char* tmux = std::getenv("TMUX");
-    return (tmux != nullptr && tmux[0] != 0) || startswith(std::getenv("TERM"), "tmux");
-}
-
-// GNU screen: STY names its session; a TERM of screen outside tmux is screen too.
-static bool ingnuscreen() {
-    const char* sty = std::getenv("STY");
-    return !intmux() &&
-           ((sty != nullptr && sty[0] != 0) || startswith(std::getenv("TERM"), "screen"));
-}
-
-// tmux and screen take a kitty graphics command for a window title and keep it; neither
-// shows kitty images of its own.
-static bool inmultiplexer() {
-    return intmux() || ingnuscreen() || startswith(std::getenv("TERM"), "screen");
-}
-
-// The Linux console would print the kitty query, and so would rxvt and urxvt, which show an
-// APC string as text.
-static bool printsapcstrings() {
-    const char* termname = std::getenv("TERM");
-    return (termname != nullptr && std::strcmp(termname, "linux") == 0) ||
-           startswith(termname, "rxvt") || startswith(std::getenv("COLORTERM"), "rxvt");
-}
-
 // Asks once what the terminal can show; a terminal that does not answer within the time
 // allowed is taken to show character cells only. Keys typed meanwhile still count: the key
 // decoder takes every byte and leaves out the answers. The time to the answer is the
 // terminal's round trip.
-static queryanswer askterminal() {
-    if (!printsapcstrings() && !inmultiplexer()) {
+static terminalanswers askterminal() {
+    if (term.traits.askkittyimages) {
         writetext(kittyquery);
     }
     writetext(keyboardquery);
@@ -304,20 +255,23 @@ static queryanswer askterminal() {
     std::string answer;
     long start = millisecondsnow();
     long deadline = start + queryanswerms;
-    term.roundtripms = -1;
     for (;;) {
         long left = deadline - millisecondsnow();
-        queryanswer parsed = parsequeryanswer(answer);
-        if (parsed.answered) {
-            term.roundtripms = int(millisecondsnow() - start);
+        terminalanswers parsed = {parsequeryanswer(answer), -1};
+        if (parsed.answer.answered) {
+            parsed.roundtripms = int(millisecondsnow() - start);
         }
-        if (parsed.answered || left <= 0) {
+        if (parsed.answer.answered || left <= 0) {
             return parsed;
+        }
+        size_t room = terminalkeyroom(256);
+        if (room == 0) {
+            return parsed;  // the answer is behind more keys than wait to be taken
         }
         pollfd in = {0, POLLIN, 0};
         if (poll(&in, 1, int(left)) > 0) {
             char bytes[256];
-            ssize_t got = read(0, bytes, sizeof bytes);
+            ssize_t got = read(0, bytes, room);
             if (got <= 0) {
                 return parsed;
             }
@@ -325,23 +279,6 @@ static queryanswer askterminal() {
             feedterminalkeys(0, reinterpret_cast<const uint8_t*>(bytes), size_t(got));
         }
     }
-}
-
-// A console in code page 437 has the half blocks only.
-static bool cp437console() {
-    return term.cp437;
-}
-
-// BEZIERVIEW_CELLS names the mode; else the one the terminal can show.
-static cellmode choosecellmode() {
-    cellmode chosen = cellbraille;
-    if (cp437console()) {
-        return cellhalf;
-    }
-    if (cellmodeofname(std::getenv("BEZIERVIEW_CELLS"), &chosen)) {
-        return chosen;
-    }
-    return defaultcellmode(std::getenv("TERM"), false);
 }
 
 // Whether two descriptors are one terminal.
@@ -361,7 +298,6 @@ static int openframeterminal() {
 
 // Why the terminal cannot serve here, or null when it may.
 static const char* terminalrefusal() {
-    const char* termname = std::getenv("TERM");
     if (!isatty(0)) {
         return "standard input is not a terminal";
     }
@@ -372,7 +308,7 @@ static const char* terminalrefusal() {
         }
         close(fd);
     }
-    if (termname == nullptr || termname[0] == 0 || std::strcmp(termname, "dumb") == 0) {
+    if (!term.traits.usable) {
         return "TERM is unset or dumb";
     }
     return term.openfailed ? "the terminal cannot be used" : nullptr;
@@ -413,23 +349,22 @@ static void giveoutputback() {
 // BEZIERVIEW_IMAGE=reduced asks for the image reduced to fit. Without the cell's size in
 // pixels no image can be placed.
 static pixelkind choosepixels(int columns, int rows, bool knowncellsize) {
-    if (term.canshow == pixelsnone || !knowncellsize) {
+    pixelkind canshow = term.traits.images;
+    if (canshow == pixelsnone || !knowncellsize) {
         return pixelsnone;
     }
     const adapter& shown = *adapterofsize(term.screenwidth, term.screenheight);
     // A sixel image that reached the last row would scroll the screen.
-    int usablerows = term.canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
-    int largest = term.canshow == pixelssixel ? largestsixelside : largestkittyside;
+    int usablerows = canshow == pixelssixel && rows > 1 ? rows - 1 : rows;
+    int largest = canshow == pixelssixel ? largestsixelside : largestkittyside;
     term.place = fitimage(columns, usablerows, term.cellwidth, term.cellheight, term.screenwidth,
                           shown.displaywidth, shown.displayheight, largest);
-    const char* imagechoice = std::getenv("BEZIERVIEW_IMAGE");
-    if (term.place.scale == 0 && imagechoice != nullptr &&
-        std::strcmp(imagechoice, "reduced") == 0) {
+    if (term.place.scale == 0 && term.traits.reducedimage) {
         term.place = fitimagereduced(columns, usablerows, term.cellwidth, term.cellheight,
                                      shown.displaywidth, shown.displayheight, largest);
-        return term.place.width > 0 ? term.canshow : pixelsnone;
+        return term.place.width > 0 ? canshow : pixelsnone;
     }
-    return term.place.scale > 0 ? term.canshow : pixelsnone;
+    return term.place.scale > 0 ? canshow : pixelsnone;
 }
 
 // The picture's cells on a terminal of columns x rows, and the whole rows of them that the
@@ -464,70 +399,32 @@ static void fitpicture() {
     }
     term.pixels = choosepixels(columns, rows, knowncellsize);
     cellarea area = term.pixels != pixelsnone ? term.place.area : fitcells(columns, rows);
-    startcellpainter(&term.painter, term.depth, columns, area, cp437console());
-    bool realxterm = std::getenv("XTERM_VERSION") != nullptr && !inmultiplexer();
-    term.painter.canrepeat = !cp437console() && termrepeats(std::getenv("TERM"), realxterm);
-    term.painter.erasesincolour = term.erasesincolour;
+    startcellpainter(&term.painter, term.traits.depth, columns, area, term.choices.cp437);
+    term.painter.canrepeat = term.traits.canrepeat;
+    term.painter.erasesincolour = term.traits.erasesincolour;
     term.shownframe.clear();
 }
 
-// ---- Output flow control ---------------------------------------------------------------
-// After each frame the terminal is asked for a status report; no frame is sent until it
-// answers, so that a slow link holds at most one frame in its buffers, and the frames
-// presented meanwhile are not sent at all: the answer brings the latest, painted against
-// what the terminal shows. A terminal that did not answer the request at start is not
-// waited for; one whose answer is overdue has its frames sent without waiting until it has
-// answered again.
+// ---- Output flow control (flow.h) ------------------------------------------------------
 
-static unsigned long answeredrequests() {
-    return terminalstatusreports() - term.flow.base;
-}
-
-static void startflow(bool answers) {
-    term.flow = flowcontrol();
-    term.flow.answers = answers;
-    term.flow.base = terminalstatusreports();
-}
-
-// Requests sent before a stop may have been answered to the shell.
-static void restartflow() {
-    startflow(term.flow.answers);
+static void startoutputflow() {
+    term.flow = startflow(term.traits.answersstatus, terminalstatusreports());
 }
 
 // Whether the next frame must wait; what the terminal sent meanwhile is decoded first.
-static bool framewaits() {
+static bool framemustwait() {
     if (!term.flow.answers) {
         return false;
     }
     pollterminalkeys(0);
-    if (answeredrequests() >= term.flow.asked) {
-        term.flow.stalled = false;
-        return false;
-    }
-    if (!term.flow.stalled && millisecondsnow() >= term.flow.deadline) {
-        term.flow.stalled = term.flow.stalledonce = true;
-    }
-    return !term.flow.stalled;
+    return framewaits(&term.flow, terminalstatusreports(), millisecondsnow());
 }
 
-// The request after a frame of this many bytes, and when its answer is overdue.
+// The request after a frame of this many bytes.
 static void askafterframe(size_t bytes) {
-    if (!term.flow.answers || term.flow.stalled) {
-        return;
+    if (asksafterframe(term.flow) && writeall(statusrequest, sizeof statusrequest - 1)) {
+        noterequest(&term.flow, bytes, term.traits.roundtripms, millisecondsnow());
     }
-    if (writeall(statusrequest, sizeof statusrequest - 1)) {
-        term.flow.asked++;
-        term.flow.deadline = millisecondsnow() + answerwaitms + std::max(term.roundtripms, 0) +
-                             long(bytes / slowestbytesperms);
-    }
-}
-
-// How long a waiting frame may still wait for its answer; -1 when none waits.
-static int framewaitleft() {
-    if (!term.flow.pending) {
-        return -1;
-    }
-    return int(std::max(term.flow.deadline - millisecondsnow(), 0L));
 }
 
 static void noteoverdueanswers() {
@@ -563,18 +460,18 @@ static void paintframe() {
     }
     if (term.pixels == pixelskitty) {
         paintkitty(image, imagewidth, imageheight, term.place, !term.painter.valid, &term.output,
-                   term.depth);
+                   term.traits.depth);
         term.painter.valid = true;
     } else if (term.pixels == pixelssixel) {
         paintsixel(image, imagewidth, imageheight, area, term.place.width, term.place.height,
-                   !term.painter.valid, &term.output, term.depth);
+                   !term.painter.valid, &term.output, term.traits.depth);
         term.painter.valid = true;
     } else {
-        if (term.canshow == pixelskitty && !term.painter.valid) {
+        if (term.traits.images == pixelskitty && !term.painter.valid) {
             term.output += kittydeleteall;  // the images of a larger size
         }
         reduceterminal(&term.reducer, term.lastframe, term.screenwidth, term.screenheight,
-                       term.mode, term.picturearea, area.columns, term.texts, &term.cells);
+                       term.traits.cells, term.picturearea, area.columns, term.texts, &term.cells);
         size_t before = term.output.size();
         paintcells(&term.painter, term.cells, &term.output);
         if (term.output.size() - before == sizeof syncbegin - 1 + sizeof syncend - 1) {
@@ -587,8 +484,7 @@ static void drawframe() {
     if (term.lastframe == nullptr) {
         return;
     }
-    term.flow.pending = framewaits();
-    if (term.flow.pending) {
+    if (framemustwait()) {
         return;
     }
     if (term.resized) {
@@ -642,15 +538,6 @@ static void restoreatexit() {
     }
 }
 
-// What the terminal's name says of it, for the painter and for the end.
-static void learnterminal() {
-    const char* termname = std::getenv("TERM");
-    term.erasesincolour = termerasesincolour(termname, intmux(), ingnuscreen());
-    // The Linux console has no alternate screen, nor has GNU screen unless told so.
-    term.alternatescreen =
-        !(termname != nullptr && std::strcmp(termname, "linux") == 0) && !ingnuscreen();
-}
-
 static int terminalopen(int16_t width, int16_t height) {
     term.openfailed = false;
     if (term.isopen || terminalrefusal() != nullptr) {
@@ -680,30 +567,22 @@ static int terminalopen(int16_t width, int16_t height) {
     term.screenheight = height;
     term.lastframe = nullptr;
     term.texts.clear();
-    term.depth = colordepthofenv(std::getenv("COLORTERM"));
-    term.mode = choosecellmode();
     term.resized = 0;
     term.continued = 0;
-    term.pixels = term.canshow = pixelsnone;
+    term.pixels = pixelsnone;
     term.kittykeys = false;
+    term.traits = terminaltraitsof(term.environment, term.choices, nullptr);
     term.isopen = true;
-    learnterminal();
     installhandlers();
     writetext(entersequence);
-    queryanswer answer = askterminal();
-    bool forcedcells = std::getenv("BEZIERVIEW_CELLS") != nullptr;
-    term.canshow = forcedcells    ? pixelsnone
-                   : answer.kitty ? pixelskitty
-                   : answer.sixel ? pixelssixel
-                                  : pixelsnone;
-    if (answer.kittykeys) {
+    terminalanswers answers = askterminal();
+    term.traits = terminaltraitsof(term.environment, term.choices, &answers);
+    if (term.traits.kittykeys) {
         writetext(keyboardpush);
         term.kittykeys = true;
-        setescunambiguous(true);
     }
-    // A multiplexer answers for itself: its round trip is not that of the keys' terminal.
-    setterminalroundtrip(inmultiplexer() ? -1 : term.roundtripms);
-    startflow(answer.status);
+    handkeytraits(term.traits);
+    startoutputflow();
     fitpicture();
     startmouse(width, height);
     return 1;
@@ -733,10 +612,11 @@ static int terminalreadkey() {
         if (pointerkey != nokey) {
             return pointerkey;
         }
-        if (term.flow.pending && !framewaits()) {
+        if (term.flow.pending && !framemustwait()) {
             drawframe();
         }
-        int key = readterminalkeyorwake(0, term.wakepipe.ends[0], framewaitleft());
+        int key = readterminalkeyorwake(0, term.wakepipe.ends[0],
+                                        framewaitleft(term.flow, millisecondsnow()));
         if (key == keymouse) {
             feedmousereport(&term.pointer, lastterminalmouse(), picturemouseplace());
             continue;
@@ -754,7 +634,7 @@ static int terminalreadkey() {
             term.continued = 0;
             term.painter.valid = false;
             pointerinput(&term.pointer, {.action = pointercancel});  // a release lost meanwhile
-            restartflow();
+            startoutputflow();  // requests sent before the stop may have been answered to the shell
         }
         if (redraw) {
             drawframe();
@@ -774,7 +654,7 @@ static void terminalclose() {
     stopmouse();
     term.kittykeys = false;
     setescunambiguous(false);
-    if (!term.alternatescreen) {
+    if (!term.traits.alternatescreen) {
         writetext("\x1b[H\x1b[2J");
     }
     restorehandlers();
@@ -798,9 +678,15 @@ static void terminalpointertargets(const pointermarkers& markers) {
     setpointermarkers(&term.pointer, markers);
 }
 
-// The console's code page decides the characters the cells may use and how the keys arrive.
+// The console's code page decides the characters the cells may use and how the keys arrive;
+// the environment and the picture's choices, what the terminal is. The console's keys are read
+// by its traits too, before any opening.
 static void terminalconfigure(const devicesettings& settings) {
-    term.cp437 = settings.console == consolecp437;
+    term.environment = currentterminalenvironment();
+    term.choices = {settings.terminalcells, settings.reducedimage,
+                    settings.console == consolecp437};
+    term.traits = terminaltraitsof(term.environment, term.choices, nullptr);
+    handkeytraits(term.traits);
     term.program = settings.program;
     term.openfailed = false;
 }

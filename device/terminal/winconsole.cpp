@@ -26,6 +26,7 @@
 #include "device/system/terminalio.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
+#include "device/terminal/traits.h"
 
 // Alternate screen, cursor hidden, no wrap at the right margin; and all of it undone.
 static const char entersequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
@@ -34,6 +35,8 @@ static const char leavesequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 struct consolestate {
     bool isopen = false;
     bool cp437 = false;
+    const char* cellsnamed = nullptr;  // the cell mode named in the settings, or null
+    colordepth depth = colors16;
     bool openfailed = false;
     int16_t screenwidth = 0, screenheight = 0;
     const uint8_t* lastframe = nullptr;
@@ -90,7 +93,7 @@ static void consolesize(int* columns, int* rows) {
 // The half blocks are in every console font; BEZIERVIEW_CELLS names another mode.
 static cellmode choosecellmode() {
     cellmode chosen = cellhalf;
-    if (!con.cp437 && cellmodeofname(std::getenv("BEZIERVIEW_CELLS"), &chosen)) {
+    if (!con.cp437 && cellmodeofname(con.cellsnamed, &chosen)) {
         return chosen;
     }
     return cellhalf;
@@ -103,8 +106,7 @@ static void fitpicture() {
     con.picturearea =
         fitcellarea(con.columns, con.rows, 1, 2, shown.displaywidth, shown.displayheight);
     cellarea area = {0, con.picturearea.top, con.columns, con.picturearea.rows};
-    startcellpainter(&con.painter, colordepthofenv(std::getenv("COLORTERM")), con.columns, area,
-                     con.cp437);
+    startcellpainter(&con.painter, con.depth, con.columns, area, con.cp437);
     con.painter.canrepeat = false;
 }
 
@@ -232,8 +234,15 @@ static void consolecleartexts() {
     con.texts.clear();
 }
 
+// The console's own rule for the cells (half blocks unless named) over the terminal's traits,
+// which give the colours and the keys.
 static void consoleconfigure(const devicesettings& settings) {
     con.cp437 = settings.console == consolecp437;
+    con.cellsnamed = settings.terminalcells;
+    terminaltraits traits = terminaltraitsof(currentterminalenvironment(),
+                                             {settings.terminalcells, false, con.cp437}, nullptr);
+    con.depth = traits.depth;
+    handkeytraits(traits);
     con.openfailed = false;
 }
 

@@ -4,29 +4,57 @@
 #include <string>
 
 #include "device/system/files.h"
+#include "device/win32/widetext.h"
 
-// Windows's words for why a folder cannot take files, in the C library's phrasing.
+// Why a folder cannot take files, in the system's own words (FormatMessage, in the user's
+// language), without the full stop and line end that Windows puts after them.
 static std::string reasonof(DWORD error) {
-    switch (error) {
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_FILE_NOT_FOUND:
-            return "No such file or directory";
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-            return "Permission denied";
-        case ERROR_DISK_FULL:
-            return "No space left on device";
-        default:
-            return "Input/output error";
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    LocalFree(text);
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                              words.back() == L'.' || words.back() == L' ')) {
+        words.pop_back();
     }
+    if (words.empty()) {
+        return "system error " + std::to_string(error);
+    }
+    return utf8text(words);
+}
+
+// Windows leaves out the spaces and dots that end a name ("fr " makes "fr"): such a folder
+// would not be the one asked for, so it is refused before anything is made.
+static bool endsinspaceordot(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        std::string part = path.substr(start, end == std::string::npos ? end : end - start);
+        if (!part.empty() && part != "." && part != ".." &&
+            (part.back() == ' ' || part.back() == '.')) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 bool writablefolder(const char* folder, std::string* reason) {
-    if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (endsinspaceordot(folder)) {
+        *reason = "a name ending in a space or a dot, which Windows leaves out";
+        return false;
+    }
+    std::wstring widefolder = widepath(folder);
+    if (!CreateDirectoryW(widefolder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *reason = reasonof(GetLastError());
         return false;
     }
-    DWORD attributes = GetFileAttributesA(folder);
+    DWORD attributes = GetFileAttributesW(widefolder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *reason = "not a folder";
         return false;
@@ -36,8 +64,8 @@ bool writablefolder(const char* folder, std::string* reason) {
     std::snprintf(name, sizeof name, "/.frame-probe-%lx-%lx", GetCurrentProcessId(),
                   GetTickCount());
     HANDLE probe =
-        CreateFileA((std::string(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        CreateFileW(widepath(std::string(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         *reason = reasonof(GetLastError());
         return false;
@@ -55,9 +83,10 @@ struct fileidentity {
 
 static fileidentity identityof(const std::string& path) {
     fileidentity identity;
-    identity.found = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::wstring widename = widepath(path);
+    identity.found = GetFileAttributesW(widename.c_str()) != INVALID_FILE_ATTRIBUTES;
     HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(widename.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return identity;
@@ -113,9 +142,9 @@ static std::string windowsname(std::string name) {
 fileplace placein(const std::string& folder, const std::string& name) {
     fileplace place;
     place.name = windowsname(name);
-    HANDLE handle =
-        CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(widepath(folder).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return place;
     }
@@ -161,21 +190,21 @@ bool outputnameusable(const std::string& path, std::string* reason) {
     if (namesstandardoutput(path)) {
         return true;
     }
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(widepath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         *reason = "Is a directory";
         return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
     std::string folder, name;
     splitpath(path, &folder, &name);
-    DWORD folderattributes = GetFileAttributesA(folder.c_str());
+    DWORD folderattributes = GetFileAttributesW(widepath(folder).c_str());
     if (windowsname(name).empty()) {
         *reason = "Is a directory";
     } else if (folderattributes == INVALID_FILE_ATTRIBUTES) {
         *reason = reasonof(GetLastError());
     } else if (!(folderattributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *reason = "Not a directory";
-    } else if (name.size() > 255) {
+    } else if (widetext(name).size() > 255) {  // Windows counts a name in UTF-16 units
         *reason = "File name too long";
     } else {
         return true;

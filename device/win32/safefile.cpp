@@ -9,23 +9,28 @@
 #include <string>
 
 #include "device/system/safefile.h"
+#include "device/win32/widetext.h"
 
 // Files written safely on Windows: the temporary file is made with CREATE_NEW (never an
 // existing file, never through a link), and moved over the target with MoveFileEx's
 // REPLACE_EXISTING once complete. A replaced file's attributes are not carried over: the new
 // file takes the folder's inherited permissions, as every new file on Windows does.
 
+// The temporary names, in the form the W calls take, where a fatal exception's filter finds
+// them without converting anything.
 static const int temporaryslots = 8;
-static char temporarynames[temporaryslots][MAX_PATH];
+static const size_t temporarylength = 4096;
+static wchar_t temporarynames[temporaryslots][temporarylength];
 static volatile std::sig_atomic_t slotused[temporaryslots];
 
 static int takeslot(const std::string& name) {
-    if (name.size() >= MAX_PATH) {
+    std::wstring wide = widepath(name);
+    if (wide.size() >= temporarylength) {
         return -1;
     }
     for (int slot = 0; slot < temporaryslots; slot++) {
         if (!slotused[slot]) {
-            std::memcpy(temporarynames[slot], name.c_str(), name.size() + 1);
+            std::memcpy(temporarynames[slot], wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
             slotused[slot] = 1;
             return slot;
         }
@@ -42,7 +47,7 @@ static void freeslot(int slot) {
 void removetemporaryfiles() {
     for (int slot = 0; slot < temporaryslots; slot++) {
         if (slotused[slot]) {
-            DeleteFileA(temporarynames[slot]);
+            DeleteFileW(temporarynames[slot]);
             slotused[slot] = 0;
         }
     }
@@ -89,6 +94,13 @@ void keepstandardstreams() {
         }
         _setmode(descriptor, _O_BINARY);
     }
+    // The C library writes an unbuffered stream a byte at a time, and a console takes each
+    // byte of a UTF-8 character for a character of its own: a console's output is buffered
+    // (the program flushes it whenever it waits for a key and when it ends).
+    DWORD mode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+        std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+    }
 }
 
 bool standardoutputclosed() {
@@ -100,12 +112,14 @@ bool standardoutputclosed() {
 enum pathkind { pathnone, pathdisk, pathfolder, pathspecial };
 
 static pathkind kindof(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
+    std::wstring wide = widepath(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return pathfolder;
     }
-    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return attributes != INVALID_FILE_ATTRIBUTES ? pathdisk : pathnone;
     }
@@ -123,9 +137,10 @@ void removeoldfile(const char* path) {
     if (std::strcmp(path, "-") == 0 || kindof(path) != pathdisk) {
         return;
     }
-    DWORD attributes = GetFileAttributesA(path);
+    std::wstring wide = widepath(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY)) {
-        DeleteFileA(path);
+        DeleteFileW(wide.c_str());
     }
 }
 
@@ -144,7 +159,7 @@ static bool openinplace(const char* path, safefile* out) {
         }
         return out->file != nullptr;
     }
-    out->file = std::fopen(path, "wb");
+    out->file = _wfopen(widepath(path).c_str(), L"wb");
     return out->file != nullptr;
 }
 
@@ -157,8 +172,8 @@ static HANDLE createtemporary(const std::string& folder, std::string* name) {
         *name = folder + suffix;
         // Shared for deleting: a fatal exception's filter removes it while it is still open
         // (it goes once the dying process's handles close).
-        HANDLE handle = CreateFileA(name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(widepath(*name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
             return handle;
         }
@@ -213,12 +228,13 @@ bool closesafefile(safefile* f, bool keep) {
     }
     f->file = nullptr;
     if (whole && keep && !f->temporary.empty() &&
-        !MoveFileExA(f->temporary.c_str(), f->target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        !MoveFileExW(widepath(f->temporary).c_str(), widepath(f->target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
         whole = false;
         error = errnoof(GetLastError());
     }
     if (!f->temporary.empty() && !(whole && keep)) {
-        DeleteFileA(f->temporary.c_str());
+        DeleteFileW(widepath(f->temporary).c_str());
     }
     freeslot(f->slot);
     f->slot = -1;

@@ -9,27 +9,17 @@
 #include <cerrno>
 #include <string>
 
-// The file calls of this build take names in the ANSI code page (UTF-8 where the program's
-// manifest asks for it), so the Known Folder's wide name is given in that code page.
-static std::string ansiname(const wchar_t* wide) {
-    int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return "";
-    }
-    std::string name(size_t(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, name.data(), size, nullptr, nullptr);
-    name.resize(size_t(size) - 1);
-    return name;
-}
+#include "device/win32/widetext.h"
 
 static std::string knownfolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::string name;
     if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK) {
-        name = ansiname(path);
+        name = utf8text(path);
     }
     CoTaskMemFree(path);
-    DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(name.c_str());
+    DWORD attributes =
+        name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(widepath(name).c_str());
     bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     return folder ? name : "";
 }
@@ -42,7 +32,7 @@ std::string picturesfolder() {
 }
 
 int makenewfile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(widepath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);

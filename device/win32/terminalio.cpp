@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,14 @@ bool inputisterminal() {
 
 bool outputisterminal() {
     return isconsole(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+bool outputisfile() {
+    return false;  // the console is not shown the text before a key (writeinputterminal)
+}
+
+bool writeinputterminal(const char*, size_t) {
+    return false;
 }
 
 static HANDLE quitevent() {
@@ -168,4 +177,25 @@ long readterminal(int, uint8_t* bytes, size_t count) {
     std::memcpy(bytes, pending.data(), taken);
     pending.erase(0, taken);
     return long(taken);
+}
+
+static UINT originalcodepage = 0;
+
+static void restorecodepage() {
+    SetConsoleOutputCP(originalcodepage);
+}
+
+// Only a console the program writes to is set (GetConsoleOutputCP answers 0 without one).
+void showconsoletext(bool utf8) {
+    if (!outputisterminal() && !isconsole(GetStdHandle(STD_ERROR_HANDLE))) {
+        return;
+    }
+    if (originalcodepage == 0) {
+        originalcodepage = GetConsoleOutputCP();
+        if (originalcodepage == 0) {
+            return;
+        }
+        std::atexit(restorecodepage);
+    }
+    SetConsoleOutputCP(utf8 ? CP_UTF8 : 437);
 }

@@ -54,6 +54,23 @@ for options in "--ulines 7 --vlines 3" "--ulines 3 --vlines 1000" "--ulines 1000
     done
 done
 
+# A net file of its own, x and y off the start grid too: the viewer after keys, and
+# bezierplot's cells.
+printf '%s\n' 'P[0][0] = (-6.0, -4.5, 1.0)' 'P[0][1] = (-5.5, 0.5, 2.0)' \
+    'P[0][2] = (-4.0, 6.0, 0.5)' 'P[1][0] = (0.5, -5.0, -1.0)' 'P[1][1] = (1.0, 1.0, 9.0)' \
+    'P[1][2] = (-0.5, 4.5, 1.0)' 'P[2][0] = (5.0, -6.0, 2.5)' 'P[2][1] = (6.5, 0.0, 1.0)' \
+    'P[2][2] = (4.0, 5.5, -2.0)' >"$out/net.txt"
+d="$out/view-net"
+mkdir -p "$d/frames"
+"${run[@]}" "$build/bezierview$exe" --device headless --net "$out/net.txt" \
+    --keys "Alt-F5 F1 Right PgUp Esc" --trace "$d/trace" --frames "$d/frames" \
+    </dev/null >"$d/stdout" 2>"$d/stderr"
+echo $? >"$d/status"
+d="$out/plot-net"
+mkdir -p "$d"
+(cd "$d" && "${run[@]}" "$build/bezierplot$exe" --net ../net.txt --renderer cells \
+    --trace trace --png out.png >stdout 2>stderr; echo $? >status)
+
 d="$out/view-stdin"
 mkdir -p "$d"
 printf 'a\0;\0\x6c;\x1b' | "${run[@]}" "$build/bezierview$exe" --device headless --trace "$d/trace" \

@@ -135,7 +135,8 @@ function nativeframes(program, adapter, keys, options = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bezier-frames-'));
   try {
     const output = childprocess.execFileSync(program, ['--device', 'headless', '--adapter', adapter,
-                                                       '--keys', keys, '--frames', folder],
+                                                       '--keys', keys, '--frames', folder,
+                                                       ...(options.arguments || [])],
                                              {stdio: ['ignore', 'pipe', 'inherit']});
     let names = fs.readdirSync(folder).filter((name) => name.endsWith('.png')).sort();
     names = options.last ? names.slice(-1) : names;

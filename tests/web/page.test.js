@@ -232,6 +232,48 @@ test('a shared link replays its keys; "Copiar link" copies the session, without 
   await context.close();
 });
 
+test('a link\'s net: the native frames from that net file; "Copiar link" keeps the net', async () => {
+  // x and y off the start grid too, in the order of the closing report.
+  const points = [[-6, -4.5, 1], [-5.5, 0.5, 2], [-4, 6, 0.5], [0.5, -5, -1], [1, 1, 9],
+                  [-0.5, 4.5, 1], [5, -6, 2.5], [6.5, 0, 1], [4, 5.5, -2]];
+  const file = path.join(os.tmpdir(), `bezier-net-${process.pid}.txt`);
+  fs.writeFileSync(file, points.map((p, k) =>
+    `    P[${Math.floor(k / 3)}][${k % 3}] = (${p.map((c) => c.toFixed(1)).join(', ')})\n`).join(''));
+  const words = 'Space Alt-F5 PgUp';
+  let native;
+  try {
+    native = harness.nativeframes(viewer, 'vga', words + ' F1 Esc', {arguments: ['--net', file]});
+  } finally {
+    fs.rmSync(file, {force: true});
+  }
+  const net = points.map((p) => p.join(',')).join(';');
+  const context = await browser.createBrowserContext();
+  await context.overridePermissions(site.origin, ['clipboard-read', 'clipboard-write',
+                                                  'clipboard-sanitized-write']);
+  const page = await openpage(`?net=${encodeURIComponent(net)}&keys=${encodeURIComponent(words)}`,
+                              {context});
+  await waitframes(page, 3);
+  await page.waitForFunction(() => window.bezierpage.waiting !== null);
+  assertsameframe(await canvasframe(page), native.frames[2], 'the link\'s frame');
+  await press(page, 'F1');
+  await waitframes(page, 4);
+  assertsameframe(await canvasframe(page), native.frames[3], 'after F1');
+  await page.click('#copylink');
+  await page.waitForFunction(() => document.getElementById('message').value !== '');
+  const copied = new URL(await page.evaluate(() => navigator.clipboard.readText()));
+  assert.equal(copied.searchParams.get('net'), net);
+  assert.equal(copied.searchParams.get('keys'), words + ' F1');
+  // A net that is not nine points is said as the program says it, and nothing is drawn.
+  const bad = await openpage(`?net=${encodeURIComponent('1,2,3;4,5')}`);
+  await bad.waitForFunction(() => window.bezierpage.state === 'ended');
+  assert.equal(await bad.evaluate(() => window.bezierpage.exitstatus), 2);
+  assert.match(await screentext(bad), /net\.txt, line 2 "P\[0\]\[1\] = \(4, 5\)": wants ','/);
+  assert.equal(await frames(bad), 0);
+  await bad.close();
+  await page.close();
+  await context.close();
+});
+
 // A bad link says what is wrong in a short message that names the bad word, starts without
 // its keys, and keeps the picture its room; "Recomeçar" drops the link and the message.
 test('bad links: the bad word named in a short message, the picture kept in place', async () => {

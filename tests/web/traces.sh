@@ -77,6 +77,14 @@ compare "bezierplot cells fine" bezierplot --renderer cells --ulines 70 --vlines
 # last place: the screen comes out the same.
 compare "bezierplot shade 1000" bezierplot --renderer shade --ulines 1000 --vlines 1000 \
   --trace TRACE --img IMG
+# A net file of its own, x and y off the start grid too.
+printf '%s\n' 'P[0][0] = (-6.0, -4.5, 1.0)' 'P[0][1] = (-5.5, 0.5, 2.0)' \
+    'P[0][2] = (-4.0, 6.0, 0.5)' 'P[1][0] = (0.5, -5.0, -1.0)' 'P[1][1] = (1.0, 1.0, 9.0)' \
+    'P[1][2] = (-0.5, 4.5, 1.0)' 'P[2][0] = (5.0, -6.0, 2.5)' 'P[2][1] = (6.5, 0.0, 1.0)' \
+    'P[2][2] = (4.0, 5.5, -2.0)' >"$work/net.txt"
+compare "bezierview net" bezierview --device headless --net "$work/net.txt" \
+  --keys "Alt-F5 F1 Right Esc" --trace TRACE
+compare "bezierplot net" bezierplot --net "$work/net.txt" --renderer cells --trace TRACE --img IMG
 compare "bezierview bad key" bezierview --device headless --keys "F1 Nokey" --trace TRACE
 compare "bezierview bad adapter" bezierview --device headless --adapter cga --trace TRACE
 

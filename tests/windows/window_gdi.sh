@@ -3,6 +3,7 @@
 # key presses from xdotool, which reach the wine window as virtual keys with PC scan codes.
 # Started without a console (standard input /dev/null, as from the Start menu), so the help
 # screen and the closing report are shown in the window and their keys typed there:
+#   0. The window shows the program's own icon (its resource), at 16 and 32 pixels.
 #   1. The help screen in the window, light grey on black.
 #   2. F1, Alt-F4 (a key of the viewer, not the close command), Ctrl-F3, PgUp, "z": the window
 #      shows, at a whole scale, exactly the headless frame of the same keys.
@@ -13,6 +14,10 @@
 #      marker comes onto the picture), a drag up from that marker, a drag on the view and a
 #      notch away give PgDn, Alt-F5, arrows and PgUp; the keys the trace records, replayed
 #      headless by the normal build, give the same trace and report, point 5 raised.
+#   6. beziervieww.exe, the Start menu's program, started as Explorer starts it (wine start):
+#      its help screen, the frame of the keys of 2 and the closing report in its window, pixel
+#      for pixel those of the console program's window, and it ends when its report is
+#      dismissed.
 # Called as: window_gdi.sh PROGRAM_DIR SOURCE_DIR (PROGRAM_DIR has the wine wrappers); the
 # normal build's viewer, for the headless frames, is found through BEZIER_REFERENCE_BUILD.
 set -euo pipefail
@@ -20,7 +25,7 @@ set -euo pipefail
 programs=$(cd "$1" && pwd)
 program=$programs/bezierview
 reference=${BEZIER_REFERENCE_BUILD:-$2/build}/bezierview
-for tool in Xvfb xdotool xwd convert compare wine; do
+for tool in Xvfb xdotool xwd xprop convert compare wine wrestool icotool python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
 done
 [ -x "$reference" ] || { echo "FAIL: no reference viewer at $reference"; exit 1; }
@@ -93,8 +98,40 @@ windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || 
 [ -n "$windowid" ] || fail "no window"
 xdotool windowfocus --sync "$windowid" || fail "the window took no focus"
 
+# 0. The icon: the window's (which wine gives X as _NET_WM_ICON) is the program's resource.
+wrestool -x -t 14 "$(dirname "$programs")/bezierview.exe" >"$work/program.ico"
+icotool -x -o "$work" "$work/program.ico" || fail "bezierview.exe carries no icon"
+xprop -id "$windowid" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$work/windowicon.txt"
+for size in 16 32; do
+    png=$(ls "$work"/program_*_"${size}x${size}x32.png" 2>/dev/null | head -1)
+    [ -n "$png" ] || fail "the program's icon has no $size-pixel image"
+    python3 - "$work/windowicon.txt" "$size" <(convert "$png" -depth 8 rgba:-) <<'PYTHON' ||
+import re, sys
+numbers = [int(x) & 0xffffffff for x in re.findall(r"-?\d+", open(sys.argv[1]).read().split("=", 1)[1])]
+size, expected = int(sys.argv[2]), open(sys.argv[3], "rb").read()
+icons, k = {}, 0
+while k + 2 <= len(numbers):
+    width, height = numbers[k], numbers[k + 1]
+    icons[width] = numbers[k + 2:k + 2 + width * height]
+    k += 2 + width * height
+shown = icons.get(size)
+if shown is None or len(shown) * 4 != len(expected):
+    sys.exit(f"the window has no {size}-pixel icon (it has {sorted(icons)})")
+for index, argb in enumerate(shown):
+    red, green, blue, alpha = expected[4 * index:4 * index + 4]
+    got = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24)
+    # A pixel wholly transparent has no colour to compare.
+    if (red, green, blue, alpha) != got and not (alpha == 0 and got[3] == 0):
+        sys.exit(f"pixel {index} of the {size}-pixel icon is {got}, not {(red, green, blue, alpha)}")
+PYTHON
+        fail "the window's $size-pixel icon is not the program's"
+done
+echo "ok: the program's icon on the window"
+
 # 1. The help screen.
 waitfor "[ \"\$(colours)\" = '#000000 #AAAAAA ' ]" || fail "the help screen is not shown in the window: $(colours)"
+sleep 0.3
+xwd -silent -id "$windowid" | convert xwd:- "$work/help.png"
 echo "ok: the help screen in the window"
 
 # 2. Keys and picture.
@@ -127,6 +164,7 @@ echo "ok: Print Screen"
 # 4. The closing report, shown in the window and written to standard output.
 xdotool key Escape
 sleep 0.5
+xwd -silent -id "$windowid" | convert xwd:- "$work/report.png"
 xdotool key space
 waitfor "[ -s '$work/status' ]" || fail "the program did not end"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
@@ -182,3 +220,26 @@ cmp -s "$work/pointer.trace" "$work/replayed.trace" ||
     fail "replaying '$keys' headless draws otherwise: $(diff "$work/pointer.trace" "$work/replayed.trace" | head -5)"
 [ "$(report "$work/out.txt")" = "$(report "$work/replayed.txt")" ] || fail "the replay's report differs"
 echo "ok: wheel and drags are keys that replay alike; a drag from point 5's marker raises point 5"
+
+# 6. The Start menu's program, started with no console as Explorer starts it.
+rm -f "$work/status"
+wine start /unix "$(dirname "$programs")/beziervieww.exe" --trace "$(winepath -w "$work/start.trace")" \
+    </dev/null >"$work/start.out" 2>&1 || fail "wine start beziervieww.exe failed: $(cat "$work/start.out")"
+windowid=$(timeout 60 xdotool search --sync --name '^bezierview$' | head -1) || true
+[ -n "$windowid" ] || fail "beziervieww.exe opened no window"
+xdotool windowfocus --sync "$windowid" || fail "beziervieww's window took no focus"
+shows() {
+    xwd -silent -id "$windowid" | convert xwd:- "$work/shown.png" &&
+        [ "$(compare -metric AE "$work/shown.png" "$1" null: 2>&1)" = "0" ]
+}
+waitfor "shows '$work/help.png'" || fail "beziervieww's window does not show the help screen"
+xdotool key space
+sleep 0.3
+xdotool key --delay 100 F1 alt+F4 ctrl+F3 Prior z
+waitfor "windowmatches '$lastframe'" || fail "beziervieww's window does not show $(basename "$lastframe")"
+xdotool key Escape
+waitfor "shows '$work/report.png'" || fail "beziervieww's window does not show the closing report"
+xdotool key space
+waitfor "! xdotool search --name '^bezierview\$'" || fail "beziervieww did not end"
+waitfor "tail -1 '$work/start.trace' | grep -q closegraph" || fail "beziervieww's trace is not complete"
+echo "ok: the Start menu's program shows its help and report in its window"

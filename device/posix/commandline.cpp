@@ -1,0 +1,5 @@
+#include "device/system/commandline.h"
+
+char** commandlinearguments(int*, char** argv) {
+    return argv;
+}
