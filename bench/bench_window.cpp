@@ -1,5 +1,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame.h"
@@ -15,6 +18,7 @@
 #include "device/device.h"
 #include "device/graphics.h"
 #include "device/headless/headless.h"
+#include "device/system/signals.h"
 #include "device/window/window.h"
 #include "tests/xserver.h"
 
@@ -196,6 +200,94 @@ void BM_WindowStartToFirstFrame(benchmark::State& state) {
     report(state, times);
 }
 BENCHMARK(BM_WindowStartToFirstFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+double processorseconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time of the wait for a key that comes a second later: a wait that sleeps
+// until the key takes next to none (target: under 200 ms in the second).
+void BM_WindowWaitForKeyProcessor(benchmark::State& state) {
+    opendevice("window");
+    std::vector<double> used;
+    for (auto _ : state) {
+        double before = processorseconds();
+        std::thread typist([] {
+            usleep(1000000);
+            pushkey({SDL_SCANCODE_F3, 0, 61});
+        });
+        int code = windowbackend.readkey();
+        used.push_back((processorseconds() - before) * 1000);
+        typist.join();
+        if ((code & 0xFF) != 61) {
+            state.SkipWithError("the window gave another key code");
+            break;
+        }
+    }
+    if (!used.empty()) {
+        state.counters["processor_ms"] = percentile(used, 0.5);
+    }
+    closedevice();
+}
+BENCHMARK(BM_WindowWaitForKeyProcessor)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Points DISPLAY at an X server that never answers for the life of the object.
+struct silentdisplay {
+    silentxserver server;
+    std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    silentdisplay() { setenv("DISPLAY", server.display.c_str(), 1); }
+    ~silentdisplay() { setenv("DISPLAY", saved.c_str(), 1); }
+};
+
+// How long the window device waits for a display that accepts the connection and never
+// answers before it gives up (by design a bounded wait of about 2 s).
+void BM_SilentDisplayGivenUp(benchmark::State& state) {
+    silentdisplay silent;
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (windowbackend.open(640, 480) != 0) {
+            state.SkipWithError("a silent display was taken for one that answers");
+            break;
+        }
+        times.push_back(milliseconds(start));
+    }
+    if (!times.empty()) {
+        report(state, times);
+    }
+}
+BENCHMARK(BM_SilentDisplayGivenUp)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// From a quit signal to the end of the wait for a silent display (target: well under the
+// wait's 2 s). A quit stays asked for the rest of the process: this benchmark comes last.
+void BM_QuitEndsSilentDisplayWait(benchmark::State& state) {
+    silentdisplay silent;
+    catchsignals(false);
+    const int delayms = 300;
+    for (auto _ : state) {
+        std::thread sender([] {
+            usleep(delayms * 1000);
+            kill(getpid(), SIGINT);
+        });
+        auto start = std::chrono::steady_clock::now();
+        int opened = windowbackend.open(640, 480);
+        double elapsed = milliseconds(start);
+        sender.join();
+        if (opened != 0 || !devicequitrequested()) {
+            state.SkipWithError(
+                ("the quit signal did not end the wait: " + std::string(windowbackend.refusal()))
+                    .c_str());
+            break;
+        }
+        state.counters["after_signal_ms"] = elapsed - delayms;
+    }
+}
+BENCHMARK(BM_QuitEndsSilentDisplayWait)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 //   size:         the page, its style and scripts, bezierview.js and .wasm, the manifest,
 //                 gzip-compressed;
 //   long link:    a link of 1,000 keys from the start of navigation to its last frame, and the
-//                 longest task on the way (Long Tasks API).
+//                 longest task on the way (Long Tasks API);
+//   burst:        200 keys dispatched in one task (a key held down on a slow machine), the
+//                 time to their last frame and the longest task on the way.
 // Usage: node bench/web_page.js [NATIVE_BUILD [WEB_BUILD]]   (after make web and a native build)
 'use strict';
 
@@ -92,9 +94,8 @@ function transferredsize() {
   return {raw, compressed};
 }
 
-async function longlink(browser, origin) {
-  const words = ['Up', 'Left', 'PgUp', 'Right', 'Alt-F5', 'Down', 'F1', 'Ctrl-F3', 'PgDn', 'F3'];
-  const keys = ['Space', ...Array.from({length: 999}, (_, k) => words[(k * 7) % words.length])];
+// A page that notes its longest task in window.longest.
+async function watchedpage(browser) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
     window.longest = 0;
@@ -104,6 +105,13 @@ async function longlink(browser, origin) {
       }
     }).observe({type: 'longtask', buffered: true});
   });
+  return page;
+}
+
+async function longlink(browser, origin) {
+  const words = ['Up', 'Left', 'PgUp', 'Right', 'Alt-F5', 'Down', 'F1', 'Ctrl-F3', 'PgDn', 'F3'];
+  const keys = ['Space', ...Array.from({length: 999}, (_, k) => words[(k * 7) % words.length])];
+  const page = await watchedpage(browser);
   await page.goto(origin + '/?keys=' + encodeURIComponent(keys.join(' ')), {waitUntil: 'load'});
   await page.waitForFunction(() => window.bezierpage.frames === 1000 && window.bezierpage.waiting,
                              {timeout: 120000});
@@ -113,6 +121,27 @@ async function longlink(browser, origin) {
   }));
   await page.close();
   return figures;
+}
+
+async function burst(browser, origin) {
+  const count = 200;
+  const page = await watchedpage(browser);
+  await page.goto(origin + '/?keys=Space', {waitUntil: 'load'});
+  await page.waitForFunction(() => window.bezierpage.frames === 1 && window.bezierpage.waiting);
+  const milliseconds = await page.evaluate((n) => new Promise((resolve) => {
+    const started = performance.now();
+    for (let k = 0; k < n; k++) {
+      const key = k % 2 === 0 ? 'ArrowRight' : 'ArrowLeft';
+      document.body.dispatchEvent(new KeyboardEvent('keydown', {key, code: key, bubbles: true,
+                                                                cancelable: true}));
+    }
+    const check = () => (window.bezierpage.frames === n + 1 && window.bezierpage.waiting
+                         ? resolve(performance.now() - started) : setTimeout(check, 1));
+    check();
+  }), count);
+  const longest = await page.evaluate(() => window.longest);
+  await page.close();
+  return {count, milliseconds, longest};
 }
 
 async function main() {
@@ -137,6 +166,7 @@ async function main() {
     const load = await loadtime(browser, site.origin);
     const size = transferredsize();
     const link = await longlink(browser, site.origin);
+    const held = await burst(browser, site.origin);
     console.log(`${rounds} rounds, each ${pagekeys} keys in the page and ${keycount} keys native:`);
     console.log(`key to frame in the page: median ${median(inpages).toFixed(2)} ms`);
     console.log(`native headless frame:    median ${median(natives).toFixed(2)} ms`);
@@ -148,6 +178,8 @@ async function main() {
                 `gzip-compressed ${(size.compressed / 1024).toFixed(0)} KB (target at most 400)`);
     console.log(`a link of 1,000 keys: ${(link.time / 1000).toFixed(1)} s from navigation to the ` +
                 `last frame, longest task ${link.longest.toFixed(0)} ms (target at most 50)`);
+    console.log(`a burst of ${held.count} keys in one task: ${held.milliseconds.toFixed(0)} ms to the ` +
+                `last frame, longest task ${held.longest.toFixed(0)} ms (target at most 50)`);
   } finally {
     await browser.close();
     site.server.close();

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,3 +75,35 @@ inline xserver startxserver(const std::string& screensize = "1920x1080") {
     }
     return server;
 }
+
+// An X server that accepts connections and never says a word: a listening socket at the
+// local X socket's abstract name for a free display number. Connections wait in its
+// backlog, unanswered.
+struct silentxserver {
+    int fd = -1;
+    std::string display;
+    silentxserver() {
+        for (int number = 4000 + getpid() % 1000; number < 6000 && fd < 0; ++number) {
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+            fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                listen(fd, 8) != 0) {
+                close(fd);
+                fd = -1;
+                continue;
+            }
+            display = ":";
+            display += std::to_string(number);
+        }
+    }
+    ~silentxserver() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};

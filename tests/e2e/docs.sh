@@ -8,14 +8,8 @@
 set -uo pipefail
 build="$1"
 source="$2"
-scratch=$(mktemp -d /tmp/e2e_docs_XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch docs
 
 # The options --help lists: every "--name" that begins a line of the option list.
 helpoptions() {
@@ -294,8 +288,4 @@ scope = urljoin(site, manifest["scope"])
 sys.exit(0 if manifest.get("id") and urljoin(start, manifest["id"]).startswith(scope) else 1)
 EOF
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "docs: all checks passed"
+finish docs

@@ -6,14 +6,8 @@
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 program="$1/bezierview"
-scratch=$(mktemp -d /tmp/e2e_faults_XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch faults
 
 # The closing report's line for the centre point after one Alt-F5.
 raisedcentre='P[1][1] = (  0.0,   0.0,  12.0)'
@@ -130,5 +124,4 @@ for row in "${lost[@]}"; do
     expectonce "$what" "$scratch/lost.err" "$reason"
 done
 
-[ "$failures" -eq 0 ] && echo "faults: all passed"
-exit $((failures > 0))
+finish faults

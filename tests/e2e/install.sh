@@ -10,21 +10,15 @@
 set -uo pipefail
 build="$1"
 source="$2"
-scratch=$(mktemp -d /tmp/e2e_install_XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch install
 
 # The outer make's job server and flags are not this make's.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 ownbuild="$scratch/build"
 stage="$scratch/stage"
 jobs=2  # beside the other tests, which run at the same time
-if ! make -C "$source" install BUILD="$ownbuild" PREFIX=/usr DESTDIR="$stage" JOBS="$jobs" \
+if ! make -C "$source" install RUN_BUILD="$ownbuild" PREFIX=/usr DESTDIR="$stage" JOBS="$jobs" \
     >"$scratch/install.log" 2>&1; then
     tail -30 "$scratch/install.log" >&2
     fail "make install failed"
@@ -183,7 +177,7 @@ for background in black white; do
 done
 
 # make uninstall from the same build: every file and every folder the install made is gone.
-make -C "$source" uninstall BUILD="$ownbuild" DESTDIR="$stage" >"$scratch/uninstall.log" 2>&1 ||
+make -C "$source" uninstall RUN_BUILD="$ownbuild" DESTDIR="$stage" >"$scratch/uninstall.log" 2>&1 ||
     fail "make uninstall failed: $(tail -5 "$scratch/uninstall.log")"
 [ -z "$(ls -A "$stage" 2>/dev/null)" ] ||
     fail "left behind by make uninstall: $(cd "$stage" && find . -mindepth 1 | head -20)"
@@ -196,7 +190,7 @@ mkdir -p "$prefix/share/applications"
 cmake --install "$ownbuild" --prefix "$prefix" >/dev/null 2>&1 ||
     fail "cmake --install into a temporary prefix failed"
 [ -x "$prefix/bin/bezierview" ] || fail "nothing installed into the temporary prefix"
-make -C "$source" uninstall BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
+make -C "$source" uninstall RUN_BUILD="$ownbuild" >"$scratch/uninstall.log" 2>&1 ||
     fail "make uninstall from the temporary prefix failed: $(tail -5 "$scratch/uninstall.log")"
 [ "$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./share ./share/applications " ] ||
     fail "make uninstall did not leave just the folders that were there: $(cd "$prefix" && find . -mindepth 1)"
@@ -217,7 +211,7 @@ rm -rf "$docdir"
 ln -s "$outside" "$docdir"
 (cd "$scratch" && find victim outside -type f -exec sha256sum {} + | sort) >"$scratch/outside.before"
 [ "$(wc -l <"$scratch/outside.before")" -ge 10 ] || fail "too few files planted outside the stage"
-make -C "$source" uninstall BUILD="$ownbuild" DESTDIR="$plantstage" >"$scratch/uninstall.log" 2>&1 &&
+make -C "$source" uninstall RUN_BUILD="$ownbuild" DESTDIR="$plantstage" >"$scratch/uninstall.log" 2>&1 &&
     fail "make uninstall with planted lines succeeded; it must say that it refused them"
 (cd "$scratch" && find victim outside -type f -exec sha256sum {} + | sort) >"$scratch/outside.after"
 cmp -s "$scratch/outside.before" "$scratch/outside.after" ||
@@ -232,7 +226,7 @@ rm -f "$ownbuild/install_manifest.txt" "$ownbuild/install_folders.txt" "$ownbuil
 
 # The Debian package of the same build: its name, version, files and the dependencies
 # dpkg-shlibdeps found, and lintian's verdict.
-if ! make -C "$source" package BUILD="$ownbuild" JOBS="$jobs" >"$scratch/package.log" 2>&1; then
+if ! make -C "$source" package PACKAGE_BUILD="$ownbuild" JOBS="$jobs" >"$scratch/package.log" 2>&1; then
     tail -30 "$scratch/package.log" >&2
     fail "make package failed"
     exit 1
@@ -290,8 +284,4 @@ left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib
     -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
 [ -z "$left" ] || fail "left behind after the package's removal: $left"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "install: all checks passed"
+finish install

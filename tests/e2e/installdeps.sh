@@ -7,14 +7,8 @@
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 script="$2/scripts/install-deps"
-stubs=$(mktemp -d /tmp/e2e_installdeps_XXXXXX)
-trap 'rm -rf "$stubs"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder stubs installdeps
 
 # The database: one "name architecture" line per installed package.
 cat >"$stubs/dpkg" <<'EOF'
@@ -95,5 +89,4 @@ grep -qE ' libsdl2-dev( |$)' <<<"$install" && fail "a package asked for without 
 asked=$(installdeps test)
 [ -z "$asked" ] || fail "a second run on the fresh machine asked again: $asked"
 
-[ "$failures" -eq 0 ] && echo "installdeps: all passed"
-exit $((failures > 0))
+finish installdeps

@@ -7,15 +7,9 @@
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 build="$1"
-scratch=$(mktemp -d /tmp/e2e_languageandkeys_XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch languageandkeys
 program="$build/bezierview"
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # -h is --help.
 "$program" --help >"$scratch/help-long" 2>&1
@@ -125,8 +119,4 @@ status=$?
 [ "$status" = 2 ] && grep -qF "option '--continue' needs --keys" "$scratch/alone.err" ||
     fail "--continue without --keys: status $status, $(cat "$scratch/alone.err")"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "language and keys: all checks passed"
+finish "language and keys"

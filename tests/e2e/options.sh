@@ -9,17 +9,12 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-scratch=$(mktemp -d /tmp/e2e_options_XXXXXX)
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch options
 tmuxsocket="e2e_options_$$"
-trap 'tmux -L "$tmuxsocket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
-failures=0
+atcleanup 'tmux -L "$tmuxsocket" kill-server'
 viewer="$build/bezierview"
 plotter="$build/bezierplot"
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # The options --help lists: every "--name" that begins a line of the option list.
 helpoptions() {
@@ -101,20 +96,15 @@ PS1='ready> '
 EOF
     tmux -L "$tmuxsocket" new-session -d -x 120 -y 30 "bash --rcfile $scratch/bashrc -i"
     screen() { tmux -L "$tmuxsocket" capture-pane -p; }
-    waitfor() {  # a line of the screen, as a regular expression: up to 10 s, for a hang only
-        local tries=0
-        until grep -qE -- "$1" <<<"$(screen)" || [ $tries -ge 100 ]; do
-            sleep 0.1
-            tries=$((tries + 1))
-        done
-        grep -qE -- "$1" <<<"$(screen)"
-    }
-    waitfor "ready>" || fail "interactive bash did not start: $(screen)"
+    screenshows() { grep -qE -- "$1" <<<"$(screen)"; }
+    # A line of the screen, as a regular expression: up to 10 s, for a hang only.
+    waitforscreen() { waitfor -t 10 screenshows "$1"; }
+    waitforscreen "ready>" || fail "interactive bash did not start: $(screen)"
     tmux -L "$tmuxsocket" send-keys -l "bezierview --la"
     tmux -L "$tmuxsocket" send-keys Tab
-    waitfor "bezierview --lang$" || fail "Tab did not complete --la to --lang: $(screen)"
+    waitforscreen "bezierview --lang$" || fail "Tab did not complete --la to --lang: $(screen)"
     tmux -L "$tmuxsocket" send-keys Tab Tab
-    waitfor '^(en +pt|pt +en) *$' ||
+    waitforscreen '^(en +pt|pt +en) *$' ||
         fail "Tab Tab after --lang did not list pt and en: $(screen)"
 else
     fail "tmux is not installed"
@@ -199,5 +189,4 @@ for row in "${refused[@]}"; do
     [ ! -s "$scratch/out" ] || fail "$what: standard output got $(wc -c <"$scratch/out") bytes"
 done
 
-echo "options: $failures failures"
-[ "$failures" -eq 0 ]
+finish options

@@ -3,27 +3,16 @@
 # ends in '/' or names a folder, two outputs naming one file, a file the user may not write,
 # a symlink planted in a shared folder. Each case has its exit status and leaves, under the
 # output's name, never a half-written file nor an older trace or frame passing for the new
-# one. A case this machine cannot set up is skipped with its reason, and counted as skipped.
+# one. A case this machine cannot set up is skipped with its reason, and the run is then
+# reported as skipped, not as passed.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 viewer="$1/bezierview"
 plotter="$1/bezierplot"
-scratch=$(mktemp -d /tmp/e2e_outputs_XXXXXX)
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch outputs
 chmod 755 "$scratch" # an unprivileged user's folder lies inside
-trap 'rm -rf "$scratch"' EXIT
-failures=0
 passes=0
-skips=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-skip() {
-    echo "SKIP: $*"
-    skips=$((skips + 1))
-}
 
 # Checks a run's status and that standard error says the text; counts the case.
 expectrun() { # what, status wanted, status got, text, errors file
@@ -165,7 +154,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null
 fi
 protected="$scratch/protected"
 if [ "$(id -u)" -eq 0 ] && [ ${#asuser[@]} -eq 0 ]; then
-    skip "write-protected file: running as root, and setpriv cannot run the programs as nobody"
+    skipcase "write-protected file: running as root, and setpriv cannot run the programs as nobody"
 else
     mkdir "$protected"
     [ ${#asuser[@]} -eq 0 ] || chown nobody "$protected"
@@ -188,9 +177,9 @@ fi
 # A symlink planted in a shared sticky folder by another user, to a file of the user's own:
 # the system refuses to follow it (fs.protected_symlinks), and so must the programs.
 if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" != 1 ]; then
-    skip "planted symlink: fs.protected_symlinks is not 1 here, so the system follows such a link"
+    skipcase "planted symlink: fs.protected_symlinks is not 1 here, so the system follows such a link"
 elif [ ${#asuser[@]} -eq 0 ] || ! id daemon >/dev/null 2>&1; then
-    skip "planted symlink: needs root, setpriv and the users nobody and daemon"
+    skipcase "planted symlink: needs root, setpriv and the users nobody and daemon"
 else
     shared="$scratch/shared"
     mkdir "$shared" && chmod 1777 "$shared"
@@ -208,7 +197,7 @@ fi
 
 # The new file is on the disk before its name replaces the old one, and the name after.
 if ! command -v strace >/dev/null; then
-    skip "flushing before the rename: no strace here"
+    skipcase "flushing before the rename: no strace here"
 else
     strace -f -qq -e trace=fsync,rename,renameat,renameat2 -o "$scratch/strace.log" \
         "$plotter" --png "$scratch/synced.png" 2>"$scratch/strace.err"
@@ -220,5 +209,5 @@ else
     fi
 fi
 
-echo "outputs: $passes cases passed, $failures failed, $skips skipped"
-exit $((failures > 0))
+echo "outputs: $passes cases passed, $failures failed, $skippedcases skipped"
+finish outputs

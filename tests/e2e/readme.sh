@@ -7,14 +7,8 @@
 set -uo pipefail
 build="$1"
 source="$2"
-scratch=$(mktemp -d /tmp/e2e_readme_XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch readme
 
 readme="$source/README.md"
 
@@ -58,8 +52,4 @@ for page in "$readme" "$source"/docs/*.md "$source/bench/README.md"; do
     done < <(grep -oE '\]\([^)]+\)' "$page" | sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^[a-z]+:')
 done
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "readme: all checks passed"
+finish readme

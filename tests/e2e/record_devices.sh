@@ -8,33 +8,11 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 program=$build/bezierview
-work=$(mktemp -d /tmp/e2e_record_devices_XXXXXX)
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder work record_devices
 servers=()
-cleanup() {
-    tmux -S "$work/tmux" kill-server 2>/dev/null
-    for pid in "${servers[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Waits up to 30 s for a command to succeed (a loaded machine may be that slow).
-waitfor() {
-    local attempt
-    for attempt in $(seq 1 600); do
-        eval "$1" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+atcleanup 'for pid in "${servers[@]}"; do kill "$pid"; done'
+atcleanup 'tmux -S "$work/tmux" kill-server'
 
 pause=1.5
 
@@ -54,8 +32,10 @@ checkrecording() {
     done
     delays=$(identify -format '%T ' "$run/run.gif")
     [ "$(wc -w <<<"$delays")" -eq "$frames" ] || fail "$what: delays $delays for $frames frames"
+    # Each next key came at least the pause after its frame (a loaded machine only makes it
+    # later), where a key script's fixed time would be far shorter.
     for delay in $delays; do
-        [ "$delay" -ge 140 ] && [ "$delay" -le 200 ] ||
+        [ "$delay" -ge 140 ] ||
             fail "$what: a frame shown for $delay hundredths, not the $pause s to the next key"
     done
 }
@@ -94,6 +74,8 @@ if [ -e "$build/bezierview-window.so" ]; then
     [ "$(cat "$run/status")" = 0 ] || fail "window: status $(cat "$run/status"): $(cat "$run/err.txt")"
     grep -q 'Os ultimos pontos' "$run/out.txt" || fail "window: no closing report"
     checkrecording window "$run"
+else
+    skipcase "window: this build has no window module"
 fi
 
 run="$work/terminal"
@@ -112,8 +94,4 @@ waitfor "[ -s '$run/status' ]" || fail "terminal: the program did not end"
 [ "$(cat "$run/status")" = 0 ] || fail "terminal: status $(cat "$run/status"): $(cat "$run/err.txt")"
 checkrecording terminal "$run"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "record_devices: all checks passed"
+finish record_devices

@@ -6,46 +6,29 @@
 # then 3,000 `h` pasted at once (each the code of Alt-F1, raising point 1), more than the
 # terminal device's queue of keys holds: every one of them must arrive.
 set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
 
 build=$1
 bin=$build/bezierview
-if [ ! -x "$bin" ]; then
-  echo "SKIP: $bin is not built in this tree yet"
-  exit 77  # a skip, never a pass
-fi
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; }
+[ -x "$bin" ] || skip "$bin is not built in this tree yet"
+command -v tmux >/dev/null || { fail "tmux is not installed"; finish terminal_redirect; }
 
 export LC_ALL=C.UTF-8
 unset BEZIERVIEW_CELLS BEZIERVIEW_LANG SSH_CONNECTION SSH_TTY
-work=$(mktemp -d)
+scratchfolder work redirect
 socket=bezierview-redirect-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+atcleanup 'tm kill-server'
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/screen" ] && { echo "--- the pane shows:"; cat "$work/screen"; }
-  exit 1
-}
+# Each step builds on the one before: the first failure ends the script with the pane shown.
+stopatfailure
+showfailure() { [ -f "$work/screen" ] && { echo "--- the pane shows:"; cat "$work/screen"; }; }
 
 capture() { tm capture-pane -p -t redirect >"$work/screen" 2>/dev/null || true; }
+panematches() { capture && LC_ALL=C grep -qE -- "$1" "$work/screen"; }
 
-# Waits up to ten seconds for the pane to show an extended regular expression.
-waitfor() {
-  local pattern=$1
-  for _ in $(seq 1 100); do
-    capture
-    if LC_ALL=C grep -qE -- "$pattern" "$work/screen"; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the pane never showed '$pattern'"
-}
+# Until the pane shows an extended regular expression.
+waitforpane() { waitfor panematches "$1" || fail "the pane never showed '$1'"; }
 
 pasted=3000
 
@@ -57,18 +40,14 @@ SCRIPT
 tm new-session -d -s redirect -x 160 -y 50 "bash $work/run.sh"
 
 # The help screen on the pane, though standard output is the file.
-waitfor 'Pressione qualquer tecla para continuar'
+waitforpane 'Pressione qualquer tecla para continuar'
 grep -qF 'Alt-Fn: desloca para cima' "$work/screen" || fail "the whole help is not shown"
 tm send-keys -t redirect Space
-waitfor $'\xe2[\xa0-\xa3]'  # the picture's braille cells
+waitforpane $'\xe2[\xa0-\xa3]'  # the picture's braille cells
 tm set-buffer -b keys "$(printf 'h%.0s' $(seq 1 "$pasted"))"
 tm paste-buffer -b keys -t redirect
 tm send-keys -t redirect Escape
-for _ in $(seq 1 200); do
-  [ -s "$work/status" ] && break
-  sleep 0.1
-done
-[ -s "$work/status" ] || fail "the viewer did not end within 20 seconds of Esc"
+waitfor test -s "$work/status" || fail "the viewer did not end after Esc"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
 
 # The same keys without a terminal: the file must hold those bytes, help and report alike.
@@ -89,11 +68,11 @@ exec sleep 600
 SCRIPT
 tm new-session -d -s redirect -x 160 -y 50 "bash $work/tee.sh"
 # Any second copy is written before the key is read, so it stands on the screen given back.
-waitfor 'Pressione qualquer tecla para continuar'
+waitforpane 'Pressione qualquer tecla para continuar'
 tm send-keys -t redirect Space
-waitfor $'\xe2[\xa0-\xa3]'
+waitforpane $'\xe2[\xa0-\xa3]'
 tm send-keys -t redirect Escape
-waitfor 'Os ultimos pontos de controle'
+waitforpane 'Os ultimos pontos de controle'
 [ "$(grep -c 'Pressione qualquer tecla para continuar' "$work/screen")" = 1 ] ||
   fail "the help is shown twice through tee"
-echo "terminal_redirect: help on the pane, the file as without a terminal, $pasted keys arrived, the help once through tee"
+finish terminal_redirect

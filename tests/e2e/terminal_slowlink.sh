@@ -8,12 +8,10 @@ set -euo pipefail
 build=$1
 source=$2
 bin=$build/bezierview
-if [ ! -x "$bin" ]; then
-  echo "SKIP: $bin is not built in this tree yet"
-  exit 0
-fi
+source "$(dirname "$0")/lib/common.sh"
+[ -x "$bin" ] || skip "$bin is not built in this tree"
 # Debian's python with its python3-pyte (scripts/install-deps), whatever python is first.
 python=/usr/bin/python3
-"$python" -c 'import pyte' 2>/dev/null || { echo "FAIL: python3-pyte is not installed" >&2; exit 1; }
+"$python" -c 'import pyte' 2>/dev/null || { fail "python3-pyte is not installed"; exit 1; }
 "$python" "$source/tests/e2e/slowlink.py" "$bin" --check
 echo "ok: the slow link settles as the fast one"

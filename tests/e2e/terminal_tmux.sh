@@ -8,28 +8,22 @@ set -euo pipefail
 
 build=$1
 bin=$build/bezierview
-if [ ! -x "$bin" ]; then
-  echo "SKIP: $bin is not built in this tree yet"
-  exit 0
-fi
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; }
+source "$(dirname "$0")/lib/common.sh"
+[ -x "$bin" ] || skip "$bin is not built in this tree"
+command -v tmux >/dev/null || { fail "tmux is not installed"; exit 1; }
 
 export LC_ALL=C.UTF-8
 unset BEZIERVIEW_CELLS  # the default cells, braille, whatever the caller's choice
 unset SSH_CONNECTION SSH_TTY  # a local session unless a run says otherwise
-work=$(mktemp -d)
+scratchfolder work terminal_tmux
 socket=bezierview-terminal-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+atcleanup 'tm kill-server'
 
-fail() {
-  echo "FAIL: $*"
+# The first failure ends the run, with the pane as it was.
+stopatfailure
+showfailure() {
   [ -f "$work/screen" ] && { echo "--- the pane shows:"; cat "$work/screen"; }
-  exit 1
 }
 
 # A pane whose shell notes the terminal's settings, runs the viewer (noting its process id,
@@ -56,17 +50,15 @@ title() { tm display-message -p -t "$1" '#{pane_title}'; }
 
 capture() { tm capture-pane -p -t "$1" >"$work/screen" 2>/dev/null || true; }
 
+# Whether the pane shows an extended regular expression (captured into $work/screen).
+paneshows() {
+  capture "$1"
+  grep -qE -- "$2" "$work/screen"
+}
+
 # Waits up to ten seconds for the pane to show an extended regular expression.
-waitfor() {
-  local name=$1 pattern=$2
-  for _ in $(seq 1 100); do
-    capture "$name"
-    if grep -qE -- "$pattern" "$work/screen"; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "$name: the pane never showed '$pattern'"
+waitforpane() {
+  waitfor -t 10 paneshows "$1" "$2" || fail "$1: the pane never showed '$2'"
 }
 
 # The picture's characters: braille cells, U+2800 to U+28FF.
@@ -80,18 +72,14 @@ expectpicture() {
 }
 
 # Waits until the screen shows a frame other than the one saved as $2.
+panechanged() {
+  capture "$1"
+  ! cmp -s "$work/screen" "$2"
+}
 waitforchange() {
-  local name=$1 before=$2
-  for _ in $(seq 1 100); do
-    capture "$name"
-    if ! cmp -s "$work/screen" "$before"; then
-      sleep 0.2
-      capture "$name"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "$name: the frame did not change"
+  waitfor -t 10 panechanged "$1" "$2" || fail "$1: the frame did not change"
+  sleep 0.2
+  capture "$1"
 }
 
 # Point 5 stands far above the screen's top at the start, so its label is left out.
@@ -103,17 +91,13 @@ expectlabels() {
 }
 
 waitforfile() {
-  for _ in $(seq 1 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "no $1"
+  waitfor -t 10 test -s "$1" || fail "no $1"
 }
 
 # The report on the text screen and the terminal as it was found.
 expectgivenback() {
   local name=$1 centre=$2
-  waitfor "$name" "Os ultimos pontos de controle mostrados sao:"
+  waitforpane "$name" "Os ultimos pontos de controle mostrados sao:"
   grep -qF "P[1][1] = (  0.0,   0.0, $centre)" "$work/screen" || fail "$name: report of P[1][1]"
   waitforfile "$work/$name.after"
   cmp -s "$work/$name.before" "$work/$name.after" ||
@@ -133,9 +117,9 @@ viewerpid() {
 
 # Esc: F1 at the help screen, then F1, F2, Alt-F5, Right, a new size, Esc.
 start esc
-waitfor esc "ESC: encerra o programa"
+waitforpane esc "ESC: encerra o programa"
 tm send-keys -t esc F1
-waitfor esc "Pressione F2 para ver os numeros dos pontos"
+waitforpane esc "Pressione F2 para ver os numeros dos pontos"
 expectpicture esc "the help screen's F1"
 cp "$work/screen" "$work/noaxes"
 tm send-keys -t esc F1
@@ -144,11 +128,11 @@ expectpicture esc F1
 grep -qF "Pressione F2" "$work/screen" || fail "esc: F2 hint gone after F1"
 cp "$work/screen" "$work/axes"
 tm send-keys -t esc F2
-waitfor esc "Pressione Ctrl-Fn"
+waitforpane esc "Pressione Ctrl-Fn"
 expectpicture esc F2
 expectlabels esc
 tm send-keys -t esc M-F5
-waitfor esc "Pressione F2 para ver"
+waitforpane esc "Pressione F2 para ver"
 sleep 0.3
 capture esc
 expectpicture esc Alt-F5
@@ -171,9 +155,9 @@ echo "ok: Esc"
 for signal in INT TERM HUP; do
   name=sig$signal
   start "$name"
-  waitfor "$name" "ESC: encerra o programa"
+  waitforpane "$name" "ESC: encerra o programa"
   tm send-keys -t "$name" Space
-  waitfor "$name" "Pressione Ctrl-Fn"
+  waitforpane "$name" "Pressione Ctrl-Fn"
   expectpicture "$name" "the help screen's key"
   expectlabels "$name"
   kill -"$signal" "$(viewerpid "$name")"
@@ -183,9 +167,9 @@ done
 
 # A crash still gives the terminal back (and ends the program as the signal would).
 start crash
-waitfor crash "ESC: encerra o programa"
+waitforpane crash "ESC: encerra o programa"
 tm send-keys -t crash Space
-waitfor crash "Pressione Ctrl-Fn"
+waitforpane crash "Pressione Ctrl-Fn"
 kill -SEGV "$(viewerpid crash)"
 waitforfile "$work/crash.after"
 [ "$(cat "$work/crash.status")" -ne 0 ] || fail "crash: status 0"
@@ -199,14 +183,14 @@ echo "ok: crash"
 # the picture back, and neither Ctrl-Z nor the typed fg reaches the program as keys.
 tm new-session -d -s suspend -x 160 -y 50 "env PS1='shell> ' bash --norc --noprofile -i"
 title suspend >"$work/suspend.title"
-waitfor suspend "shell>"
+waitforpane suspend "shell>"
 tm send-keys -t suspend "stty -g >$work/suspend.before" Enter
 tm send-keys -t suspend "$bin --device terminal" Enter
-waitfor suspend "ESC: encerra o programa"
+waitforpane suspend "ESC: encerra o programa"
 tm send-keys -t suspend Space
-waitfor suspend "Pressione Ctrl-Fn"
+waitforpane suspend "Pressione Ctrl-Fn"
 tm send-keys -t suspend C-z
-waitfor suspend "Stopped"
+waitforpane suspend "Stopped"
 [ "$(tm display-message -p -t suspend '#{alternate_on}')" = 0 ] || fail "suspend: alternate screen"
 [ "$(tm display-message -p -t suspend '#{cursor_flag}')" = 1 ] || fail "suspend: cursor hidden"
 [ "$(mouseflags suspend)" = "0 0" ] || fail "suspend: mouse reporting left on while stopped"
@@ -214,13 +198,13 @@ tm send-keys -t suspend "stty -g >$work/suspend.stopped" Enter
 waitforfile "$work/suspend.stopped"
 cmp -s "$work/suspend.before" "$work/suspend.stopped" || fail "suspend: stty -g differs while stopped"
 tm send-keys -t suspend "fg" Enter
-waitfor suspend "Pressione Ctrl-Fn"
+waitforpane suspend "Pressione Ctrl-Fn"
 expectpicture suspend "fg"
 [ "$(mouseflags suspend)" = "1 1" ] || fail "suspend: no mouse reporting after fg"
 tm send-keys -t suspend Escape
-waitfor suspend "Os ultimos pontos de controle mostrados sao:"
+waitforpane suspend "Os ultimos pontos de controle mostrados sao:"
 tm send-keys -t suspend "echo status \$?" Enter
-waitfor suspend "status 0"
+waitforpane suspend "status 0"
 grep -qF "P[1][1] = (  0.0,   0.0,  11.0)" "$work/screen" || fail "suspend: a key reached the program"
 grep -qF "P[2][2] = (  5.0,   5.0,   1.0)" "$work/screen" || fail "suspend: the typed fg moved a point"
 tm send-keys -t suspend "stty -g >$work/suspend.after" Enter
@@ -242,9 +226,9 @@ splitup() {
 }
 
 start remote SSH_CONNECTION=192.0.2.1
-waitfor remote "ESC: encerra o programa"
+waitforpane remote "ESC: encerra o programa"
 tm send-keys -t remote Space
-waitfor remote "Pressione Ctrl-Fn"
+waitforpane remote "Pressione Ctrl-Fn"
 splitup remote
 sleep 1
 [ -f "$work/remote.status" ] && fail "remote: the split arrow ended the session"
@@ -256,9 +240,9 @@ expectgivenback remote " 11.0"
 echo "ok: a remote session reads a split arrow as the arrow"
 
 start local
-waitfor local "ESC: encerra o programa"
+waitforpane local "ESC: encerra o programa"
 tm send-keys -t local Space
-waitfor local "Pressione Ctrl-Fn"
+waitforpane local "Pressione Ctrl-Fn"
 splitup local
 expectgivenback local " 11.0"
 [ "$(loopkeys local)" = "27 " ] || fail "local: the loop read '$(loopkeys local)', not Esc"
@@ -280,13 +264,13 @@ source "$(dirname "$0")/lib/tracedkeys.sh"
 read -r pointx pointy < <(awk '/^frame/{frames++} /^putpixel/ && frames == 4 {n++; if (n == 21) print $2, $3}' "$work/zoomed.trace")
 read -r column row < <(mousecell "$pointx" "$pointy")
 start mouse
-waitfor mouse "ESC: encerra o programa"
+waitforpane mouse "ESC: encerra o programa"
 [ "$(mouseflags mouse)" = "0 0" ] || fail "mouse: reporting on at the help screen"
 tm send-keys -t mouse Space
-waitfor mouse "Pressione Ctrl-Fn"
+waitforpane mouse "Pressione Ctrl-Fn"
 [ "$(mouseflags mouse)" = "1 1" ] || fail "mouse: no reporting while the picture is shown"
 for notch in 1 2 3 4; do mousereport 65 80 25 M; done
-waitfor mouse "Pressione F2 para ver"
+waitforpane mouse "Pressione F2 para ver"
 sleep 0.5
 mousereport 0 "$column" "$row" M
 for step in 1 2 3 4; do mousereport 32 "$column" $((row - step)) M; done

@@ -25,44 +25,26 @@ set -euo pipefail
 
 build=$(cd "$1" && pwd)
 program=$build/bezierview
-if [ ! -x "$program" ]; then
-    echo "SKIP: $program is not built yet"
-    exit 0
-fi
+source "$(dirname "$0")/lib/common.sh"
+[ -x "$program" ] || skip "$program is not built"
 for tool in Xvfb openbox xdotool wmctrl tmux xwd convert compare ps; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
+    command -v "$tool" >/dev/null || { fail "$tool is missing (scripts/install-deps test)"; exit 1; }
 done
 
-work=$(mktemp -d)
+scratchfolder work window_desktop
 xvfbpid=""
 wmpid=""
-cleanup() {
-    tmux -S "$work/tmux" kill-server 2>/dev/null || true
-    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null || true
-    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
+atcleanup '[ -n "$wmpid" ] && kill "$wmpid"'
+atcleanup 'tmux -S "$work/tmux" kill-server'
 
-fail() {
-    echo "FAIL: $*"
+# The first failure ends the run, with what the program said.
+stopatfailure
+showfailure() {
     for file in "$work"/out.txt "$work"/err.txt; do
         [ -f "$file" ] && { echo "--- $file"; cat "$file"; }
     done
-    exit 1
-}
-
-# Waits up to 30 s for a command to succeed (a loaded machine may be that slow).
-waitfor() {
-    local attempt
-    for attempt in $(seq 1 600); do
-        if eval "$1" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
+    return 0
 }
 
 # Xvfb picks a free display number and writes it to descriptor 3.

@@ -9,14 +9,8 @@
 set -uo pipefail
 native=$1
 web=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../e2e/lib/common.sh"
+scratchfolder work nopage
 
 nopage="bezierview: nowhere to show the graphics: no canvas (no web page around the program). Use --device headless with --keys, or run it in a terminal"
 for device in canvas auto; do
@@ -56,7 +50,4 @@ done
 cmp -s "$work/native.mode" "$work/web.mode" ||
   fail "a new trace's permissions: $(cat "$work/web.mode"), not $(cat "$work/native.mode")"
 
-if [ "$failures" -eq 0 ]; then
-  echo "nopage: all passed"
-fi
-exit $((failures > 0))
+finish nopage

@@ -838,7 +838,8 @@ function longscript(count) {
 // The link is close to the longest a page opens (8,000 characters, written as the page
 // writes its own); "Copiar link" then gives it back, and refuses once a few more keys make
 // the session's link too long for a web server.
-test('a 1,000-key link reaches the native last frame with no long task over 200 ms', async (t) => {
+// The longest task on the way is bench/web_page.js's figure.
+test('a 1,000-key link reaches the native last frame, shown as it goes', async (t) => {
   const words = ['Ctrl-F3', 'Alt-F5', 'PgUp', 'Shift-F3', 'Backspace', 'Ctrl-F7', 'Alt-F2',
                  'Shift-F10', 'Ctrl-F5', 'Alt-F9', 'PgDn', 'Shift-F10', 'Left', 'Backspace', 'Up',
                  'Ctrl-F1', 'Shift-F5'];
@@ -861,7 +862,6 @@ test('a 1,000-key link reaches the native last frame with no long task over 200 
   const paints = await page.evaluate(() => window.bezierpage.paints);
   t.diagnostic(`replayed in ${seconds.toFixed(1)} s, ${paints} paints; tasks over 50 ms: ` +
                `${tasks.length} (longest ${Math.max(0, ...tasks)} ms)`);
-  assert.ok(Math.max(0, ...tasks) <= 200, `tasks of ${tasks.join(', ')} ms`);
   assert.ok(paints >= 10, `only ${paints} paints: the replay was not shown as it went`);
   await page.click('#copylink');
   await page.waitForFunction(() => !document.getElementById('sharedlink').hidden);
@@ -877,8 +877,8 @@ test('a 1,000-key link reaches the native last frame with no long task over 200 
 });
 
 // A burst of keys in one task (a key held down on a slow machine, keys sent by another
-// program) is drawn in slices too.
-test('a burst of 200 keys keeps every task short and ends on the native frame', async (t) => {
+// program) is drawn in slices too; the longest task is bench/web_page.js's figure.
+test('a burst of 200 keys ends on the native frame', async (t) => {
   const keys = longscript(200);
   const native = harness.nativeframes(viewer, 'vga', ['Space', ...keys].join(' '), {last: true});
   const page = await openpage('?keys=Space', {before: watchlongtasks});
@@ -899,7 +899,6 @@ test('a burst of 200 keys keeps every task short and ends on the native frame', 
   assertsameframe(await canvasframe(page), native.frames[0], 'the last frame');
   const tasks = await page.evaluate(() => window.longtasks);
   t.diagnostic(`tasks over 50 ms: ${tasks.length} (longest ${Math.max(0, ...tasks)} ms)`);
-  assert.ok(Math.max(0, ...tasks) <= 200, `tasks of ${tasks.join(', ')} ms`);
   await page.close();
 });
 

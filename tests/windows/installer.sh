@@ -16,12 +16,9 @@
 set -euo pipefail
 build=$(cd "$1/.." && pwd)
 source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/../e2e/lib/common.sh"
+scratchfolder work installer
+stopatfailure
 unixpath() {
     winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null
 }

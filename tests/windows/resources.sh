@@ -8,12 +8,9 @@
 set -euo pipefail
 build=$(cd "$1/.." && pwd)
 source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/../e2e/lib/common.sh"
+scratchfolder work resources
+stopatfailure
 for tool in wrestool icotool x86_64-w64-mingw32-objdump; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
 done

@@ -9,15 +9,13 @@
 set -euo pipefail
 programs=$(cd "$1" && pwd)
 reference=${BEZIER_REFERENCE_BUILD:-$2/build}/bezierview
-[ -x "$reference" ] || { echo "FAIL: no reference viewer at $reference"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is missing (scripts/install-deps test)"; exit 1; }
-work=$(mktemp -d)
+source "$(dirname "$0")/../e2e/lib/common.sh"
+stopatfailure
+[ -x "$reference" ] || fail "no reference viewer at $reference"
+command -v tmux >/dev/null || fail "tmux is missing (scripts/install-deps test)"
+scratchfolder work unicode
 session=unicode-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+atcleanup 'tmux kill-session -t "$session"'
 cd "$work"
 
 # A folder named in Greek is that folder, and nothing else is made.

@@ -24,45 +24,30 @@ set -euo pipefail
 
 programs=$(cd "$1" && pwd)
 program=$programs/bezierview
+source "$(dirname "$0")/../e2e/lib/common.sh"
 reference=${BEZIER_REFERENCE_BUILD:-$2/build}/bezierview
 for tool in Xvfb xdotool xwd xprop convert compare wine wrestool icotool python3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
+    command -v "$tool" >/dev/null || { fail "$tool is missing (scripts/install-deps test)"; exit 1; }
 done
-[ -x "$reference" ] || { echo "FAIL: no reference viewer at $reference"; exit 1; }
+[ -x "$reference" ] || { fail "no reference viewer at $reference"; exit 1; }
 
-work=$(mktemp -d)
+scratchfolder work window_gdi
 xvfbpid=""
 windowid=""
-cleanup() {
-    # A viewer left waiting for a key (a failed check) is ended by its window's process.
-    if [ -n "$windowid" ] && [ ! -s "$work/status" ]; then
-        kill "$(xdotool getwindowpid "$windowid" 2>/dev/null)" 2>/dev/null || true
-    fi
-    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
+# A viewer left waiting for a key (a failed check) is ended by its window's process.
+atcleanup '[ -n "$windowid" ] && [ ! -s "$work/status" ] && kill "$(xdotool getwindowpid "$windowid")"'
 
-fail() {
-    echo "FAIL: $*"
+# The first failure ends the run, with what the program said.
+stopatfailure
+showfailure() {
     for file in "$work"/out.txt "$work"/err.txt; do
         [ -f "$file" ] && { echo "--- $file"; cat "$file"; }
     done
-    exit 1
+    return 0
 }
 
-# Waits up to 60 s for a command to succeed (wine on a loaded machine is slow to start).
-waitfor() {
-    local attempt
-    for attempt in $(seq 1 1200); do
-        if eval "$1" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+waitseconds=60  # wine on a loaded machine is slow to start
 
 # The stage's X server (make test-windows runs every test on one: wine's desktop keeps the
 # display of the first program that started it), else one of its own.

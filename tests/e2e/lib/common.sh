@@ -1,0 +1,110 @@
+# shellcheck shell=bash
+# The harness every end-to-end script sources first: failures said and counted, a test that
+# cannot run here reported as skipped (status 77, CTest's SKIP_RETURN_CODE), waiting for a
+# condition with a bound that only catches a hang, and a scratch folder cleaned up at exit
+# together with whatever the script started.
+#
+#   fail TEXT         says "FAIL: TEXT" on standard error and counts it; after stopatfailure
+#                     it also calls the script's showfailure (when defined) and ends with 1
+#   skip REASON       ends the script as skipped: this machine cannot run the test at all
+#   skipcase REASON   counts one case this machine cannot set up; finish then reports a skip
+#   finish NAME       ends with 1 after any failure, else 77 after a skipped case, else 0
+#   waitfor [-t SECONDS] COMMAND...   until the command succeeds (waitseconds unless told):
+#                     one word is evaluated as shell text, several are run as they are
+#   scratchfolder VARIABLE NAME       a fresh folder under /tmp in VARIABLE, removed at exit
+#   atcleanup TEXT    shell text run at exit, before the scratch folder goes (last first)
+
+# The status CTest reads as "skipped" (set as each test's SKIP_RETURN_CODE).
+readonly skipstatus=77
+
+# How long waitfor waits unless told: long enough for a machine loaded by parallel builds,
+# short of CTest's time limit, so that only a hang runs out. A script may set it.
+waitseconds=30
+
+failures=0
+skippedcases=0
+failurestops=0
+cleanups=()
+scratchfolders=()
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+    if [ "$failurestops" = 1 ]; then
+        if declare -F showfailure >/dev/null; then
+            showfailure >&2 || true
+        fi
+        exit 1
+    fi
+}
+
+# The first failure ends the script: for the tests whose later steps build on the earlier.
+stopatfailure() { failurestops=1; }
+
+skip() {
+    echo "SKIP: $*"
+    exit "$skipstatus"
+}
+
+skipcase() {
+    echo "SKIP: $*"
+    skippedcases=$((skippedcases + 1))
+}
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$1: $failures failures" >&2
+        exit 1
+    fi
+    if [ "$skippedcases" -gt 0 ]; then
+        echo "$1: every case run passed; $skippedcases skipped"
+        exit "$skipstatus"
+    fi
+    echo "$1: all checks passed"
+    exit 0
+}
+
+# The clock in microseconds, whatever the locale writes between seconds and their fraction.
+microseconds() { echo $((10#${EPOCHREALTIME//[!0-9]/})); }
+
+waitfor() {
+    local seconds=$waitseconds
+    if [ "$1" = -t ]; then
+        seconds=$2
+        shift 2
+    fi
+    local deadline=$(($(microseconds) + seconds * 1000000))
+    while :; do
+        if [ $# -eq 1 ]; then
+            eval "$1" >/dev/null 2>&1 && return 0
+        else
+            "$@" >/dev/null 2>&1 && return 0
+        fi
+        [ "$(microseconds)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+atcleanup() { cleanups=("$1" "${cleanups[@]}"); }
+
+runcleanups() {
+    local command
+    for command in "${cleanups[@]}"; do
+        eval "$command" >/dev/null 2>&1 || true
+    done
+    wait 2>/dev/null || true
+    if [ ${#scratchfolders[@]} -gt 0 ]; then
+        rm -rf "${scratchfolders[@]}"
+    fi
+}
+trap runcleanups EXIT
+
+scratchfolder() {
+    local made
+    made=$(mktemp -d "/tmp/e2e_$2_XXXXXX") || {
+        echo "FAIL: no scratch folder under /tmp" >&2
+        exit 1
+    }
+    scratchfolders+=("$made")
+    printf -v "$1" '%s' "$made"
+}
