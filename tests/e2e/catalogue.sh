@@ -8,15 +8,9 @@
 set -uo pipefail
 build="$1"
 source="$2"
-scratch=$(mktemp -d /tmp/e2e_catalogue_XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch catalogue
 program="$build/bezierview"
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # Every text of the catalogue says whether it is a format.
 unflagged=$(awk '/^msgid / && texts++ > 0 && previous !~ /^#, (no-)?c-format$/ { print NR }
@@ -56,9 +50,8 @@ done
 # The rest runs a copy of the program beside a catalogue of the test's; a program run through
 # an emulator's script cannot be moved so.
 if [ "$(head -c 2 "$program")" = "#!" ]; then
-    [ "$failures" -eq 0 ] || exit 1
-    echo "catalogues: the build's checks passed (the program runs through an emulator)"
-    exit 0
+    skipcase "the program runs through an emulator: it cannot be run beside a catalogue of the test's"
+    finish catalogues
 fi
 alone="$scratch/alone"
 catalogue="$alone/locale/en/LC_MESSAGES/bezierview.mo"
@@ -122,8 +115,4 @@ rm -f "$catalogue"
 mkfifo "$catalogue"
 refused fifo "it is no regular file"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures" >&2
-    exit 1
-}
-echo "catalogues: all checks passed"
+finish catalogues

@@ -7,21 +7,9 @@
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 viewer="$1/bezierview"
-scratch=$(mktemp -d /tmp/e2e_unfinished_XXXXXX)
+source "$(dirname "$0")/lib/common.sh"
+scratchfolder scratch unfinished
 chmod 755 "$scratch" # an unprivileged user's folder lies inside
-trap 'exec 3>&- 2>/dev/null; rm -rf "$scratch"' EXIT
-failures=0
-skips=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-skip() {
-    echo "SKIP: $*"
-    skips=$((skips + 1))
-}
 
 # Killed while the trace, the recording and the first frames are being written: the keys come
 # from a FIFO kept open, the first frame's PNG shows that every output is open.
@@ -29,7 +17,7 @@ killed="$scratch/killed"
 mkdir "$killed"
 if ! python3 -c 'import os, sys; os.close(os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY))' \
     "$killed" 2>/dev/null; then
-    skip "killed run: the file system of $killed makes no unnamed files"
+    skipcase "killed run: the file system of $killed makes no unnamed files"
 else
     mkfifo "$scratch/keys"
     "$viewer" --device headless --trace "$killed/trace.txt" --record "$killed/run.gif" \
@@ -37,11 +25,7 @@ else
     pid=$!
     exec 3>"$scratch/keys"
     printf ' ' >&3
-    for ((waited = 0; waited < 600; waited++)); do # a bound that only catches a hang
-        [ -e "$killed/frames/frame-0001.png" ] && break
-        sleep 0.1
-    done
-    [ -e "$killed/frames/frame-0001.png" ] || fail "killed run: no first frame"
+    waitfor test -e "$killed/frames/frame-0001.png" || fail "killed run: no first frame"
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null
     exec 3>&-
@@ -84,7 +68,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null
     "${asuser[@]}" "$viewer" --version >/dev/null 2>&1 || asuser=()
 fi
 if [ "$(id -u)" -eq 0 ] && [ ${#asuser[@]} -eq 0 ]; then
-    skip "write-protected frames: running as root, and setpriv cannot run the program as nobody"
+    skipcase "write-protected frames: running as root, and setpriv cannot run the program as nobody"
 else
     for kind in svg frames; do
         folder="$scratch/protected-$kind"
@@ -103,8 +87,4 @@ else
     done
 fi
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures failures, $skips skipped" >&2
-    exit 1
-}
-echo "unfinished outputs: all checks passed, $skips skipped"
+finish "unfinished outputs"
