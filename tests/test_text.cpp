@@ -174,7 +174,7 @@ TEST(excerpt, ShowsCharactersButEscapesControlsAndBrokenBytes) {
          .shown = std::string(36, 'v') + "\xf0\x9d\x90\x80..."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(excerptedcharacters(c.text), c.shown) << c.text;
+        EXPECT_EQ(excerptedtext(c.text), c.shown) << c.text;
     }
 }
 

@@ -344,7 +344,7 @@ EMSCRIPTEN_KEEPALIVE int canvaspointeraim(int x, int y) {
 // it: an excerpt of its characters, control characters escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasbadword() {
     static std::string shown;
-    shown = excerptedcharacters(canvas.badword);
+    shown = excerptedtext(canvas.badword);
     return shown.c_str();
 }
 
@@ -419,7 +419,7 @@ EMSCRIPTEN_KEEPALIVE const char* canvasadapter(const char* name, int length) {
 // characters, control characters escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasexcerpt(const char* text, int length) {
     static std::string shown;
-    shown = excerptedcharacters(std::string(text, length < 0 ? 0 : static_cast<size_t>(length)));
+    shown = excerptedtext(std::string(text, length < 0 ? 0 : static_cast<size_t>(length)));
     return shown.c_str();
 }
 

@@ -5,7 +5,8 @@
 
 #include "device/text/utf8.h"
 
-std::string escapedtext(const std::string& text) {
+// Bytes as \xNN, but for printable ASCII; a backslash as two.
+static std::string escapedbytes(const std::string& text) {
     std::string shown;
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
@@ -22,15 +23,8 @@ std::string escapedtext(const std::string& text) {
     return shown;
 }
 
-std::string excerptedtext(const std::string& text) {
-    if (text.size() <= excerptbytes) {
-        return escapedtext(text);
-    }
-    return escapedtext(text.substr(0, excerptbytes)) + "...";
-}
-
 static void escapebytes(const std::string& text, size_t from, size_t to, std::string* shown) {
-    shown->append(escapedtext(text.substr(from, to - from)));
+    shown->append(escapedbytes(text.substr(from, to - from)));
 }
 
 // Characters that a message shows as their bytes' escapes rather than as themselves.
@@ -41,7 +35,7 @@ static bool hiddencharacter(uint32_t character) {
            (character >= 0x2060 && character <= 0x206f) || character == 0xfeff;
 }
 
-std::string escapedcharacters(const std::string& text) {
+std::string escapedtext(const std::string& text) {
     std::string shown;
     utf8decoder decoder = {};
     size_t start = 0;
@@ -67,13 +61,13 @@ std::string escapedcharacters(const std::string& text) {
     return shown;
 }
 
-std::string excerptedcharacters(const std::string& text) {
+std::string excerptedtext(const std::string& text) {
     if (text.size() <= excerptbytes) {
-        return escapedcharacters(text);
+        return escapedtext(text);
     }
     size_t cut = excerptbytes;
     while (cut > excerptbytes - 3 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
         cut--;
     }
-    return escapedcharacters(text.substr(0, cut)) + "...";
+    return escapedtext(text.substr(0, cut)) + "...";
 }
