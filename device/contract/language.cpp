@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "device/system/errortext.h"
 #include "device/system/programfolder.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
@@ -126,7 +127,7 @@ const char* catalogueflaw(const unsigned char* bytes, size_t size) {
 static bool catalogueusable(const std::string& file, std::string* reason) {
     int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        *reason = "the English catalogue " + file + " cannot be read: " + std::strerror(errno);
+        *reason = "the English catalogue " + file + " cannot be read: " + systemerrortext(errno);
         return false;
     }
     struct stat status;

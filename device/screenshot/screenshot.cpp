@@ -7,6 +7,7 @@
 
 #include "device/contract/language.h"
 #include "device/png/png.h"
+#include "device/system/errortext.h"
 #include "device/system/screenshots.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
@@ -71,7 +72,7 @@ std::string savescreenshot(const char* program, const uint8_t* pixels, int16_t w
         if (error == 0) {
             name = candidate;
         } else if (error != EEXIST) {
-            return failed(program, candidate, std::strerror(error));
+            return failed(program, candidate, systemerrortext(error));
         }
     }
     if (name.empty()) {
