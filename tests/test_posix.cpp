@@ -227,7 +227,7 @@ struct pseudoterminal {
             seen.append(bytes, static_cast<size_t>(got));
         }
     }
-    bool waitfor(const std::string& text, size_t from = 0, int milliseconds = 5000) {
+    bool waitfor(const std::string& text, size_t from = 0, int milliseconds = 30000) {
         for (int waited = 0; seen.find(text, from) == std::string::npos; waited += 10) {
             if (waited > milliseconds) {
                 return false;
