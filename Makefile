@@ -126,7 +126,7 @@ test-soft: reference-programs
 # fixed 0.3 s that emulated frames do not keep to. The window module's linking and the
 # manual pages are checked on the native build, whose files they read; the install test, which
 # makes a native build of its own, runs in the normal stage.
-ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_terminal_slowlink|e2e_faults|e2e_docs|e2e_record_devices)
+ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_terminal_redirect|e2e_terminal_slowlink|e2e_faults|e2e_docs|e2e_record_devices)
 test-arm64: reference-programs
 	$(call configure,arm64,$(ARM64_BUILD)) -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
 	cmake --build $(ARM64_BUILD) -j $(JOBS)

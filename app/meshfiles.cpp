@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/plot.h"
+#include "device/system/errortext.h"
 #include "device/system/safefile.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
@@ -82,7 +83,7 @@ trianglemesh patchmesh() {
 }
 
 static int failed(const char* path, int error) {
-    std::fprintf(stderr, "bezierplot: cannot write %s: %s\n", path, std::strerror(error));
+    std::fprintf(stderr, "bezierplot: cannot write %s: %s\n", path, systemerrortext(error).c_str());
     return plotfailed;
 }
 

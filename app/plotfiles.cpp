@@ -13,6 +13,7 @@
 #include "device/outputs.h"
 #include "device/png/png.h"
 #include "device/recorder.h"
+#include "device/system/errortext.h"
 #include "device/system/files.h"
 #include "image/image.h"
 
@@ -26,7 +27,7 @@ static int fail(const std::string& message) {
 }
 
 static int failwith(const std::string& message, int error) {
-    return fail(message + ": " + strerror(error));
+    return fail(message + ": " + systemerrortext(error));
 }
 
 int savepngfile(const char* path) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/system/errortext.h"
 #include "device/text/excerpt.h"
 #include "surface/netfile.h"
 #include "surface/surface.h"
@@ -32,7 +33,7 @@ static bool readtext(const char* path, std::string* text, std::string* reason) {
     }
     FILE* file = standardinput ? stdin : std::fopen(path, "rb");
     if (file == nullptr) {
-        *reason = std::strerror(errno);
+        *reason = systemerrortext(errno);
         return false;
     }
     char buffer[65536];
@@ -47,7 +48,7 @@ static bool readtext(const char* path, std::string* text, std::string* reason) {
         std::fclose(file);
     }
     if (failed) {
-        *reason = std::strerror(error);
+        *reason = systemerrortext(error);
         return false;
     }
     if (text->size() > largestnetfile) {

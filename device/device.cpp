@@ -19,6 +19,7 @@
 #include "device/messages.h"
 #include "device/outputs.h"
 #include "device/recorder.h"
+#include "device/system/errortext.h"
 #include "device/system/files.h"
 #include "device/system/rawmode.h"
 #include "device/system/safefile.h"
@@ -85,7 +86,7 @@ static bool settletrace() {
     }
     flushtrace();
     bool whole = !tracefailedsofar();
-    bool replacing = !ownedtrace.temporary.empty();
+    bool replacing = !ownedtrace.temporary.empty() || ownedtrace.unnamed;
     std::string target = ownedtrace.target;
     if (!closesafefile(&ownedtrace, whole) && whole) {
         reporttraceerror(errno);
@@ -190,7 +191,7 @@ int startdevice(const devicesettings& settings) {
     if (settings.tracepath != nullptr && !opensafefile(settings.tracepath, &trace)) {
         return starterror(settings.program, "cannot write the trace file '" +
                                                 std::string(settings.tracepath) +
-                                                "': " + std::strerror(errno));
+                                                "': " + systemerrortext(errno));
     }
     std::string recordingerror;
     if (!startrecording(settings, &recordingerror)) {

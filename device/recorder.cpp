@@ -15,6 +15,7 @@
 #include "device/outputs.h"
 #include "device/record/gif.h"
 #include "device/record/svg.h"
+#include "device/system/errortext.h"
 #include "device/system/safefile.h"
 
 using recordclock = std::chrono::steady_clock;
@@ -79,7 +80,7 @@ bool startrecording(const devicesettings& settings, std::string* error) {
                               vgapalette};
     std::string reason;
     if (!opensafefile(settings.recordpath, &giffile)) {
-        reason = std::strerror(errno);
+        reason = systemerrortext(errno);
     } else if (!startgif(giffile.file, screen, &reason)) {
         closesafefile(&giffile, false);
     } else {
@@ -119,7 +120,7 @@ static void finishgif() {
         whole = false;
     }
     if (!closesafefile(&giffile, whole) && whole) {
-        recordinglost(std::strerror(errno), "");
+        recordinglost(systemerrortext(errno), "");
     }
     if (gifon && gifframes == 0) {
         devicemessage("no frame was drawn: the recording '%s' was not written", gifpath.c_str());
@@ -187,7 +188,7 @@ int16_t writescreensvg(const char* path, std::string* error) {
         return 0;
     }
     if (!opensafefile(path, &out)) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        *error = std::string("cannot write ") + path + ": " + systemerrortext(errno);
         return 0;
     }
     errno = 0;
@@ -195,7 +196,7 @@ int16_t writescreensvg(const char* path, std::string* error) {
     int writeerror = errno;
     if (!closesafefile(&out, written)) {
         *error = std::string("cannot write ") + path + ": " +
-                 std::strerror(written || writeerror == 0 ? errno : writeerror);
+                 systemerrortext(written || writeerror == 0 ? errno : writeerror);
         return 0;
     }
     return 1;

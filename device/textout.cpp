@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/contract/language.h"
+#include "device/system/errortext.h"
 #include "device/system/terminalio.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
@@ -53,7 +54,7 @@ void consoletranslate(const char* text, size_t length, consolemode mode, std::st
 
 // The format is one of the program's texts, shown in the language of the run.
 int consoleprintf(const char* format, ...) {
-    format = localizedtext(format);
+    format = localizedformat(format);
     char small[512];
     va_list arguments;
     va_start(arguments, format);
@@ -105,6 +106,6 @@ int closeconsole(const char* program) {
         return 0;
     }
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-                 std::strerror(consoleerror));
+                 systemerrortext(consoleerror).c_str());
     return 1;
 }

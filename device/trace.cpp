@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/messages.h"
+#include "device/system/errortext.h"
 #include "device/system/signals.h"
 
 // A frame traces about a thousand lines: they are formatted here and gathered in memory, and
@@ -40,7 +41,7 @@ void reporttraceerror(int error) {
     }
     tracefailed = true;
     devicemessage("cannot write the trace file '%s': %s; tracing stopped", tracepath,
-                  std::strerror(error));
+                  systemerrortext(error).c_str());
 }
 
 bool tracefailedsofar() {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "device/contract/language.h"
 #include "device/text/font.h"
 
 struct consolewindowstate {
@@ -102,11 +101,11 @@ int consolewindowkey() {
 }
 
 // The closing report waits for a key, which only the title bar can tell without changing
-// the report.
+// the report; the title shows it in the run's language.
 void closeconsolewindow() {
     if (console.shown != nullptr && !console.text.empty()) {
         if (console.shown->caption != nullptr) {
-            console.shown->caption(localizedtext("Pressione qualquer tecla para fechar"));
+            console.shown->caption("Pressione qualquer tecla para fechar");
         }
         consolewindowkey();
     }

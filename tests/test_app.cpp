@@ -18,6 +18,7 @@
 #include "device/graphics.h"
 #include "tests/capture.h"
 #include "tests/headlessscreen.h"
+#include "tests/testfiles.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
 
@@ -769,15 +770,16 @@ TEST(viewersignals, AFatalSignalLeavesTheTraceWholeUpToItsLastLine) {
     EXPECT_EQ(ending, 0);
 }
 
-// A trace in a file is written under a temporary name until the run ends: a fatal signal
-// leaves neither that nor a file under the trace's name.
+// A trace in a file is written without a name, or under a temporary one, until the run ends:
+// a fatal signal leaves neither that nor a file under the trace's name.
 TEST(viewersignals, AFatalSignalLeavesNoPartialTraceFile) {
     char pattern[] = "/tmp/bezierview-signal-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     waitingviewer viewer = startwaitingviewer(waitingkeys, folder + "/trace");
     ASSERT_TRUE(waitsforakey(viewer));
-    EXPECT_FALSE(fs::is_empty(folder)) << "the trace was never opened";
+    EXPECT_TRUE(!fs::is_empty(folder) || opensfilein(viewer.pid, folder))
+        << "the trace was never opened";
     kill(viewer.pid, SIGSEGV);
     int ending = -1;
     finishwaitingviewer(viewer, &ending);

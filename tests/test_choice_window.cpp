@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "device/device.h"
 #include "device/graphics.h"
+#include "tests/pty.h"
 #include "tests/xserver.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST_F(backendchoice, TheDeviceTheDisplayAndTheTerminalsChooseTheBackend) {
                      (c.inputterminal ? ", input a terminal" : "") +
                      (c.outputterminal ? ", output a terminal" : "") + ", TERM=" + c.term);
         int controller = -1, terminal = -1;
-        ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+        ASSERT_TRUE(openptyofsize({24, 80, 0, 0}, &controller, &terminal));
         int result[2], errors[2];
         ASSERT_EQ(pipe(result), 0);
         ASSERT_EQ(pipe(errors), 0);

@@ -640,7 +640,7 @@ TEST(arguments, NumbersAndEscapedText) {
         EXPECT_EQ(realnumber(n.text, -1e9, 1e9, &real), n.real) << '"' << n.text << '"';
     }
     EXPECT_EQ(escapedtext("a\x1b[2Jb\x07"), "a\\x1b[2Jb\\x07");
-    EXPECT_EQ(escapedtext("C:\\x \x7f\xc3\xa9"), "C:\\\\x \\x7f\\xc3\\xa9");
+    EXPECT_EQ(escapedtext("C:\\x \x7f\xc3\xa9"), "C:\\\\x \\x7f\xc3\xa9");  // é as typed
     EXPECT_EQ(escapedtext("Alt-F5"), "Alt-F5");
 }
 

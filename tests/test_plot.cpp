@@ -443,11 +443,13 @@ TEST_F(Bezierplot, QuitSignalsEndALongRunAndLeaveNoFiles) {
                   "--trace", trace.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The run has begun once its trace is being written.
-        for (int waited = 0; folderentries(folder).size() == 2 && waited < 10000; waited += 5) {
+        // The run has begun once its trace is being written (under a temporary name, or
+        // without a name where the file system allows).
+        auto begun = [&] { return folderentries(folder).size() > 2 || opensfilein(child, folder); };
+        for (int waited = 0; !begun() && waited < 10000; waited += 5) {
             usleep(5000);
         }
-        ASSERT_GT(folderentries(folder).size(), 2u) << "the run never began";
+        ASSERT_TRUE(begun()) << "the run never began";
         kill(child, signalnumber);
         int status = 0;
         for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 10) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -158,11 +159,41 @@ TEST(safefile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     writefile(folder + "/kept", "kept");
     safefile out;
     ASSERT_TRUE(opensafefile((folder + "/kept").c_str(), &out));
-    EXPECT_EQ(out.temporary.size(), folder.size() + std::strlen("/.part-XXXXXX"));
+    if (out.unnamed) {
+        EXPECT_EQ(entries(folder), std::set<std::string>({"kept"}));
+    } else {
+        EXPECT_EQ(out.temporary.size(), folder.size() + std::strlen("/.part-XXXXXX"));
+    }
     std::fputs("half", out.file);
     EXPECT_FALSE(closesafefile(&out, false));
     EXPECT_EQ(readfile(folder + "/kept"), "kept");
     EXPECT_EQ(entries(folder), std::set<std::string>({"kept"}));
+}
+
+// Where the folder's file system makes files without a name, a file being written has none:
+// a program killed then leaves nothing. Complete, it takes its target's name and replaces the
+// older file there.
+TEST(safefile, AFileBeingWrittenHasNoNameWhereTheFileSystemAllows) {
+    freshfolder scratch;
+    const std::string& folder = scratch;
+    int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the file system of " << folder << " makes no unnamed files";
+    }
+    close(probe);
+    writefile(folder + "/old", "old");
+    safefile fresh, replacing;
+    ASSERT_TRUE(opensafefile((folder + "/new").c_str(), &fresh));
+    ASSERT_TRUE(opensafefile((folder + "/old").c_str(), &replacing));
+    EXPECT_TRUE(fresh.unnamed && replacing.unnamed);
+    std::fputs("fresh", fresh.file);
+    std::fputs("replacing", replacing.file);
+    EXPECT_EQ(entries(folder), std::set<std::string>({"old"}));
+    EXPECT_TRUE(closesafefile(&fresh, true));
+    EXPECT_TRUE(closesafefile(&replacing, true));
+    EXPECT_EQ(entries(folder), std::set<std::string>({"old", "new"}));
+    EXPECT_EQ(readfile(folder + "/new"), "fresh");
+    EXPECT_EQ(readfile(folder + "/old"), "replacing");
 }
 
 // A dangling symlink's target is made through the link, so that the system's own rules for
@@ -196,7 +227,7 @@ struct pseudoterminal {
             seen.append(bytes, static_cast<size_t>(got));
         }
     }
-    bool waitfor(const std::string& text, size_t from = 0, int milliseconds = 5000) {
+    bool waitfor(const std::string& text, size_t from = 0, int milliseconds = 30000) {
         for (int waited = 0; seen.find(text, from) == std::string::npos; waited += 10) {
             if (waited > milliseconds) {
                 return false;

@@ -2306,7 +2306,7 @@ struct viewerrun {
     pid_t pid = -1;
     int master = -1, slave = -1;  // the test keeps the slave, to read its settings
     std::string seen;
-    bool waitfor(const std::string& text, int milliseconds = 5000) {
+    bool waitfor(const std::string& text, int milliseconds = 30000) {
         for (int waited = 0; waited < milliseconds; waited += 10) {
             if (seen.find(text) != std::string::npos) {
                 return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/text/cp437.h"
+#include "device/text/excerpt.h"
 #include "device/text/font.h"
 #include "device/text/utf8.h"
 
@@ -137,6 +138,43 @@ TEST(utf8, BrokenBytesGiveNothingAndAnInterruptedCharacterGivesTheByteBack) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodebytes(c.bytes), c.results) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A web page's messages show characters: UTF-8 as it is, but what hides or reorders text,
+// control characters and bytes of no character escaped, and an excerpt cut between
+// characters.
+TEST(excerpt, ShowsCharactersButEscapesControlsAndBrokenBytes) {
+    static const struct {
+        std::string text, shown;
+    } cases[] = {
+        {.text = "Space", .shown = "Space"},
+        {.text = "\xf0\x9d\x90\x80"
+                 "b",
+         .shown = "\xf0\x9d\x90\x80"
+                  "b"},
+        {.text = "ma\xc3\xa7\xc3\xa3", .shown = "ma\xc3\xa7\xc3\xa3"},
+        {.text = "\x1b[2J\\", .shown = "\\x1b[2J\\\\"},
+        {.text = "a\xc2\x85z", .shown = "a\\xc2\\x85z"},
+        {.text = "\xe2\x80\xae"
+                 "evil",
+         .shown = "\\xe2\\x80\\xae"
+                  "evil"},
+        {.text = "\xe2\x80\x8b", .shown = "\\xe2\\x80\\x8b"},
+        {.text = "\xff\xc3(", .shown = "\\xff\\xc3("},
+        {.text = "\xc0\xaf", .shown = "\\xc0\\xaf"},
+        {.text = "x\xe2\x82", .shown = "x\\xe2\\x82"},
+        {.text = std::string(38, 'v') + "\xf0\x9d\x90\x80", .shown = std::string(38, 'v') + "..."},
+        {.text = std::string(36, 'v') + "\xf0\x9d\x90\x80"
+                                        "w",
+         .shown = std::string(36, 'v') + "\xf0\x9d\x90\x80..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(excerptedtext(c.text), c.shown) << c.text;
     }
 }
 

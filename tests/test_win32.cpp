@@ -10,9 +10,11 @@
 
 #include "device/keys/pckeys.h"
 #include "device/keys/terminaldecoder.h"
+#include "device/system/errortext.h"
 #include "device/system/files.h"
 #include "device/system/safefile.h"
 #include "device/win32/consolekeys.h"
+#include "device/win32/errortext.h"
 #include "device/win32/widetext.h"
 
 // The Win32 room under wine: files written safely, file identity, the writable folder, the
@@ -100,6 +102,20 @@ TEST(SafeFile, AFolderIsRefusedAndADeviceWrittenInPlace) {
     EXPECT_TRUE(f.temporary.empty());
     EXPECT_TRUE(closesafefile(&f, true));
     EXPECT_EQ(filesin(folder), 0);
+    RemoveDirectoryA(folder.c_str());
+}
+
+// A file that cannot be made is said in the system's words, not the C library's: the error
+// of the Win32 call that failed, as FormatMessage words it.
+TEST(SafeFile, AFailedCallIsWordedByTheSystem) {
+    std::string folder = freshfolder("wordedfolder");
+    safefile f;
+    std::string missing = folder + "\\not here\\file.txt";
+    ASSERT_FALSE(opensafefile(missing.c_str(), &f));
+    EXPECT_EQ(systemerrortext(errno), win32errortext(ERROR_PATH_NOT_FOUND));
+    EXPECT_NE(systemerrortext(errno), std::strerror(errno));
+    // A value no Win32 call of the room gave stays the C library's.
+    EXPECT_EQ(systemerrortext(EDOM), std::strerror(EDOM));
     RemoveDirectoryA(folder.c_str());
 }
 

@@ -12,11 +12,21 @@ import {gifaspect, gifdelay} from './program.js';
 // background colour.
 const aspectoffset = 12;
 
+// The most bytes a GIF may take in the page's memory: a frame is taken only while it and the
+// one after it would fit even at their largest (every pixel a code of 12 bits), so that a
+// long session ends its recording, whole, before the bound rather than holding ever more.
+export const mostgifbytes = 16 * 1024 * 1024;
+
+function largestframebytes(recording) {
+  return recording.width * recording.height * 2 + 1024;
+}
+
 // The screen's size and shape are taken from its first frame: a recording started on the
-// help screen does not know them yet.
-export function startrecording(program, palette) {
+// help screen does not know them yet. mostbytes bounds the GIF (mostgifbytes unless given).
+export function startrecording(program, palette, mostbytes = mostgifbytes) {
   return {
     program,
+    mostbytes,
     palette: Array.from({length: 16}, (_, n) => Array.from(palette.subarray(3 * n, 3 * n + 3))),
     width: 0, height: 0, aspect: 0,
     encoder: GIFEncoder(),
@@ -41,7 +51,8 @@ function writewaiting(recording, now) {
 }
 
 // A frame of colour numbers, drawn at now; a frame of another screen than the recording's
-// (after "Recomeçar" on another adapter) is left out.
+// (after "Recomeçar" on another adapter) is left out. False when the GIF is full: the frame
+// is not taken, and the recording is to be ended.
 export function recordframe(recording, frame, width, height, now) {
   if (recording.width === 0) {
     recording.width = width;
@@ -49,11 +60,15 @@ export function recordframe(recording, frame, width, height, now) {
     recording.aspect = gifaspect(recording.program);
   }
   if (width !== recording.width || height !== recording.height) {
-    return;
+    return true;
+  }
+  if (recording.encoder.bytesView().length + 2 * largestframebytes(recording) > recording.mostbytes) {
+    return false;
   }
   writewaiting(recording, now);
   recording.waiting = new Uint8Array(frame);
   recording.since = now;
+  return true;
 }
 
 // The screen shows the last frame no longer (the graphics closed): its time ends now.

@@ -9,7 +9,7 @@
 import {attachkeyboard} from './keyboard.js';
 import {attachpointer} from './pointer.js';
 import {makebuttons} from './buttons.js';
-import {endframe, endrecording, recordframe, startrecording} from './gifrecording.js';
+import {endframe, endrecording, mostgifbytes, recordframe, startrecording} from './gifrecording.js';
 import {followroom, placepicture} from './layout.js';
 import {droplink, mostlinklength, netfile, readlink, sessionlink} from './link.js';
 import {pngfile} from './pngfile.js';
@@ -46,6 +46,7 @@ const page = {
   lastpng: undefined,   // the last PNG saved, for the tests
   lastgif: undefined,   // the last GIF saved, for the tests
   recording: null,      // the GIF being recorded ("Gravar"), or null
+  mostgifbytes,         // the most bytes of a GIF recorded (gifrecording.js)
 };
 
 const canvas = document.getElementById('picture');
@@ -109,8 +110,9 @@ function presentframe(pixels, superseded) {
   if (page.firstframeat < 0) {
     page.firstframeat = page.lastframeat;
   }
-  if (page.recording) {
-    recordframe(page.recording, page.frame, page.width, page.height, page.lastframeat);
+  if (page.recording && !recordframe(page.recording, page.frame, page.width, page.height,
+                                     page.lastframeat)) {
+    saverecording(true);
   }
   if (!superseded) {
     paint();
@@ -330,31 +332,41 @@ document.getElementById('savepng').addEventListener('click', async () => {
 });
 
 // "Gravar" starts a GIF of the frames from the picture on show on; pressed again, it stops
-// and saves the GIF.
+// and saves the GIF. A GIF that reaches its bound (page.mostgifbytes) is saved then, with the
+// frames that fit.
 function togglerecording() {
   if (!page.recording) {
     if (!page.program) {
       return;
     }
-    page.recording = startrecording(page.program, page.palette);
-    if (page.state === 'graphics' && page.frame) {
-      recordframe(page.recording, page.frame, page.width, page.height, performance.now());
-    }
+    page.recording = startrecording(page.program, page.palette, page.mostgifbytes);
     record.textContent = 'Parar gravação';
-    say('Gravando: cada quadro desenhado entra no GIF; "Parar gravação" o salva.');
+    say('Gravando: cada quadro desenhado entra no GIF; "Parar gravação" o salva. ' +
+        `O GIF vai até ${Math.round(page.mostgifbytes / (1024 * 1024))} MB: chegando lá, é salvo.`);
+    if (page.state === 'graphics' && page.frame &&
+        !recordframe(page.recording, page.frame, page.width, page.height, performance.now())) {
+      saverecording(true);
+    }
     return;
   }
+  saverecording(false);
+}
+
+function saverecording(full) {
   const recording = page.recording;
   page.recording = null;
   record.textContent = 'Gravar';
   const blob = endrecording(recording, performance.now());
   if (!blob) {
-    say('Nenhum quadro foi desenhado: nenhum GIF foi salvo.');
+    say(full ? 'Um quadro não cabe no GIF: nenhum GIF foi salvo.'
+             : 'Nenhum quadro foi desenhado: nenhum GIF foi salvo.');
     return;
   }
   page.lastgif = blob;
   download(blob, 'bezier-' + page.frames + '.gif');
-  say(`GIF salvo: ${recording.frames} quadros.`);
+  say(full ? `O GIF chegou ao limite de ${Math.round(page.mostgifbytes / (1024 * 1024))} MB: ` +
+             `GIF salvo com ${recording.frames} quadros; "Gravar" começa outro.`
+           : `GIF salvo: ${recording.frames} quadros.`);
 }
 
 record.addEventListener('click', togglerecording);

@@ -340,8 +340,8 @@ EMSCRIPTEN_KEEPALIVE int canvaspointeraim(int x, int y) {
     return free && pointermarkerat(&canvas.pointer, x, y, 0, 0) != 0 ? 1 : 0;
 }
 
-// The first bad word of the script canvastype() last refused, as a message may show it: an
-// excerpt, its control bytes escaped.
+// The first bad word of the script canvastype() last refused, as the page's message may show
+// it: an excerpt of its characters, control characters escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasbadword() {
     static std::string shown;
     shown = excerptedtext(canvas.badword);
@@ -415,7 +415,8 @@ EMSCRIPTEN_KEEPALIVE const char* canvasadapter(const char* name, int length) {
     return named == nullptr ? nullptr : named->name;
 }
 
-// A text of length bytes as a message may show it: a short excerpt, control bytes escaped.
+// A text of length bytes as the page's message may show it: a short excerpt of its
+// characters, control characters escaped.
 EMSCRIPTEN_KEEPALIVE const char* canvasexcerpt(const char* text, int length) {
     static std::string shown;
     shown = excerptedtext(std::string(text, length < 0 ? 0 : static_cast<size_t>(length)));

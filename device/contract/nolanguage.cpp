@@ -14,3 +14,7 @@ bool setlanguage(textlanguage language, std::string* reason) {
 const char* localizedtext(const char* text) {
     return text;
 }
+
+const char* localizedformat(const char* format) {
+    return format;
+}

@@ -13,6 +13,7 @@
 
 #include "device/contract/adapters.h"
 #include "device/contract/palette.h"
+#include "device/system/errortext.h"
 #include "device/system/safefile.h"
 
 // libpng reports errors by longjmp; the procedures that call it keep only plain values of
@@ -93,7 +94,7 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
     }
     safefile out;
     if (!opensafefile(path, &out)) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        *error = std::string("cannot write ") + path + ": " + systemerrortext(errno);
         return 0;
     }
     std::vector<uint8_t> row((static_cast<size_t>(width) + 1) / 2);
@@ -103,8 +104,8 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
     if (!closesafefile(&out, encoded)) {
         // libpng says only "Write Error"; the system's reason (no room, too large) is clearer.
         *error = std::string("cannot write ") + path + ": " +
-                 (encoded         ? std::strerror(errno)
-                  : pngerrno != 0 ? std::strerror(pngerrno)
+                 (encoded         ? systemerrortext(errno)
+                  : pngerrno != 0 ? systemerrortext(pngerrno)
                                   : pngmessage);
         return 0;
     }
@@ -203,7 +204,7 @@ int16_t readscreenpng(const char* path, std::vector<uint8_t>* pixels, int16_t* w
                       int16_t* height, std::string* error, int16_t fitwidth, int16_t fitheight) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        *error = std::string("cannot read ") + path + ": " + systemerrortext(errno);
         return 0;
     }
     decodedpng image;

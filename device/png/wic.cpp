@@ -17,6 +17,7 @@
 #include "device/contract/adapters.h"
 #include "device/contract/palette.h"
 #include "device/png/png.h"
+#include "device/system/errortext.h"
 #include "device/system/safefile.h"
 
 // A COM interface released when it goes out of scope.
@@ -148,13 +149,13 @@ int16_t writescreenpng(const char* path, const uint8_t* pixels, int16_t width, i
     }
     safefile out;
     if (!opensafefile(path, &out)) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        *error = std::string("cannot write ") + path + ": " + systemerrortext(errno);
         return 0;
     }
     errno = 0;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.file) == bytes.size();
     if (!closesafefile(&out, written)) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno ? errno : EIO);
+        *error = std::string("cannot write ") + path + ": " + systemerrortext(errno ? errno : EIO);
         return 0;
     }
     return 1;
@@ -208,7 +209,7 @@ int16_t readscreenpng(const char* path, std::vector<uint8_t>* pixels, int16_t* w
                       int16_t* height, std::string* error, int16_t fitwidth, int16_t fitheight) {
     FILE* probe = std::fopen(path, "rb");
     if (probe == nullptr) {
-        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        *error = std::string("cannot read ") + path + ": " + systemerrortext(errno);
         return 0;
     }
     std::fclose(probe);

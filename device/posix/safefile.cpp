@@ -193,6 +193,58 @@ static bool reachtarget(const char* path, safefile* out) {
     return true;
 }
 
+// A file without a name in the folder, where the file system and /proc (through which it is
+// named) allow it: killed before it is complete, the program leaves nothing behind. The
+// WebAssembly build's file system has no such files.
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+static std::string descriptorpath(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+static int openunnamed(const std::string& folder) {
+    int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor >= 0 && access(descriptorpath(descriptor).c_str(), F_OK) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The complete unnamed file gets a short temporary name of its own beside the target, to be
+// renamed over it as a named one is (a link cannot replace a file).
+static bool nameunnamed(safefile* f) {
+    size_t slash = f->target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : f->target.substr(0, slash + 1);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string from = descriptorpath(fileno(f->file));
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = folder + ".part-";
+        for (int k = 0; k < 6; k++) {
+            name.push_back(letters[arc4random_uniform(sizeof letters - 1)]);
+        }
+        if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            f->temporary = name;
+            f->slot = takeslot(name);
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+#else
+static int openunnamed(const std::string&) {
+    return -1;
+}
+
+static bool nameunnamed(safefile*) {
+    errno = ENOTSUP;
+    return false;
+}
+#endif
+
 bool opensafefile(const char* path, safefile* out) {
     *out = safefile();
     struct stat status;
@@ -215,22 +267,27 @@ bool opensafefile(const char* path, safefile* out) {
     size_t slash = out->target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : out->target.substr(0, slash + 1);
     std::string pattern = folder + ".part-XXXXXX";
-    // No signal may end the program between the file's making and its name's listing.
-    sigset_t every, before;
-    sigfillset(&every);
-    pthread_sigmask(SIG_BLOCK, &every, &before);
-    int descriptor = mkostemp(&pattern[0], O_CLOEXEC);
-    int error = errno;
-    if (descriptor >= 0) {
-        out->slot = takeslot(pattern);
+    int descriptor = openunnamed(folder);
+    int error = 0;
+    out->unnamed = descriptor >= 0;
+    if (!out->unnamed) {
+        // No signal may end the program between the file's making and its name's listing.
+        sigset_t every, before;
+        sigfillset(&every);
+        pthread_sigmask(SIG_BLOCK, &every, &before);
+        descriptor = mkostemp(&pattern[0], O_CLOEXEC);
+        error = errno;
+        if (descriptor >= 0) {
+            out->slot = takeslot(pattern);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (descriptor < 0) {
+            dropmadetarget(out);
+            errno = error;
+            return false;
+        }
+        out->temporary = pattern;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (descriptor < 0) {
-        dropmadetarget(out);
-        errno = error;
-        return false;
-    }
-    out->temporary = pattern;
     takeoverattributes(descriptor, out->target);
     out->file = fdopen(descriptor, "wb");
     if (out->file == nullptr) {
@@ -247,6 +304,10 @@ void removeoldfile(const char* path) {
     struct stat link;
     if (std::strcmp(path, "-") == 0 || lstat(path, &link) != 0 || access(path, F_OK) != 0) {
         return;  // standard output, or nothing there (a dangling symlink names nothing yet)
+    }
+    if (S_ISREG(link.st_mode)) {
+        unlink(path);  // the folder's to allow, as for rm -f: write-protected or not
+        return;
     }
     safefile probe;
     if (reachtarget(path, &probe)) {
@@ -284,13 +345,25 @@ static void flushfolder(const std::string& target) {
 }
 
 bool closesafefile(safefile* f, bool keep) {
-    bool placing = keep && !f->temporary.empty();
+    bool placing = keep && (!f->temporary.empty() || f->unnamed);
     bool whole = f->file == nullptr || std::ferror(f->file) == 0;
     int error = 0;
     if (whole && placing && f->file != nullptr && !flushtodisk(f->file)) {
         whole = false;
         error = errno;
     }
+    if (whole && placing && f->unnamed) {
+        // No fatal signal may come between the name's making and its listing.
+        sigset_t every, before;
+        sigfillset(&every);
+        pthread_sigmask(SIG_BLOCK, &every, &before);
+        if (f->file == nullptr || !nameunnamed(f)) {
+            whole = false;
+            error = errno;
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    f->unnamed = false;
     if (f->file != nullptr && std::fclose(f->file) != 0 && whole) {
         whole = false;
         error = errno;

@@ -53,8 +53,20 @@ static void endbysignal(int signalnumber, siginfo_t* info) {
     }
 }
 
+// A file grown past the size limit (ulimit -f) is a write that failed, EFBIG, as a full
+// disk's: the kernel's SIGXFSZ for it (sent by the process to itself, as the kernel sends it)
+// is let go, so that the write returns its error; one sent by another process ends the
+// program as any other.
+static bool filesizelimit(int signalnumber, const siginfo_t* info) {
+    return signalnumber == SIGXFSZ && info != nullptr && info->si_code == SI_USER &&
+           info->si_pid == getpid();
+}
+
 static void onendsignal(int signalnumber, siginfo_t* info, void*) {
     int saved = errno;
+    if (filesizelimit(signalnumber, info)) {
+        return;
+    }
     endbysignal(signalnumber, info);
     errno = saved;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "device/system/errortext.h"
+
 // giflib writes through writebytes(), which keeps the system's reason for the first write
 // that failed: giflib itself only says that a write failed.
 
@@ -28,7 +30,7 @@ static int writebytes(GifFileType* file, const GifByteType* bytes, int count) {
 
 static bool giffailure(int code, std::string* error) {
     const char* said = GifErrorString(code);
-    *error = writeerror != 0 ? std::strerror(writeerror) : said != nullptr ? said : "GIF error";
+    *error = writeerror != 0 ? systemerrortext(writeerror) : said != nullptr ? said : "GIF error";
     return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "device/contract/language.h"
 #include "device/png/png.h"
+#include "device/system/errortext.h"
 #include "device/system/screenshots.h"
 #include "device/text/cp437.h"
 #include "device/text/utf8.h"
@@ -34,7 +35,7 @@ static std::string validutf8(const std::string& text) {
 }
 
 std::string titletext(const char* message, const std::string& first, const std::string& second) {
-    std::string text = localizedtext(message);
+    std::string text = localizedformat(message);
     std::string shown;
     for (char c : text) {
         appendutf8(cp437unicode(static_cast<uint8_t>(c)), &shown);
@@ -71,7 +72,7 @@ std::string savescreenshot(const char* program, const uint8_t* pixels, int16_t w
         if (error == 0) {
             name = candidate;
         } else if (error != EEXIST) {
-            return failed(program, candidate, std::strerror(error));
+            return failed(program, candidate, systemerrortext(error));
         }
     }
     if (name.empty()) {

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
-// A file written safely: under a short temporary name (created exclusively,
-// never through a symlink) in the folder of its target, flushed to the disk and renamed over
-// the target once complete, so that a failed write leaves neither a half file nor a
+// A file written safely: without a name where the folder's file system allows it (Linux's
+// O_TMPFILE; given a name only once complete), else under a short temporary name (created
+// exclusively, never through a symlink), in the folder of its target, flushed to the disk and
+// renamed over the target once complete, so that a failed write leaves neither a half file nor a
 // temporary one. The target of a symlink is the file it names (written through, as editors
 // do, where the system lets the user follow it); a file replaced keeps its permissions, and
 // one the user could not open for writing is not replaced. A device or a pipe (/dev/stdout,
@@ -13,7 +14,8 @@
 struct safefile {
     FILE* file = nullptr;
     std::string target;       // the file that gets the data in the end
-    std::string temporary;    // empty when written in place
+    std::string temporary;    // empty when written in place or unnamed
+    bool unnamed = false;     // made without a name (O_TMPFILE), named once complete
     int slot = -1;            // where a fatal signal finds the temporary name to remove
     bool madetarget = false;  // the target was made empty here (a dangling symlink's)
     int madeslot = -1;        // where a fatal signal finds it to remove
@@ -28,9 +30,10 @@ bool opensafefile(const char* path, safefile* out);
 // either way.
 bool closesafefile(safefile* f, bool keep);
 
-// Removes the regular file a name reaches, through its symlinks where the user may follow
-// them, when the user could open it for writing: for an output that could not be written,
-// so that an older file of its name is not taken for it. Devices and "-" are left alone.
+// Removes the regular file a name reaches: for an output that could not be written, so that
+// an older file of its name is not taken for it. A regular file of that name goes where the
+// folder allows, write-protected or not; through symlinks, the file reached goes where the
+// user may follow them and could open it for writing. Devices and "-" are left alone.
 void removeoldfile(const char* path);
 
 // A standard stream that the caller closed (">&-") would hand its number to the next file

@@ -4,25 +4,12 @@
 #include <string>
 
 #include "device/system/files.h"
+#include "device/win32/errortext.h"
 #include "device/win32/widetext.h"
 
-// Why a folder cannot take files, in the system's own words (FormatMessage, in the user's
-// language), without the full stop and line end that Windows puts after them.
+// Why a folder cannot take files, in the system's own words.
 static std::string reasonof(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
-    LocalFree(text);
-    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
-                              words.back() == L'.' || words.back() == L' ')) {
-        words.pop_back();
-    }
-    if (words.empty()) {
-        return "system error " + std::to_string(error);
-    }
-    return utf8text(words);
+    return win32errortext(error);
 }
 
 // Windows leaves out the spaces and dots that end a name ("fr " makes "fr"): such a folder

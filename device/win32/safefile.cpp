@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/system/safefile.h"
+#include "device/win32/errortext.h"
 #include "device/win32/widetext.h"
 
 // Files written safely on Windows: the temporary file is made with CREATE_NEW (never an
@@ -76,6 +77,12 @@ static int errnoof(DWORD error) {
         default:
             return EIO;
     }
+}
+
+// The errno value of the Win32 call that just failed, its own error kept for the message.
+static int lastcallfailed() {
+    DWORD error = GetLastError();
+    return failedcall(error, errnoof(error));
 }
 
 static bool outputclosed = false;
@@ -198,7 +205,7 @@ bool opensafefile(const char* path, safefile* out) {
     std::string name;
     HANDLE handle = createtemporary(folder, &name);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoof(GetLastError());
+        errno = lastcallfailed();
         return false;
     }
     out->slot = takeslot(name);
@@ -231,7 +238,7 @@ bool closesafefile(safefile* f, bool keep) {
         !MoveFileExW(widepath(f->temporary).c_str(), widepath(f->target).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
         whole = false;
-        error = errnoof(GetLastError());
+        error = lastcallfailed();
     }
     if (!f->temporary.empty() && !(whole && keep)) {
         DeleteFileW(widepath(f->temporary).c_str());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device/system/errortext.h"
 #include "device/system/programfolder.h"
 
 // The module is looked for beside the program (the build tree), then in the installed
@@ -96,7 +97,7 @@ static bool moduleiswhole(const std::string& place) {
     int descriptor = open(place.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (descriptor < 0 || fstat(descriptor, &status) != 0) {
-        module.reason = "the window module " + place + " cannot be read: " + std::strerror(errno);
+        module.reason = "the window module " + place + " cannot be read: " + systemerrortext(errno);
         if (descriptor >= 0) {
             close(descriptor);
         }

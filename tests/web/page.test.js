@@ -986,6 +986,146 @@ test('offline: after one visit the page reloads and runs with the server gone', 
   }
 });
 
+// "Gravar" holds the GIF in the page's memory, within a bound that it tells when it starts:
+// a session that would pass it ends the recording by itself, saved whole and within the
+// bound, and says so. The bound here lets about ten frames in.
+test('"Gravar" saves the GIF by itself before it passes its bound', async () => {
+  const page = await openpage('?keys=Space');
+  await waitidle(page, 1);
+  const largest = 640 * 480 * 2 + 1024;
+  const bound = 2 * largest + 60000;
+  await page.evaluate((n) => { window.bezierpage.mostgifbytes = n; }, bound);
+  await page.click('#record');
+  assert.match(await messagetext(page), /O GIF vai até 1 MB: chegando lá, é salvo/);
+  for (let k = 0; k < 40; k++) {
+    await page.evaluate(() => window.bezierpage.type('Alt-F5'));
+    await waitidle(page, k + 2);
+  }
+  await page.waitForFunction(() => window.bezierpage.lastgif !== undefined);
+  const said = await messagetext(page);
+  const saved = said.match(/O GIF chegou ao limite de 1 MB: GIF salvo com (\d+) quadros/);
+  assert.ok(saved, said);
+  assert.ok(Number(saved[1]) > 1 && Number(saved[1]) < 40, said);
+  assert.ok(await page.evaluate(() => window.bezierpage.lastgif.size) <= bound);
+  assert.equal(await page.$eval('#record', (b) => b.textContent), 'Gravar');
+  assert.equal(await page.evaluate(() => window.bezierpage.recording), null);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A bad word of a link and an unknown adapter are shown in the message as the characters they
+// are, but for control characters, which stay escaped.
+test('messages show a link\'s characters, control characters escaped', async () => {
+  const cases = [
+    {query: '?adapter=%F0%9D%90%80%C3%A7', said: /Não há adaptador «\u{1d400}ç»/u},
+    {query: '?keys=Space%20%C3%A7%E2%80%AEx', said: /O link traz «ç\\xe2\\x80\\xaex», que não é uma tecla/},
+  ];
+  for (const c of cases) {
+    const page = await openpage(c.query);
+    assert.match(await messagetext(page), c.said, c.query);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+// A copy of the built site's own files (not the build's folders) in a folder of its own.
+function copysite(folder) {
+  fs.mkdirSync(folder, {recursive: true});
+  for (const entry of fs.readdirSync(webbuild, {withFileTypes: true})) {
+    if (entry.isFile() || entry.name === 'icons') {
+      fs.cpSync(path.join(webbuild, entry.name), path.join(folder, entry.name), {recursive: true});
+    }
+  }
+}
+
+// A WebAssembly module whose imports come from the module named to instead of from: the
+// import section's module names, each a length and its bytes, made over in place.
+function renameimports(wasm, from, to) {
+  assert.equal(from.length, to.length);
+  let at = 8;
+  const leb = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const byte = wasm[at++];
+      value += (byte & 0x7f) * 2 ** shift;
+      if (byte < 0x80) return value;
+    }
+  };
+  const limits = () => { const flags = wasm[at++]; leb(); if (flags & 1) leb(); };
+  let renamed = 0;
+  while (at < wasm.length) {
+    const id = wasm[at++];
+    const size = leb();
+    const end = at + size;
+    if (id === 2) {
+      for (let count = leb(); count > 0; count--) {
+        const length = leb();
+        if (wasm.toString('latin1', at, at + length) === from) {
+          wasm.write(to, at, 'latin1');
+          renamed++;
+        }
+        at += length;
+        at += leb();  // the field's name
+        const kind = wasm[at++];
+        if (kind === 0) leb();
+        else if (kind === 1) { at++; limits(); }
+        else if (kind === 2) limits();
+        else at += 2;
+      }
+    }
+    at = end;
+  }
+  assert.ok(renamed > 0, `no import from "${from}"`);
+  return wasm;
+}
+
+// Two builds of one site whose programs cannot run each other's WebAssembly (the second's
+// imports come under another name): tab A runs the first; the second is deployed and a new
+// tab installs its worker, which takes over tab A too. Tab A's program, started again, must
+// still be the first build's whole, and the new tab, loaded again, the second's.
+test('offline: two builds under one service worker each run their own files', async () => {
+  const live = fs.mkdtempSync(path.join(os.tmpdir(), 'bezier-builds-'));
+  const own = await harness.servesite(live);
+  const context = await browser.createBrowserContext();
+  try {
+    copysite(live);
+    const native = harness.nativeframes(viewer, 'vga', 'Space Esc');
+    const first = await openpage('', {context, origin: own.origin});
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await first.evaluate(() => { window.firstworker = navigator.serviceWorker.controller; });
+    const script = fs.readFileSync(path.join(live, 'bezierview.js'), 'utf8');
+    assert.ok(script.includes('var info={"a":asmLibraryArg}'), 'the script\'s imports are not where they were');
+    fs.writeFileSync(path.join(live, 'bezierview.js'),
+                     script.replace('var info={"a":asmLibraryArg}', 'var info={"z":asmLibraryArg}'));
+    fs.writeFileSync(path.join(live, 'bezierview.wasm'),
+                     renameimports(fs.readFileSync(path.join(live, 'bezierview.wasm')), 'a', 'z'));
+    const worker = fs.readFileSync(path.join(live, 'sw.js'), 'utf8');
+    fs.writeFileSync(path.join(live, 'sw.js'), worker.replace(/bezierview-[0-9a-f]{16}/, 'bezierview-0000000000000002'));
+    const second = await openpage('', {context, origin: own.origin});
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== window.firstworker,
+                                {polling: 100});
+    await second.reload({waitUntil: 'load'});
+    await first.bringToFront();
+    await first.click('#again');
+    for (const [page, what] of [[second, 'the second build'], [first, 'the first build again']]) {
+      await page.bringToFront();
+      await page.waitForFunction(() => window.bezierpage && window.bezierpage.state !== 'loading');
+      assert.equal(await page.evaluate(() => window.bezierpage.state), 'help', what);
+      const frames = await page.evaluate(() => window.bezierpage.frames);
+      await page.keyboard.press('Space');
+      await waitframes(page, frames + 1);
+      assertsameframe(await canvasframe(page), native.frames[0], what);
+      assert.deepEqual(page.errors, [], what);
+    }
+    await first.close();
+    await second.close();
+  } finally {
+    await own.stop();
+    await context.close();
+    fs.rmSync(live, {recursive: true, force: true});
+  }
+});
+
 // axe-core's rules on the help screen, the picture and the report, on a desktop and a phone;
 // every file the page asks for is there (the icons too); the manifest names real icons.
 test('no accessibility violation; every file found; an installable manifest', async () => {

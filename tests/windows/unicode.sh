@@ -46,12 +46,13 @@ mkdir -p "$(dirname "$deep")"
 [ -f "$deep/frame-0001.png" ] && [ -s "$deep.trace" ] || fail "nothing written down the long path"
 echo "ok: a ${#deep}-character path"
 
-# A key word in Portuguese is echoed as the normal build echoes it.
+# A key word in Portuguese is echoed as typed, and as the normal build echoes it.
 status=0
 "$programs/bezierview" --device headless --keys "Espaço Esc" </dev/null >out 2>err || status=$?
 "$reference" --device headless --keys "Espaço Esc" </dev/null >reference.out 2>reference.err || true
 [ "$status" = 2 ] || fail "--keys 'Espaço Esc' gave status $status"
 cmp -s err reference.err || fail "the message differs: $(cat err) | $(cat reference.err)"
+grep -qF "unknown key 'Espaço'" err || fail "the message does not name Espaço: $(cat err)"
 echo "ok: --keys Espaço"
 
 # A frames folder whose name Windows would shorten ("fr " makes "fr") is refused unmade.
