@@ -310,6 +310,10 @@ void followxkeys(const SDL_Event& event) {
     }
 }
 
+// Each X press answers for one SDL press only: a press SDL was given otherwise (pushed into
+// its queue) is never taken for an earlier held key's.
 bool xkeyheldsincefocus() {
-    return heldkeys.held[heldkeys.lastpress & 255];
+    bool held = heldkeys.lastpress >= 8 && heldkeys.held[heldkeys.lastpress & 255];
+    heldkeys.lastpress = 0;
+    return held;
 }
