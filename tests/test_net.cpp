@@ -17,6 +17,7 @@
 #include "app/viewer.h"
 #include "draw/draw.h"
 #include "surface/surface.h"
+#include "tests/programrun.h"
 #include "tests/testfiles.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
@@ -26,14 +27,6 @@
 // tools (assimp, admesh).
 
 namespace {
-
-std::string shellword(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 class surfacefiles : public ::testing::Test {
    protected:
@@ -48,16 +41,10 @@ class surfacefiles : public ::testing::Test {
     // output and error kept.
     int run(const char* program, const std::vector<std::string>& arguments,
             const std::string& input = "/dev/null") {
-        std::string command = shellword(std::string(BEZIER_BINARY_DIR) + "/" + program);
-        for (const std::string& argument : arguments) {
-            command += " " + shellword(argument);
-        }
-        command += " <" + shellword(input) + " >" + shellword(path("out.txt")) + " 2>" +
-                   shellword(path("err.txt"));
-        int status = std::system(command.c_str());
-        output = readfile(path("out.txt"));
-        errors = readfile(path("err.txt"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        programrun run = runprogram(program, arguments, folder, "", input);
+        output = run.output;
+        errors = run.errors;
+        return run.status;
     }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(path(name), std::ios::binary) << text;

@@ -26,6 +26,7 @@
 #include "device/options.h"
 #include "device/png/png.h"
 #include "tests/capture.h"
+#include "tests/programrun.h"
 #include "tests/testfiles.h"
 #include "tests/tracereader.h"
 
@@ -34,14 +35,6 @@
 // the frame PNGs and the trace of the same run.
 
 namespace {
-
-std::string shellword(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 size_t occurrences(const std::string& text, const std::string& word) {
     size_t count = 0;
@@ -289,19 +282,10 @@ class recording : public ::testing::Test {
     // with standard output and error kept.
     int run(const char* program, const std::vector<std::string>& arguments,
             const std::string& prefix = "") {
-        std::string command = prefix + shellword(std::string(BEZIER_BINARY_DIR) + "/" + program);
-        for (const std::string& argument : arguments) {
-            command += ' ';
-            command += shellword(argument);
-        }
-        command +=
-            " </dev/null >" + shellword(path("out.txt")) + " 2>" + shellword(path("err.txt"));
-        int status = std::system(command.c_str());
-        output = readfile(path("out.txt"));
-        errors = readfile(path("err.txt"));
-        unlink(path("out.txt").c_str());
-        unlink(path("err.txt").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        programrun run = runprogram(program, arguments, folder, prefix);
+        output = run.output;
+        errors = run.errors;
+        return run.status;
     }
     // The names in a folder, less . and ..; none for a folder that is not there.
     std::set<std::string> entries(const std::string& name) {
