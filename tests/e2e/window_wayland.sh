@@ -12,18 +12,16 @@
 #      pixels, each screen pixel a whole block of them.
 # Called as: window_wayland.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
 
 build=$(cd "$1" && pwd)
 program=$build/bezierview
-if [ ! -x "$program" ]; then
-    echo "SKIP: $program is not built yet"
-    exit 0
-fi
+[ -x "$program" ] || skip "$program is not built yet"
 for tool in Xvfb weston xdotool xwd convert compare tmux; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps test)"; exit 1; }
+    command -v "$tool" >/dev/null || { fail "$tool is missing (scripts/install-deps test)"; finish window_wayland; }
 done
 
-work=$(mktemp -d)
+scratchfolder work wayland
 xvfbpid=""
 westonpid=""
 stopweston() {
@@ -33,34 +31,23 @@ stopweston() {
         westonpid=""
     fi
 }
-cleanup() {
-    tmux -S "$work/tmux" kill-server 2>/dev/null || true
-    stopweston
-    [ -n "$xvfbpid" ] && kill "$xvfbpid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
+atcleanup 'stopweston'
+atcleanup 'tmux -S "$work/tmux" kill-server'
 
-fail() {
-    echo "FAIL: $*"
+# Each step builds on the one before: the first failure ends the script, with what the
+# program and weston said.
+stopatfailure
+showfailure() {
     for file in "$work"/out.txt "$work"/err.txt "$work"/weston.log; do
         [ -f "$file" ] && { echo "--- $file"; tail -20 "$file"; }
     done
-    exit 1
 }
 
-# Waits up to 30 s for a command to succeed (a loaded machine may be that slow).
-waitfor() {
-    local attempt
-    for attempt in $(seq 1 600); do
-        if eval "$1" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+# Under the sanitizers, SDL's Wayland plumbing (libdecor and the plugins SDL opens and closes
+# again, whose frames are gone by the end) leaves memory that LeakSanitizer reports at exit
+# and no suppression can name; our own code's leaks are the X11 window tests' to find.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfbpid=$!
@@ -244,3 +231,4 @@ waitforend "after the closing report's key, scaled output"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") on the scaled output"
 stopweston
 echo "ok: a high-DPI output shows the picture in its own pixels"
+finish window_wayland
