@@ -40,7 +40,7 @@ for translation in '%s%s%s%s%s%s%s%s%s%s' 'AB%nCD'; do
     if cmake -S "$project" -B "$project/build" >"$scratch/configure.log" 2>&1; then
         cmake --build "$project/build" >"$scratch/build.log" 2>&1
         status=$?
-        [ "$status" != 0 ] && grep -q "format specifications" "$scratch/build.log" ||
+        [ "$status" != 0 ] && grep -q "in .msgid. and .msgstr. does not match" "$scratch/build.log" ||
             fail "the build takes a catalogue translating a help line as '$translation'"
     else
         fail "the catalogues' project does not configure: $(cat "$scratch/configure.log")"
