@@ -17,3 +17,18 @@ inline void viewerstartstate() {
     setdrawingparameters();
     setstartstate();
 }
+
+// The viewer's start net alone, and its degrees, on a surface back at its state at program
+// load: P[i][j] = (5(i - 1), 5(j - 1), 1), the centre raised to z = 11. For the tests of the
+// surface and its files, which open no screen.
+inline void viewerstartnet() {
+    resetsurface();
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
+        }
+    }
+    controlnet()[1][1].z = 11;
+    degreeu() = 2;
+    degreev() = 2;
+}

@@ -18,6 +18,7 @@
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "tests/programrun.h"
+#include "tests/startstate.h"
 #include "tests/testfiles.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
@@ -373,17 +374,9 @@ TEST_F(surfacefiles, TheMeshesAreReadByOtherToolsAndHoldTheSurfaceSamples) {
     EXPECT_EQ(after(stl, "Min Z ="), 1);
     EXPECT_NEAR(after(stl, "Max Z ="), 3.5, 0.01);  // the patch's top, at u = v = 1/2
 
-    resetsurface();
     resetdrawingparameters();
     setdrawingparameters();
-    for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-        }
-    }
-    controlnet()[1][1].z = 11;
-    degreeu() = 2;
-    degreev() = 2;
+    viewerstartnet();
     std::vector<extended> places;
     forcurveplaces(0, 1, ulines(), [&](extended p) { places.push_back(p); });
     std::vector<std::array<double, 3>> vertices = objvertices(readfile(path("start.obj")));

@@ -14,6 +14,7 @@
 #include "surface/netfile.h"
 #include "surface/surface.h"
 #include "tests/extendedtesting.h"
+#include "tests/startstate.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ namespace {
 // degrees 2 and 2; every other point of the 10 x 10 net zero.
 class StartNet : public ::testing::Test {
    protected:
-    void SetUp() override {
-        resetsurface();
-        for (int i = 0; i < 3; i++) {
-            for (int j = 0; j < 3; j++) {
-                controlnet()[i][j] = controlpoint{extended(5 * (i - 1)), extended(5 * (j - 1)), 1};
-            }
-        }
-        controlnet()[1][1].z = 11;
-        degreeu() = 2;
-        degreev() = 2;
-    }
+    void SetUp() override { viewerstartnet(); }
 };
 
 // ---- binomial ----

@@ -43,7 +43,7 @@ stopatfailure() { failurestops=1; }
 
 skip() {
     echo "SKIP: $*"
-    exit "$skipstatus"
+    exit 77  # skipstatus
 }
 
 skipcase() {
