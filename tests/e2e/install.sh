@@ -11,6 +11,7 @@ set -uo pipefail
 build="$1"
 source="$2"
 source "$(dirname "$0")/lib/common.sh"
+completionlib=$(cd "$(dirname "$0")" && pwd)/lib/completion.sh
 scratchfolder scratch install
 
 # The outer make's job server and flags are not this make's.
@@ -115,23 +116,13 @@ mv "$scratch/build.away" "$ownbuild"
 
 # The installed completion as bash-completion finds it: loaded on demand by the command's
 # name from the data folder, it completes an option, an option's value and a key name.
-completion=$(XDG_DATA_DIRS="$usr/share" bash --norc --noprofile -c '
+completion=$(XDG_DATA_DIRS="$usr/share" COMPLETIONLIB="$completionlib" bash --norc --noprofile -c '
     source /usr/share/bash-completion/bash_completion
     for program in bezierview bezierplot; do
         __load_completion "$program" || echo "no completion loaded for $program"
         complete -p "$program"
     done
-    complete_words() {  # function, words...
-        local function=$1
-        shift
-        COMP_WORDS=("$@")
-        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-        COMP_LINE="$*"
-        COMP_POINT=${#COMP_LINE}
-        COMPREPLY=()
-        "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-        echo "$* => ${COMPREPLY[*]}"
-    }
+    source "$COMPLETIONLIB"
     complete_words _bezierview bezierview --dev
     complete_words _bezierview bezierview --device term
     complete_words _bezierview bezierview --keys "Alt-F5 Pg"

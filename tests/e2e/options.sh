@@ -10,6 +10,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 source "$(dirname "$0")/lib/common.sh"
+completionlib=$(cd "$(dirname "$0")" && pwd)/lib/completion.sh
 scratchfolder scratch options
 tmuxsocket="e2e_options_$$"
 atcleanup 'tmux -L "$tmuxsocket" kill-server'
@@ -33,21 +34,11 @@ done
 
 # Completes the words as bash would at the end of the line; prints "words => replies".
 completions=$(cd "$scratch" && mkdir -p pictures && touch pictures/one.png trace.txt &&
-    bash --norc --noprofile -c '
+    COMPLETIONLIB="$completionlib" bash --norc --noprofile -c '
     source /usr/share/bash-completion/bash_completion
     source ./bezierview.bash
     source ./bezierplot.bash
-    complete_words() {  # function, words...
-        local function=$1
-        shift
-        COMP_WORDS=("$@")
-        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-        COMP_LINE="$*"
-        COMP_POINT=${#COMP_LINE}
-        COMPREPLY=()
-        "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-        echo "$* => ${COMPREPLY[*]}"
-    }
+    source "$COMPLETIONLIB"
     complete -p bezierview bezierplot
     complete_words _bezierview bezierview --
     complete_words _bezierplot bezierplot --
