@@ -14,6 +14,7 @@
 
 #include "device/contract/palette.h"
 #include "device/contract/windowplace.h"
+#include "device/layout/sharp.h"
 
 static bool nearestonly = false;
 
@@ -105,65 +106,15 @@ SDL_Rect windowrect(const screenimage& screen, const screenarea& area, const pic
     return SDL_Rect{place.x + left, place.y + top, right - left, bottom - top};
 }
 
-// One side of a sharp picture: the picture drawn at the whole scale above, each screen
-// pixel scale x scale blocks, shrunk to the picture's size by averaging. Window pixel p
-// covers [p * blocked, (p + 1) * blocked) in units in which a screen pixel is scale *
-// picturesize wide (blocked: the blocked picture's size); being at least as wide as a window
-// pixel, a screen pixel shares each window pixel with at most one neighbour.
-struct sharpside {
-    std::vector<int> first;        // the first screen pixel under each window pixel
-    std::vector<uint32_t> weight;  // its share of the window pixel, of total
-    uint32_t total = 1;
-};
-
-static sharpside sharpsideof(int picturesize, int screensize, int scale) {
-    sharpside side;
-    int64_t blocked = int64_t(scale) * screensize;
-    int64_t pixelwidth = int64_t(scale) * picturesize;
-    side.total = static_cast<uint32_t>(blocked);
-    for (int p = 0; p < picturesize; ++p) {
-        int64_t start = p * blocked;
-        int64_t first = start / pixelwidth;
-        int64_t firstend = std::min((first + 1) * pixelwidth, start + blocked);
-        side.first.push_back(static_cast<int>(first));
-        side.weight.push_back(static_cast<uint32_t>(firstend - start));
-    }
-    return side;
-}
-
-// The colour of one window pixel of a sharp picture from the (at most) 2 x 2 screen pixels
-// under it, rounded to the nearest.
-static uint32_t sharppixel(const screenimage& screen, const sharpside& across,
-                           const sharpside& down, int x, int y, const SDL_PixelFormat* format) {
-    uint64_t sums[3] = {0, 0, 0};
-    for (int row = 0; row < 2; ++row) {
-        uint64_t rowweight = row == 0 ? down.weight[y] : down.total - down.weight[y];
-        int sourcey = std::min(down.first[y] + row, screen.height - 1);
-        for (int column = 0; column < 2 && rowweight != 0; ++column) {
-            uint64_t weight =
-                rowweight * (column == 0 ? across.weight[x] : across.total - across.weight[x]);
-            int sourcex = std::min(across.first[x] + column, screen.width - 1);
-            const uint8_t* rgb =
-                vgapalette[screen.pixels[static_cast<size_t>(sourcey) * screen.width + sourcex] &
-                           15];
-            for (int channel = 0; channel < 3; ++channel) {
-                sums[channel] += weight * rgb[channel];
-            }
-        }
-    }
-    uint64_t total = uint64_t(across.total) * down.total;
-    auto channel = [&](int c) { return static_cast<Uint8>((sums[c] + total / 2) / total); };
-    return SDL_MapRGB(format, channel(0), channel(1), channel(2));
-}
-
 static void drawsharp(SDL_Surface* target, const screenimage& screen, const pictureplace& place,
                       const SDL_Rect& rect, int scale) {
-    sharpside across = sharpsideof(place.width, screen.width, scale);
-    sharpside down = sharpsideof(place.height, screen.height, scale);
+    sharpsampler sampler =
+        makesharpsampler(place.width, place.height, screen.width, screen.height, scale);
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
         uint32_t* row = surfacerow(target, y) + place.x;
         for (int x = 0; x < place.width; ++x) {
-            row[x] = sharppixel(screen, across, down, x, y - place.y, target->format);
+            rgbcolour colour = sharpcolour(sampler, screen.pixels, vgapalette, x, y - place.y);
+            row[x] = SDL_MapRGB(target->format, colour.red, colour.green, colour.blue);
         }
     }
 }

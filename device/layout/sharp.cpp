@@ -1,0 +1,48 @@
+#include "device/layout/sharp.h"
+
+#include <algorithm>
+
+static sharpside sharpsideof(int picturesize, int screensize, int scale) {
+    sharpside side;
+    int64_t blocked = int64_t(scale) * screensize;
+    int64_t pixelwidth = int64_t(scale) * picturesize;
+    side.total = static_cast<uint32_t>(blocked);
+    for (int p = 0; p < picturesize; ++p) {
+        int64_t start = p * blocked;
+        int64_t first = start / pixelwidth;
+        int64_t firstend = std::min((first + 1) * pixelwidth, start + blocked);
+        side.first.push_back(static_cast<int>(first));
+        side.weight.push_back(static_cast<uint32_t>(firstend - start));
+    }
+    return side;
+}
+
+sharpsampler makesharpsampler(int picturewidth, int pictureheight, int screenwidth,
+                              int screenheight, int scale) {
+    return {sharpsideof(picturewidth, screenwidth, scale),
+            sharpsideof(pictureheight, screenheight, scale), screenwidth, screenheight};
+}
+
+rgbcolour sharpcolour(const sharpsampler& sampler, const uint8_t* pixels,
+                      const uint8_t (*colours)[3], int x, int y) {
+    const sharpside& across = sampler.across;
+    const sharpside& down = sampler.down;
+    uint64_t sums[3] = {0, 0, 0};
+    for (int row = 0; row < 2; ++row) {
+        uint64_t rowweight = row == 0 ? down.weight[y] : down.total - down.weight[y];
+        int sourcey = std::min(down.first[y] + row, sampler.screenheight - 1);
+        for (int column = 0; column < 2 && rowweight != 0; ++column) {
+            uint64_t weight =
+                rowweight * (column == 0 ? across.weight[x] : across.total - across.weight[x]);
+            int sourcex = std::min(across.first[x] + column, sampler.screenwidth - 1);
+            const uint8_t* rgb =
+                colours[pixels[static_cast<size_t>(sourcey) * sampler.screenwidth + sourcex] & 15];
+            for (int channel = 0; channel < 3; ++channel) {
+                sums[channel] += weight * rgb[channel];
+            }
+        }
+    }
+    uint64_t total = uint64_t(across.total) * down.total;
+    auto channel = [&](int c) { return static_cast<uint8_t>((sums[c] + total / 2) / total); };
+    return {channel(0), channel(1), channel(2)};
+}
