@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchshared.h"
 #include "device/png/png.h"
 
 // Whole runs of the programs, timed as processes on one 400-key script and paired: within a
@@ -35,7 +36,6 @@ namespace {
 std::string beforetree = BEZIER_SOURCE_DIR;
 std::string aftertree = BEZIER_SOURCE_DIR;
 int rounds = 7;
-bool smoke = std::getenv("BEZIER_BENCH_SMOKE") != nullptr;
 
 // The help screen's key, then 400 keys of every kind the key loop knows (points raised and
 // lowered, zoom, the plane normal, colours, axes, numbers, a key that does nothing), Esc.
@@ -44,7 +44,7 @@ std::string keyscript() {
         " Alt-F5 Right PgUp F3 F4 Down F2 Ctrl-F5 Left PgDn Up Space F1 F1 Alt-F1 Ctrl-F1 F2 F4"
         " Alt-F8 Ctrl-F8";
     std::string keys = "x";
-    for (int k = 0; k < (smoke ? 1 : 20); k++) {
+    for (int k = 0; k < (smokerun() ? 1 : 20); k++) {
         keys += cycle;
     }
     return keys + " Esc";
@@ -226,7 +226,7 @@ void timegroup(benchmark::State& state, const std::vector<command>& commands,
     std::vector<std::vector<double>> processor(commands.size()), wall(commands.size());
     const std::string out = scratch() + "/timed.out";
     for (auto _ : state) {
-        for (int r = 0; r < (smoke ? 1 : rounds); r++) {
+        for (int r = 0; r < (smokerun() ? 1 : rounds); r++) {
             for (size_t turn = 0; turn < commands.size(); turn++) {
                 const size_t k = (turn + size_t(r)) % commands.size();
                 const std::string frames = scratch() + "/timed.frames";
