@@ -97,7 +97,7 @@ demo-gif: deps-run
 # qemu, the compositor, the install), which leave the cores to the other stages' builds.
 STAGES = test-normal test-web test-asan fuzz-smoke test-soft test-arm64 test-windows
 test: deps-test
-	$(MAKE) --jobs=$(JOBS) --output-sync=target BUILDJOBS= $(STAGES)
+	$(MAKE) --jobs=$(JOBS) --output-sync=target --keep-going BUILDJOBS= $(STAGES)
 
 test-normal: reference-programs
 	+$(call build,$(BUILD))
