@@ -29,7 +29,8 @@
 // of a group must write the same trace and console output byte for byte, and the same
 // frames pixel for pixel. The counters are medians over the rounds (--paired_rounds=N) of
 // the processor time (user and system) and of the wall time, in ms, and the ratios of
-// those medians. A group whose builds are missing is skipped with a word.
+// those medians. A group whose builds are missing is skipped with a word (an error, but in a
+// smoke run).
 
 namespace {
 
@@ -213,6 +214,15 @@ void timegroup(benchmark::State& state, const std::vector<command>& commands,
                const std::vector<ratio>& ratios) {
     for (const command& c : commands) {
         const std::string& program = c.words[0] == "node" ? c.words[1] : c.words[0];
+        if (!exists(program) && smokerun()) {
+            // A smoke run goes beside the other stages, whose builds may not be made yet:
+            // the group is left out, and says so (a failure is still an error).
+            std::fprintf(stderr, "left out of the smoke run, not built: %s\n", program.c_str());
+            for (auto _ : state) {
+            }
+            state.SetLabel("left out, not built: " + program);
+            return;
+        }
         if (!exists(program)) {
             state.SkipWithError(("not built: " + program).c_str());
             return;
