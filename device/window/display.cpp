@@ -230,14 +230,19 @@ void filterxerrors() {
     }
 }
 
+// The window's connection to its X display, while a window is open there; -1 otherwise.
+static int xconnection = -1;
+
 void watchxconnection(SDL_Window* window) {
     connectionlost = false;
     lostsaid = false;
+    xconnection = -1;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return;
     }
+    xconnection = ConnectionNumber(info.info.x11.display);
     XSetIOErrorHandler(ioerror);
     XSetIOErrorExitHandler(info.info.x11.display, ioerrorexit, nullptr);
     filterxerrors();
@@ -245,6 +250,15 @@ void watchxconnection(SDL_Window* window) {
 
 bool xconnectionlost() {
     return connectionlost;
+}
+
+bool waitforxdisplay(int milliseconds, int wakefd) {
+    if (xconnection < 0) {
+        return false;
+    }
+    pollfd fds[2] = {{xconnection, POLLIN, 0}, {wakefd, POLLIN, 0}};
+    poll(fds, wakefd >= 0 ? 2 : 1, milliseconds);
+    return true;
 }
 
 bool xwindowmanagerruns(SDL_Window* window) {

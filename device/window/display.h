@@ -15,6 +15,13 @@ void filterxerrors();
 // of ending the process, and is said on standard error.
 void watchxconnection(SDL_Window* window);
 bool xconnectionlost();
+// Waits up to the time given for the window's X display to send something or the wake
+// descriptor given (-1: none) to become readable, for the caller to pump SDL's events then;
+// false at once where the window is not on X, for the caller to wait through SDL. SDL's own
+// wait would have SDL wake it through a second connection of its own to the display, which
+// is not the window's: when the server is gone, that one's error ends the process in the X
+// library's exit(), before the closing report.
+bool waitforxdisplay(int milliseconds, int wakefd);
 // Whether a window manager runs on the window's X display (one that says so, as every
 // current one does, through _NET_SUPPORTING_WM_CHECK); true where the display is not X's.
 bool xwindowmanagerruns(SDL_Window* window);

@@ -520,7 +520,8 @@ static int windowreadkey() {
             return pointerkey;
         }
         // A lost display shows only in the flag above, so the wait looks up now and then.
-        if (SDL_WaitEventTimeout(&event, lostdisplaycheckms)) {
+        if (!waitforxdisplay(lostdisplaycheckms, devicewakefd()) &&
+            SDL_WaitEventTimeout(&event, lostdisplaycheckms)) {
             handleevent(event);
         }
     }
