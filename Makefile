@@ -113,10 +113,11 @@ test-asan:
 	$(SANITIZER_ENV) $(call stagetests,asan,$(ASAN_BUILD)) -LE 'bench|install'
 
 # The programs of the normal build (the x87 extended real) whose traces the software type's
-# builds must reproduce byte for byte.
+# builds must reproduce byte for byte, and the picture a window shows of a frame
+# (windowpicture), which the Windows window's test holds its screenshots against.
 reference-programs:
 	$(call configure,test,$(BUILD))
-	+$(call build,$(BUILD)) --target bezierview bezierplot numbertables
+	+$(call build,$(BUILD)) --target bezierview bezierplot numbertables windowpicture
 
 # The whole suite with the software extended real on x86-64; its traces must equal those
 # of the normal build.

@@ -114,7 +114,8 @@ static std::vector<optionchoice> devicechoices() {
 }
 
 static std::vector<optionchoice> scalingchoices() {
-    return {{"sharp", scalingsharp, forposix}, {"nearest", scalingnearest, forposix}};
+    return {{"sharp", scalingsharp, forposix | forwindows},
+            {"nearest", scalingnearest, forposix | forwindows}};
 }
 
 static std::vector<optionchoice> consolechoices() {
@@ -214,7 +215,7 @@ static const option<devicesettings> viewoptions[] = {
               .help = "a window picture between whole scales drawn sharp (the default: every "
                       "pixel the same size, its edges blended) or nearest (each window pixel "
                       "one of the screen's)",
-              .builds = forposix},
+              .builds = forposix | forwindows},
      .set = setchoice<&devicesettings::scaling>},
     {.rule = {.name = "--lang",
               .kind = takeschoice,

@@ -12,7 +12,6 @@
 #include "device/keys/keyscript.h"
 #include "device/keys/pckeys.h"
 #include "device/keys/pointer.h"
-#include "device/contract/settings.h"
 #include "device/png/png.h"
 #include "device/screenshot/screenshot.h"
 #include "device/system/screenshots.h"
@@ -120,9 +119,11 @@ TEST(GdiKeys, NoScanCodeGivesACodeTheRuleDoesNot) {
 namespace {
 
 // A window of 1280 x 960 client pixels at (100, 50) on the desktop showing the VGA screen at
-// scale 2, and one of 1400 x 1000 whose picture is centred at (60, 20).
+// scale 2, one of 1400 x 1000 whose picture is centred at (60, 20), and one of 1100 x 800,
+// where the whole scale would leave too much empty: its picture is 1066 x 799 from (17, 0).
 const gdipointerplace scaletwo = {1280, 960, 100, 50, 640, 480};
 const gdipointerplace wider = {1400, 1000, 0, 0, 640, 480};
+const gdipointerplace between = {1100, 800, 0, 0, 640, 480};
 
 LPARAM at(int x, int y) {
     return MAKELPARAM(WORD(int16_t(x)), WORD(int16_t(y)));
@@ -190,6 +191,12 @@ TEST(GdiPointer, MessagesGiveTheTranslatorsEvents) {
          "down -15 240", true, true},
         {"the picture's first pixel", wider, WM_MOUSEMOVE, 0, at(60, 20), "move 0 0", false, true},
         {"the border past it", wider, WM_MOUSEMOVE, 0, at(1340, 980), "move 640 480", false, true},
+        {"between whole scales, the first pixel", between, WM_MOUSEMOVE, 0, at(17, 0), "move 0 0",
+         false, true},
+        {"the middle", between, WM_MOUSEMOVE, 0, at(550, 400), "move 320 240", false, true},
+        {"the last pixel", between, WM_MOUSEMOVE, 0, at(1082, 798), "move 639 479", false, true},
+        {"the border past it", between, WM_MOUSEMOVE, 0, at(1083, 799), "move 640 480", false,
+         true},
         {"a finger down, on the desktop", scaletwo, WM_POINTERDOWN, touch(7, incontact),
          at(301, 251), "down:7 100 100 reach 8 8", true, true},
         {"a finger moves", scaletwo, WM_POINTERUPDATE, touch(7, incontact), at(365, 251),

@@ -313,6 +313,11 @@ TEST(optiontable, TheHelpTellsTheTruthOfTheBuild) {
     bool english = thisbuild != forwindows;
     EXPECT_EQ(help.out.find("--lang pt|en") != std::string::npos, english) << help.out;
     EXPECT_EQ(parseview({"--lang", "en"}).status, english ? -1 : 2);
+    // Both desktop windows (SDL's, Windows's GDI window) draw between whole scales either way.
+    bool window = thisbuild == forposix || thisbuild == forwindows;
+    EXPECT_EQ(help.out.find("\n  --scaling sharp|nearest") != std::string::npos, window)
+        << help.out;
+    EXPECT_EQ(parseview({"--scaling", "nearest"}).status, window ? -1 : 2);
     bool windows = thisbuild == forwindows;
     EXPECT_EQ(help.out.find("SIGINT") == std::string::npos, windows) << help.out;
     EXPECT_EQ(help.out.find("Ctrl-Break") != std::string::npos, windows) << help.out;

@@ -10,9 +10,9 @@
 // adapter's screen is shown in the display shape of its row in the adapters table (4:3 for
 // all of them): VGA's square pixels at an integer scale, the EGA modes' tall pixels
 // stretched to that shape (with an integer number of window rows per screen row where that
-// comes within 5 % of the shape's height). Pixels are repeated, never blended. Inline, for
-// both desktop windows (SDL's module and Windows's GDI window), which take nothing of the
-// core's libraries.
+// comes within 5 % of the shape's height). At a whole scale pixels are repeated, never
+// blended. Inline, for both desktop windows (SDL's module and Windows's GDI window), which
+// take nothing of the core's libraries.
 
 // The height on the display of a picture of this width that shows a screen of width x
 // height, in the shape its adapter's row gives (square pixels for a screen of no adapter's
@@ -26,6 +26,14 @@ inline int displayheight(int picturewidth, int16_t width, int16_t height) {
 // largest rectangle of the display shape that fits.
 inline pictureplace placepicture(int windowwidth, int windowheight, int16_t width, int16_t height) {
     return wholescaleplace(windowwidth, windowheight, displayshape(width, height));
+}
+
+// Where a desktop window shows the screen: the picture at the largest whole scale where that
+// fills most of the window, else the largest that fits, drawn sharp (device/layout/sharp.h)
+// unless nearest-neighbour is asked for.
+inline pictureplace windowpictureplace(int windowwidth, int windowheight, int16_t width,
+                                       int16_t height) {
+    return fillingplace(windowwidth, windowheight, displayshape(width, height));
 }
 
 // The integer scale of the window's first size for a screen of width x height: the largest

@@ -1,7 +1,11 @@
 // The window backend of Windows, on GDI. Supplies: a desktop window that shows every
-// adapter's screen in the display shape of its row in the adapters table at the largest
-// integer scale that fits (the layout rules of device/windowplace.h), every window pixel a copy
-// of one screen pixel (StretchDIBits without blending); keys by their scan codes (function
+// adapter's screen in the display shape of its row in the adapters table where the SDL window
+// would for the same client (device/contract/windowplace.h): at the largest whole scale
+// that fills most of the client, every window pixel a copy of one screen pixel, else the
+// largest picture that fits, drawn sharp by the layout room's sampler (device/layout/sharp.h)
+// or, with --scaling nearest, each window pixel the screen pixel under it; the picture is
+// kept at the client's size in a DIB, of which a new frame draws again only what it changes
+// (device/layout/damage.h); keys by their scan codes (function
 // and cursor keys, Alt-Fn as the system keys they are) and characters as the layout types
 // them; F11 or Alt-Enter for full screen, Print Screen for a screenshot (where it went said
 // in the title bar for a few seconds), closing the window ends the program as Esc does; the
@@ -29,8 +33,8 @@
 #include "device/gdi/keymap.h"
 #include "device/gdi/pointermap.h"
 #include "device/gdi/pointing.h"
-#include "device/contract/palette.h"
-#include "device/contract/settings.h"
+#include "device/layout/damage.h"
+#include "device/layout/sharp.h"
 #include "device/png/png.h"
 #include "device/screenshot/screenshot.h"
 #include "device/system/signals.h"
@@ -41,6 +45,11 @@ struct gdistate {
     int16_t screenwidth = 0, screenheight = 0;
     std::vector<uint8_t> shownpixels;
     bool framepresented = false;
+    bool nearest = false;  // --scaling nearest: no sharp picture between whole scales
+    // The frame on show as the client shows it, 32-bit rows top to bottom of drawnplace's
+    // size, drawn for that place (none drawn while its width is 0).
+    std::vector<uint32_t> picture;
+    pictureplace drawnplace = {};
     std::deque<int> pendingkeys;
     gdipointer pointer;  // the mouse and touches, whose keys wait there until taken
     bool quitting = false;
@@ -56,36 +65,65 @@ static gdistate gdi;
 
 static const wchar_t classname[] = L"bezierviewwindow";
 
-// The screen as an 8-bit device-independent bitmap in the VGA palette.
-struct palettedbitmap {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[16];
-};
-
-static palettedbitmap bitmapinfo() {
-    palettedbitmap info = {};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = gdi.screenwidth;
-    info.header.biHeight = -gdi.screenheight;  // rows top to bottom
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 8;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = 16;
-    for (int k = 0; k < 16; k++) {
-        info.colours[k] = {vgapalette[k][2], vgapalette[k][1], vgapalette[k][0], 0};
-    }
-    return info;
+// The picture's colours as a 32-bit DIB takes them.
+static uint32_t dibcolour(uint8_t red, uint8_t green, uint8_t blue) {
+    return uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
 }
 
-// A DIB's rows are padded to four bytes.
-static std::vector<uint8_t> paddedrows() {
-    size_t stride = (size_t(gdi.screenwidth) + 3) & ~size_t(3);
-    std::vector<uint8_t> rows(stride * gdi.screenheight, 0);
-    for (int y = 0; y < gdi.screenheight; y++) {
-        std::memcpy(rows.data() + stride * y, gdi.shownpixels.data() + size_t(y) * gdi.screenwidth,
-                    gdi.screenwidth);
+// Picture rows first to end - 1 drawn from the frame on show: sharp between whole scales
+// (unless nearest-neighbour is asked for), else each window pixel the screen pixel under it
+// by the rule the pointer's places are read back with (screenpixelof), so that at a whole
+// scale every screen pixel is repeated unchanged.
+static void drawrows(const pictureplace& place, int first, int end) {
+    const uint8_t* pixels = gdi.shownpixels.data();
+    int scale = sharpscale(place, displayshape(gdi.screenwidth, gdi.screenheight));
+    if (scale > 0 && !gdi.nearest) {
+        sharpsampler sampler =
+            makesharpsampler(place.width, place.height, gdi.screenwidth, gdi.screenheight, scale);
+        for (int y = first; y < end; y++) {
+            uint32_t* row = gdi.picture.data() + size_t(y) * place.width;
+            for (int x = 0; x < place.width; x++) {
+                rgbcolour colour = sharpcolour(sampler, pixels, vgapalette, x, y);
+                row[x] = dibcolour(colour.red, colour.green, colour.blue);
+            }
+        }
+        return;
     }
-    return rows;
+    std::vector<int> columns(size_t(place.width));
+    for (int x = 0; x < place.width; x++) {
+        columns[size_t(x)] = screenpixelof(x, 0, place.width, gdi.screenwidth);
+    }
+    for (int y = first; y < end; y++) {
+        const uint8_t* screenrow =
+            pixels + size_t(screenpixelof(y, 0, place.height, gdi.screenheight)) * gdi.screenwidth;
+        uint32_t* row = gdi.picture.data() + size_t(y) * place.width;
+        for (int x = 0; x < place.width; x++) {
+            const uint8_t* rgb = vgapalette[screenrow[columns[size_t(x)]] & 15];
+            row[x] = dibcolour(rgb[0], rgb[1], rgb[2]);
+        }
+    }
+}
+
+static bool sameplace(const pictureplace& a, const pictureplace& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Where the client of the window shows the picture now.
+static pictureplace clientplace() {
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(gdi.window, &client);
+    return windowpictureplace(client.right - client.left, client.bottom - client.top,
+                              gdi.screenwidth, gdi.screenheight);
+}
+
+// The whole picture drawn for the place given, unless it is drawn for it already.
+static void drawpicturefor(const pictureplace& place) {
+    if (sameplace(place, gdi.drawnplace)) {
+        return;
+    }
+    gdi.picture.assign(size_t(place.width) * place.height, 0);
+    gdi.drawnplace = place;
+    drawrows(place, 0, place.height);
 }
 
 static void paint(HDC dc) {
@@ -96,7 +134,8 @@ static void paint(HDC dc) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return;
     }
-    pictureplace place = placepicture(width, height, gdi.screenwidth, gdi.screenheight);
+    pictureplace place = windowpictureplace(width, height, gdi.screenwidth, gdi.screenheight);
+    drawpicturefor(place);
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RECT borders[] = {{0, 0, width, place.y},
                       {0, place.y + place.height, width, height},
@@ -107,16 +146,42 @@ static void paint(HDC dc) {
             FillRect(dc, &border, black);
         }
     }
-    palettedbitmap info = bitmapinfo();
-    std::vector<uint8_t> rows = paddedrows();
-    SetStretchBltMode(dc, COLORONCOLOR);  // each window pixel one screen pixel, never blended
-    StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, gdi.screenwidth,
-                  gdi.screenheight, rows.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                  DIB_RGB_COLORS, SRCCOPY);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = place.width;
+    info.bmiHeader.biHeight = -place.height;  // rows top to bottom
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    // The picture is at the client's size already: copied, pixel for pixel.
+    StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, place.width, place.height,
+                  gdi.picture.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h), whose
-// notice the title bar says after the program's name until the timer gives the name back.
+// A new frame: what it changes drawn again into the picture (the rows a sharp picture blends
+// with the changed ones too) and only that part of the client painted.
+static void showframe(const uint8_t* pixels) {
+    pictureplace place = clientplace();
+    if (!gdi.framepresented || !sameplace(place, gdi.drawnplace)) {
+        std::memcpy(gdi.shownpixels.data(), pixels, gdi.shownpixels.size());
+        gdi.framepresented = true;
+        gdi.drawnplace = {};
+        InvalidateRect(gdi.window, nullptr, FALSE);
+        return;
+    }
+    screenimage shown = {gdi.shownpixels.data(), gdi.screenwidth, gdi.screenheight};
+    std::vector<screenarea> areas = changedareas(shown, pixels);
+    std::memcpy(gdi.shownpixels.data(), pixels, gdi.shownpixels.size());
+    for (const screenarea& area : areas) {
+        pictureplace part = damagedpart(shown, area, place);
+        drawrows(place, part.y - place.y, part.y - place.y + part.height);
+        RECT rect = {part.x, part.y, part.x + part.width, part.y + part.height};
+        InvalidateRect(gdi.window, &rect, FALSE);
+    }
+}
+
+// Print Screen: the picture on show saved by the screenshot rule (device/screenshot/screenshot.h),
+// whose notice the title bar says after the program's name until the timer gives the name back.
 static const UINT_PTR noticetimer = 1;
 
 static void settitle(const std::string& utf8) {
@@ -386,6 +451,7 @@ static int gdiopen(int16_t width, int16_t height) {
     gdi.screenheight = height;
     gdi.shownpixels.assign(size_t(width) * height, 0);
     gdi.framepresented = false;
+    gdi.drawnplace = {};
     gdi.pendingkeys.clear();
     gdi.quitting = false;
     gdi.textsuppressed = false;
@@ -397,9 +463,7 @@ static int gdiopen(int16_t width, int16_t height) {
 }
 
 static void gdipresent(const uint8_t* pixels) {
-    std::memcpy(gdi.shownpixels.data(), pixels, gdi.shownpixels.size());
-    gdi.framepresented = true;
-    InvalidateRect(gdi.window, nullptr, FALSE);
+    showframe(pixels);
     UpdateWindow(gdi.window);
     handlemessages(true);
 }
@@ -437,6 +501,8 @@ static void gdiclose() {
         handlemessages(false);
     }
     gdi.shownpixels.clear();
+    gdi.picture.clear();
+    gdi.drawnplace = {};
     gdi.framepresented = false;
     gdi.pendingkeys.clear();
 }
@@ -453,6 +519,8 @@ static void gditargets(const pointermarkers& markers) {
 
 static void gdiconfigure(const devicesettings& settings) {
     gdi.program = settings.program != nullptr ? settings.program : "bezierview";
+    gdi.nearest = settings.scaling == scalingnearest;
+    gdi.drawnplace = {};  // drawn again by the rule now in force
     gdi.openfailure.clear();
 }
 

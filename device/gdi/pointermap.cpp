@@ -8,7 +8,7 @@
 
 void gdiscreenpixel(const gdipointerplace& place, int clientx, int clienty, int* x, int* y) {
     pictureplace picture =
-        placepicture(place.clientwidth, place.clientheight, place.width, place.height);
+        windowpictureplace(place.clientwidth, place.clientheight, place.width, place.height);
     *x = screenpixelof(clientx, picture.x, picture.width, place.width);
     *y = screenpixelof(clienty, picture.y, picture.height, place.height);
 }

@@ -6,7 +6,6 @@
 
 #include "device/contract/windowplace.h"
 #include "device/keys/pointer.h"
-#include "device/window/scaler.h"
 
 // SDL gives touches twice, as fingers and as a mouse of its own (SDL_TOUCH_MOUSEID): only
 // the fingers count, so that two fingers are a pinch and one finger is not also a mouse.

@@ -1,7 +1,6 @@
 // The scaler: the screen's pixels into the window's 32-bit surface, at a whole scale every
 // window pixel a copy of one screen pixel (repeated, never blended), at a fractional scale
-// sharp (each screen pixel the same size, its edges blended over one window pixel); and
-// the damage strips that tell which parts of a new frame differ from the one on show.
+// sharp (each screen pixel the same size, its edges blended over one window pixel).
 
 #include "device/window/scaler.h"
 
@@ -20,10 +19,6 @@ static bool nearestonly = false;
 
 void keepnearestneighbour(bool nearest) {
     nearestonly = nearest;
-}
-
-pictureplace windowpictureplace(int windowwidth, int windowheight, int16_t width, int16_t height) {
-    return fillingplace(windowwidth, windowheight, displayshape(width, height));
 }
 
 static uint32_t* surfacerow(SDL_Surface* target, int y) {
@@ -82,28 +77,11 @@ static void scalerow(int16_t screenwidth, const uint8_t* screenrow, const uint32
     }
 }
 
-// The first window row (or column) that shows the screen row (or column) given, or a later
-// one, in a picture of the size given.
-static int windowlineof(int screenline, int picturesize, int screensize) {
-    return static_cast<int>((static_cast<int64_t>(screenline) * picturesize + screensize - 1) /
-                            screensize);
-}
-
-// The window pixels that show a screen area: with a fractional horizontal scale, whole rows,
-// and the rows that a sharp picture blends with the area's first and last rows.
+// The window pixels that show a screen area, by the layout's rule of what a frame's change
+// draws again.
 SDL_Rect windowrect(const screenimage& screen, const screenarea& area, const pictureplace& place) {
-    int top = windowlineof(area.top, place.height, screen.height);
-    int bottom = windowlineof(area.bottom, place.height, screen.height);
-    int left = 0;
-    int right = place.width;
-    if (place.width % screen.width == 0) {
-        left = windowlineof(area.left, place.width, screen.width);
-        right = windowlineof(area.right, place.width, screen.width);
-    } else {
-        top = std::max(top - 1, 0);
-        bottom = std::min(bottom + 1, place.height);
-    }
-    return SDL_Rect{place.x + left, place.y + top, right - left, bottom - top};
+    pictureplace part = damagedpart(screen, area, place);
+    return SDL_Rect{part.x, part.y, part.width, part.height};
 }
 
 static void drawsharp(SDL_Surface* target, const screenimage& screen, const pictureplace& place,
@@ -162,49 +140,4 @@ void drawborders(SDL_Surface* target, const pictureplace& place) {
             fillrow(row + place.x + place.width, target->w - place.x - place.width, black);
         }
     }
-}
-
-// The smallest rectangle within rows top to bottom - 1 that holds every pixel in which two
-// frames differ (empty when none).
-static screenarea changedarea(const screenimage& screen, const uint8_t* before,
-                              const uint8_t* after, int top, int bottom) {
-    size_t width = static_cast<size_t>(screen.width);
-    screenarea area = {screen.width, bottom, 0, top};
-    for (int y = top; y < bottom; ++y) {
-        const uint8_t* oldrow = before + y * width;
-        const uint8_t* newrow = after + y * width;
-        if (std::memcmp(oldrow, newrow, width) == 0) {
-            continue;
-        }
-        int left = 0;
-        while (oldrow[left] == newrow[left]) {
-            ++left;
-        }
-        int right = screen.width;
-        while (oldrow[right - 1] == newrow[right - 1]) {
-            --right;
-        }
-        area.left = std::min(area.left, left);
-        area.right = std::max(area.right, right);
-        area.top = std::min(area.top, y);
-        area.bottom = y + 1;
-    }
-    return area;
-}
-
-// The changes are looked for strip by strip: a wireframe crosses the screen aslant, so the
-// strips' rectangles together are much smaller than one rectangle around all of it.
-const int stripheight = 16;
-
-std::vector<screenarea> changedareas(const screenimage& screen, const uint8_t* after) {
-    const uint8_t* before = screen.pixels;
-    std::vector<screenarea> areas;
-    for (int top = 0; top < screen.height; top += stripheight) {
-        int bottom = std::min(top + stripheight, static_cast<int>(screen.height));
-        screenarea area = changedarea(screen, before, after, top, bottom);
-        if (area.top < area.bottom) {
-            areas.push_back(area);
-        }
-    }
-    return areas;
 }

@@ -6,20 +6,8 @@
 #include <vector>
 
 #include "device/contract/windowplace.h"
+#include "device/layout/damage.h"
 
-// A rectangle of the screen: columns left to right - 1, rows top to
-// bottom - 1.
-struct screenarea {
-    int left, top, right, bottom;
-};
-// The frame on show: width x height colour numbers, rows top to bottom.
-struct screenimage {
-    const uint8_t* pixels;
-    int16_t width, height;
-};
-// Where the SDL window shows the screen: the picture at the largest whole scale where that
-// fills most of the window, else the largest that fits, drawn sharp (see drawpicture).
-pictureplace windowpictureplace(int windowwidth, int windowheight, int16_t width, int16_t height);
 // Whether a picture of a fractional scale is drawn sharp (the default) or with each window
 // pixel the nearest screen pixel's copy.
 void keepnearestneighbour(bool nearest);
@@ -32,5 +20,3 @@ void drawpicture(SDL_Surface* target, const screenimage& screen, const picturepl
                  const screenarea& area);
 // The black around the picture.
 void drawborders(SDL_Surface* target, const pictureplace& place);
-// The strips in which the frame after differs from the frame on show (empty when none).
-std::vector<screenarea> changedareas(const screenimage& screen, const uint8_t* after);

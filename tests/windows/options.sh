@@ -48,6 +48,8 @@ run bezierview --adapter 'grep -q "^initgraph 640 350" out.trace' "${view[@]}" -
     --trace out.trace
 run bezierview --console 'grep -q $'"'"'\x80'"'"' out' "${view[@]}" --console cp437
 run bezierview --lang 'grep -q "Os ultimos pontos" out' "${view[@]}" --lang pt
+# Taken here; what it does to the window's picture is window_sharp.sh's to see.
+run bezierview --scaling 'grep -q "Os ultimos pontos" out' "${view[@]}" --scaling nearest
 # Every spelling of --help the help itself gives (on Windows, /? too).
 while IFS= read -r help; do
     run bezierview "$help" 'grep -q "^Usage: bezierview" out' "$help"
