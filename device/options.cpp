@@ -9,6 +9,7 @@
 #include "device/backends.h"
 #include "device/contract/adapters.h"
 #include "device/contract/backend.h"
+#include "device/contract/settings.h"
 #include "device/keys/pointer.h"
 
 #ifndef BEZIER_VERSION
@@ -114,7 +115,8 @@ static std::vector<optionchoice> devicechoices() {
 }
 
 static std::vector<optionchoice> scalingchoices() {
-    return {{"sharp", scalingsharp, forposix}, {"nearest", scalingnearest, forposix}};
+    return {{pixelscalingwords[scalingsharp], scalingsharp, forposix},
+            {pixelscalingwords[scalingnearest], scalingnearest, forposix}};
 }
 
 static std::vector<optionchoice> consolechoices() {
