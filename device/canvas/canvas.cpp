@@ -475,14 +475,16 @@ EMSCRIPTEN_KEEPALIVE uint8_t* canvassharpscreen() {
 EMSCRIPTEN_KEEPALIVE const uint8_t* canvassharppicture() {
     int width = static_cast<int>(canvas.sampler.across.first.size());
     int height = static_cast<int>(canvas.sampler.down.first.size());
+    std::vector<rgbcolour> row(static_cast<size_t>(width));
     uint8_t* out = canvas.picture.data();
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x, out += 4) {
-            rgbcolour colour = sharpcolour(canvas.sampler, canvas.screen.data(), vgapalette, x, y);
+        sharprow(canvas.sampler, canvas.screen.data(), vgapalette, y, row.data());
+        for (const rgbcolour& colour : row) {
             out[0] = colour.red;
             out[1] = colour.green;
             out[2] = colour.blue;
             out[3] = 255;
+            out += 4;
         }
     }
     return canvas.picture.data();

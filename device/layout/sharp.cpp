@@ -46,3 +46,26 @@ rgbcolour sharpcolour(const sharpsampler& sampler, const uint8_t* pixels,
     auto channel = [&](int c) { return static_cast<uint8_t>((sums[c] + total / 2) / total); };
     return {channel(0), channel(1), channel(2)};
 }
+
+void sharprow(const sharpsampler& sampler, const uint8_t* pixels, const uint8_t (*colours)[3],
+              int y, rgbcolour* out) {
+    const sharpside& across = sampler.across;
+    const sharpside& down = sampler.down;
+    int width = sampler.screenwidth;
+    const uint8_t* top = pixels + static_cast<size_t>(down.first[y]) * width;
+    bool onerow = down.weight[y] == down.total || down.first[y] + 1 >= sampler.screenheight;
+    const uint8_t* bottom = onerow ? top : top + width;
+    int picturewidth = static_cast<int>(across.first.size());
+    for (int x = 0; x < picturewidth; ++x) {
+        int left = across.first[x];
+        bool onecolumn = across.weight[x] == across.total || left + 1 >= width;
+        int right = onecolumn ? left : left + 1;
+        int number = top[left] & 15;
+        if ((top[right] & 15) == number && (bottom[left] & 15) == number &&
+            (bottom[right] & 15) == number) {
+            out[x] = {colours[number][0], colours[number][1], colours[number][2]};
+        } else {
+            out[x] = sharpcolour(sampler, pixels, colours, x, y);
+        }
+    }
+}
