@@ -49,17 +49,19 @@ rgbcolour sharpcolour(const sharpsampler& sampler, const uint8_t* pixels,
 
 void sharprow(const sharpsampler& sampler, const uint8_t* pixels, const uint8_t (*colours)[3],
               int y, rgbcolour* out) {
-    const sharpside& across = sampler.across;
     const sharpside& down = sampler.down;
     int width = sampler.screenwidth;
     const uint8_t* top = pixels + static_cast<size_t>(down.first[y]) * width;
     bool onerow = down.weight[y] == down.total || down.first[y] + 1 >= sampler.screenheight;
     const uint8_t* bottom = onerow ? top : top + width;
-    int picturewidth = static_cast<int>(across.first.size());
+    // Held here, since the stores through out might otherwise be taken to change them.
+    const int* first = sampler.across.first.data();
+    const uint32_t* weight = sampler.across.weight.data();
+    uint32_t total = sampler.across.total;
+    int picturewidth = static_cast<int>(sampler.across.first.size());
     for (int x = 0; x < picturewidth; ++x) {
-        int left = across.first[x];
-        bool onecolumn = across.weight[x] == across.total || left + 1 >= width;
-        int right = onecolumn ? left : left + 1;
+        int left = first[x];
+        int right = weight[x] == total || left + 1 >= width ? left : left + 1;
         int number = top[left] & 15;
         if ((top[right] & 15) == number && (bottom[left] & 15) == number &&
             (bottom[right] & 15) == number) {
