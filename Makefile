@@ -1,8 +1,8 @@
 # The two ways in: `make run` builds and starts the viewer, `make test` builds and runs
-# every test and a short run of every benchmark, then the web build's tests, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
-# every fuzz target, then the suite with the software extended real, on x86-64 and for
-# ARM64 under qemu, then the Windows build under wine.
+# every test and a short run of every benchmark, the web build's tests, the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz
+# target, the suite with the software extended real, on x86-64 and for ARM64 under qemu,
+# and the Windows build under wine: each a stage of its own, all side by side.
 # Both install missing Debian packages first.
 # Each build has a configure preset of CMakePresets.json and a folder of its own, so that no
 # target changes another's cache; a folder named here overrides the preset's.
@@ -21,6 +21,12 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Configures the preset $(1) in the folder $(2).
 configure = cmake -S . --preset $(1) -B $(2) $(CMAKE_FLAGS)
+# The compile jobs of a stage's build: $(JOBS) of its own when a stage is made alone; under
+# `make test`, where the stages run side by side, empty, so that every build takes its jobs
+# from the one job server of $(JOBS) that make hands on (an explicit -j would leave it).
+# The lines that build start with `+`, which keeps the job server open to them.
+BUILDJOBS ?= -j $(JOBS)
+build = cmake --build $(1) $(BUILDJOBS)
 # Runs one stage's tests: under CI a test that did not run fails the stage, unless
 # tests/allowedskips lets it skip there.
 stagetests = bash scripts/ctest-stage $(1) $(2) -j $(JOBS)
@@ -84,18 +90,17 @@ demo-gif: deps-run
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target bezierview
 	scripts/session-gif ./$(RUN_BUILD)/bezierview docs/session.gif
 
+# Every stage at once, the builds sharing $(JOBS) compile jobs, each stage's output printed
+# whole when it ends. The normal build's programs come first (reference-programs), since
+# the web, software, ARM64 and Windows stages compare their traces with them; then each
+# stage builds in its own folder. The time goes mostly to tests that wait (windows, wine,
+# qemu, the compositor, the install), which leave the cores to the other stages' builds.
+STAGES = test-normal test-web test-asan fuzz-smoke test-soft test-arm64 test-windows
 test: deps-test
-	$(MAKE) test-normal
-	$(MAKE) test-web
-	$(MAKE) test-asan
-	$(MAKE) fuzz-smoke
-	$(MAKE) test-soft
-	$(MAKE) test-arm64
-	$(MAKE) test-windows
+	$(MAKE) --jobs=$(JOBS) --output-sync=target --keep-going BUILDJOBS= $(STAGES)
 
-test-normal:
-	$(call configure,test,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS)
+test-normal: reference-programs
+	+$(call build,$(BUILD))
 	$(call stagetests,normal,$(BUILD))
 
 # The install test makes a normal build of its own to install and package, the same in
@@ -104,20 +109,20 @@ test-normal:
 # them already.
 test-asan:
 	$(call configure,asan,$(ASAN_BUILD))
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	+$(call build,$(ASAN_BUILD))
 	$(SANITIZER_ENV) $(call stagetests,asan,$(ASAN_BUILD)) -LE 'bench|install'
 
 # The programs of the normal build (the x87 extended real) whose traces the software type's
 # builds must reproduce byte for byte.
 reference-programs:
 	$(call configure,test,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot numbertables
+	+$(call build,$(BUILD)) --target bezierview bezierplot numbertables
 
 # The whole suite with the software extended real on x86-64; its traces must equal those
 # of the normal build.
 test-soft: reference-programs
 	$(call configure,soft,$(SOFT_BUILD)) -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
-	cmake --build $(SOFT_BUILD) -j $(JOBS)
+	+$(call build,$(SOFT_BUILD))
 	$(call stagetests,soft,$(SOFT_BUILD)) -LE install
 
 # ARM64 with Debian's cross compiler, the tests under qemu-user: the unit tests, the headless
@@ -129,7 +134,7 @@ test-soft: reference-programs
 ARM64_SKIPPED = ^(windowtest\.|windowmodule\.|e2e_window_desktop|e2e_terminal_tmux|e2e_terminal_redirect|e2e_terminal_slowlink|e2e_faults|e2e_docs|e2e_record_devices)
 test-arm64: reference-programs
 	$(call configure,arm64,$(ARM64_BUILD)) -DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
-	cmake --build $(ARM64_BUILD) -j $(JOBS)
+	+$(call build,$(ARM64_BUILD))
 	$(call stagetests,arm64,$(ARM64_BUILD)) -LE install -E '$(ARM64_SKIPPED)'
 
 # Windows (x86-64) with Debian's mingw-w64, statically linked: $(WINDOWS_BUILD)/bezierview.exe
@@ -139,11 +144,11 @@ WINDOWS_TOOLS = -DBEZIER_FONTGEN=$(CURDIR)/$(WINDOWS_BUILD)/native/tools/fontgen
 	-DBEZIER_ICONS=$(CURDIR)/$(WINDOWS_BUILD)/native/icons
 windows-fontgen:
 	$(call configure,windows-native,$(WINDOWS_BUILD)/native)
-	cmake --build $(WINDOWS_BUILD)/native -j $(JOBS) --target fontgen icons
+	+$(call build,$(WINDOWS_BUILD)/native) --target fontgen icons
 
 windows: deps-windows windows-fontgen
 	$(call configure,windows,$(WINDOWS_BUILD)) $(WINDOWS_TOOLS)
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bezierview beziervieww bezierplot
+	+$(call build,$(WINDOWS_BUILD)) --target bezierview beziervieww bezierplot
 
 # The installer ($(WINDOWS_BUILD)/bezierview-<version>-setup.exe: the two programs, a
 # Start-menu entry and an uninstaller) and a zip of the two programs, from `make windows`.
@@ -159,13 +164,13 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_TEST_BUILD)/wineprefix WINEDEBUG=-all 
 test-windows: deps-test reference-programs windows-fontgen
 	$(call configure,windows-test,$(WINDOWS_TEST_BUILD)) $(WINDOWS_TOOLS) \
 		-DBEZIER_REFERENCE_BUILD=$(CURDIR)/$(BUILD)
-	$(WINE_ENV) cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
+	+$(WINE_ENV) $(call build,$(WINDOWS_TEST_BUILD))
 	$(WINE_ENV) xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' bash -c \
 		'bash scripts/wineserver start && $(call stagetests,windows,$(WINDOWS_TEST_BUILD)); \
 		status=$$?; bash scripts/wineserver stop; exit $$status'
 
 fuzz-smoke:
-	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)
+	+JOBS=$(JOBS) BUILDJOBS="$(BUILDJOBS)" FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_SECONDS)
 
 fuzz: deps-test
 	JOBS=$(JOBS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz $(FUZZ_LONG_SECONDS)
@@ -187,7 +192,7 @@ soak: deps-test
 # (web/package.json) is installed from its lock file into $(WEB_BUILD)/npm.
 web: deps-web
 	$(call configure,web-native,$(WEB_BUILD)/native)
-	cmake --build $(WEB_BUILD)/native -j $(JOBS) --target fontgen icons
+	+$(call build,$(WEB_BUILD)/native) --target fontgen icons
 	mkdir -p $(WEB_BUILD)/npm
 	[ $(WEB_BUILD)/npm/node_modules -nt web/package-lock.json ] || \
 		(cp web/package.json web/package-lock.json $(WEB_BUILD)/npm/ && \
@@ -196,13 +201,11 @@ web: deps-web
 		-DBEZIER_SITE=$(CURDIR)/$(WEB_BUILD) -DBEZIER_FONTGEN=$(CURDIR)/$(WEB_BUILD)/native/tools/fontgen \
 		-DBEZIER_ICONS=$(CURDIR)/$(WEB_BUILD)/native/icons \
 		-DBEZIER_WEBPACKAGES=$(CURDIR)/$(WEB_BUILD)/npm/node_modules
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
+	+NODE_PATH=/usr/share/nodejs $(call build,$(WEB_BUILD)/wasm)
 
 # The WebAssembly programs against the native ones: traces under node, pow of the two C
 # libraries, and the page in headless Chromium.
-test-web: web
-	$(call configure,test,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS) --target bezierview bezierplot
+test-web: web reference-programs
 	bash tests/web/traces.sh $(BUILD) $(WEB_BUILD)
 	bash tests/web/nopage.sh $(BUILD) $(WEB_BUILD)
 	bash tests/web/pow/compare.sh $(BUILD)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchshared.h"
 #include "device/png/png.h"
 
 // Whole runs of the programs, timed as processes on one 400-key script and paired: within a
@@ -28,14 +29,14 @@
 // of a group must write the same trace and console output byte for byte, and the same
 // frames pixel for pixel. The counters are medians over the rounds (--paired_rounds=N) of
 // the processor time (user and system) and of the wall time, in ms, and the ratios of
-// those medians. A group whose builds are missing is skipped with a word.
+// those medians. A group whose builds are missing is skipped with a word (an error, but in a
+// smoke run).
 
 namespace {
 
 std::string beforetree = BEZIER_SOURCE_DIR;
 std::string aftertree = BEZIER_SOURCE_DIR;
 int rounds = 7;
-bool smoke = std::getenv("BEZIER_BENCH_SMOKE") != nullptr;
 
 // The help screen's key, then 400 keys of every kind the key loop knows (points raised and
 // lowered, zoom, the plane normal, colours, axes, numbers, a key that does nothing), Esc.
@@ -44,7 +45,7 @@ std::string keyscript() {
         " Alt-F5 Right PgUp F3 F4 Down F2 Ctrl-F5 Left PgDn Up Space F1 F1 Alt-F1 Ctrl-F1 F2 F4"
         " Alt-F8 Ctrl-F8";
     std::string keys = "x";
-    for (int k = 0; k < (smoke ? 1 : 20); k++) {
+    for (int k = 0; k < (smokerun() ? 1 : 20); k++) {
         keys += cycle;
     }
     return keys + " Esc";
@@ -213,6 +214,15 @@ void timegroup(benchmark::State& state, const std::vector<command>& commands,
                const std::vector<ratio>& ratios) {
     for (const command& c : commands) {
         const std::string& program = c.words[0] == "node" ? c.words[1] : c.words[0];
+        if (!exists(program) && smokerun()) {
+            // A smoke run goes beside the other stages, whose builds may not be made yet:
+            // the group is left out, and says so (a failure is still an error).
+            std::fprintf(stderr, "left out of the smoke run, not built: %s\n", program.c_str());
+            for (auto _ : state) {
+            }
+            state.SetLabel("left out, not built: " + program);
+            return;
+        }
         if (!exists(program)) {
             state.SkipWithError(("not built: " + program).c_str());
             return;
@@ -226,7 +236,7 @@ void timegroup(benchmark::State& state, const std::vector<command>& commands,
     std::vector<std::vector<double>> processor(commands.size()), wall(commands.size());
     const std::string out = scratch() + "/timed.out";
     for (auto _ : state) {
-        for (int r = 0; r < (smoke ? 1 : rounds); r++) {
+        for (int r = 0; r < (smokerun() ? 1 : rounds); r++) {
             for (size_t turn = 0; turn < commands.size(); turn++) {
                 const size_t k = (turn + size_t(r)) % commands.size();
                 const std::string frames = scratch() + "/timed.frames";

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchshared.h"
 #include "device/png/png.h"
 #include "device/terminal/cellpainter.h"
 #include "device/terminal/cells.h"
@@ -128,12 +129,12 @@ std::string repeated(const std::string& key, int times) {
     return keys;
 }
 
-// For each zoom from 0 to 20 PgUp: the view walked from 20 Left to 20 Right and from 20 Up
-// to 20 Down, one frame per key.
+// For each zoom from 0 to 20 PgUp (a smoke run: 0 and 20 only): the view walked from 20 Left to 20
+// Right and from 20 Up to 20 Down, one frame per key.
 const std::vector<std::vector<viewerframe>>& walkframes() {
     static std::vector<std::vector<viewerframe>> walks;
     if (walks.empty()) {
-        for (int zoom = 0; zoom <= 20; zoom++) {
+        for (int zoom = 0; zoom <= 20; zoom += smokerun() ? 20 : 1) {
             std::string keys = "Space" + repeated("PgUp", zoom) + repeated("Left", 20) +
                                repeated("Right", 40) + repeated("Left", 20) + repeated("Up", 20) +
                                repeated("Down", 40) + " Esc";
@@ -330,7 +331,7 @@ const char* const timedkeys[] = {"Right", "Right", "Up",   "Up",   "Left",
                                  "Left",  "Down",  "Down", "PgUp", "PgDn"};
 const char* const timedbytes[] = {"\x1b[C", "\x1b[C", "\x1b[A", "\x1b[A",  "\x1b[D",
                                   "\x1b[D", "\x1b[B", "\x1b[B", "\x1b[5~", "\x1b[6~"};
-const int timedcycles = 20;
+const int longcycles = 20;
 
 // Both devices' runs keep to one processor, the last this benchmark may use: a shared
 // machine's processors differ in speed from moment to moment, so runs on different ones
@@ -478,12 +479,13 @@ runtime perframe(const runtime& longrun, const runtime& shortrun, double frames)
 void terminalagainstheadless(benchmark::State& state) {
     const char* cells = cellmodes[state.range(0)].name;
     const int shortcycles = 2;
-    const int turns = std::getenv("BEZIER_BENCH_SMOKE") != nullptr ? 1 : 9;
+    const int timedcycles = smokerun() ? 4 : longcycles;  // a smoke run times a few cycles
+    const int turns = smokerun() ? 1 : 9;
     const double frames = 10.0 * (timedcycles - shortcycles);
     std::vector<double> headlessms, terminalms, ratios, cpuratios;
     for (auto _ : state) {
         for (int turn = 0; turn < turns; turn++) {
-            runtime headlesslong = timed([] { return headlessseconds(timedcycles); });
+            runtime headlesslong = timed([&] { return headlessseconds(timedcycles); });
             runtime terminallong = timed([&] { return terminalseconds(cells, timedcycles); });
             runtime headlessshort = timed([&] { return headlessseconds(shortcycles); });
             runtime terminalshort = timed([&] { return terminalseconds(cells, shortcycles); });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchshared.h"
 #include "tests/pty.h"
 
 // How long bezierview --device terminal takes to end after SIGTERM while drawing on a terminal
@@ -116,7 +117,7 @@ double median(std::vector<double> values) {
 
 // Stuck and read in turn, five turns (one in the test suite's short run); the medians.
 void quitafterterm(benchmark::State& state) {
-    const int turns = std::getenv("BEZIER_BENCH_SMOKE") != nullptr ? 1 : 5;
+    const int turns = smokerun() ? 1 : 5;
     std::vector<double> stuckms, readms;
     for (auto _ : state) {
         for (int turn = 0; turn < turns; turn++) {

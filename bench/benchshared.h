@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,8 +10,15 @@
 #include "surface/surface.h"
 #include "view/view.h"
 
-// What several benchmarks share: the viewer's start state without a screen, and a main that
-// takes one flag of the benchmark's own before Google Benchmark sees the rest.
+// What several benchmarks share: whether the run is a smoke run, the viewer's start state
+// without a screen, and a main that takes one flag of the benchmark's own before Google
+// Benchmark sees the rest.
+
+// Whether this is a smoke run (CTest's, which only shows that the benchmark still works, with
+// BEZIER_BENCH_SMOKE set): the benchmarks that run the programs then run them less.
+inline bool smokerun() {
+    return std::getenv("BEZIER_BENCH_SMOKE") != nullptr;
+}
 
 // The viewer's start state (the raised-centre 3 x 3 net, the fixed view at scale 40) with
 // the centre of a 640 x 480 screen, which is not opened.

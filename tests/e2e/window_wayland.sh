@@ -139,6 +139,18 @@ picturematches() {
     }
 }
 
+# The closing report in the window, which waits for a key (its title says so, which weston's
+# output does not show): a picture of the screen's size in two colours, grey text on black,
+# as no frame of the surface is.
+showsreport() {
+    local box
+    outputshot "$work/output.png" || return 1
+    box=$(picturebox "$work/output.png")
+    [ "${box%%+*}" = 1280x960 ] || return 1
+    [ "$(convert "$work/output.png" -crop "$box" +repage \
+        -fill black -draw "rectangle $(shiftedpointerbox "$box")" -format %k info:)" = 2 ]
+}
+
 # The pointer's rectangle in the coordinates of a picture at the box given.
 shiftedpointerbox() {
     local box=$1 x y
@@ -169,7 +181,7 @@ waitfor "picturematches '$lastframe' 2" || {
     fail "weston does not show $(basename "$lastframe") of '$keys' (see /tmp/window_wayland_back.png)"
 }
 xdotool key Escape
-waitfor "grep -q 'Pressione qualquer tecla para fechar' '$work/out.txt' || [ -s '$work/status' ]" || true
+waitfor showsreport || fail "the window does not show the closing report after Esc"
 xdotool key space
 waitforend "after the closing report's key"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
@@ -225,7 +237,7 @@ waitfor "picturematches '$lastframe' 2" || {
     fail "the scaled output does not show $(basename "$lastframe") of '$keys' in whole blocks (see /tmp/window_wayland_hidpi_back.png)"
 }
 xdotool key Escape
-waitfor "grep -q 'Pressione qualquer tecla para fechar' '$work/out.txt' || [ -s '$work/status' ]" || true
+waitfor showsreport || fail "the scaled output does not show the closing report after Esc"
 xdotool key space
 waitforend "after the closing report's key, scaled output"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status") on the scaled output"
