@@ -84,9 +84,10 @@ TEST(layout, SharpScaleIsTheWholeScaleAboveAFractionalOne) {
     }
 }
 
-// A row at a time, the sharp picture is sharpcolour's at every device pixel: over one-colour
-// blocks, where the short way is taken, over noise, where every pixel is blended, and at the
-// last screen row and column. The colours are apart in every channel, so a wrong share shows.
+// A row at a time, the sharp picture is sharpcolour's at every device pixel: over rows of one
+// colour all across and one-colour blocks, where the short ways are taken, over noise, where
+// every pixel is blended, and at the last screen row and column. The colours are apart in every
+// channel, so a wrong share shows.
 TEST(layout, SharpRowIsSharpColourAtEveryDevicePixel) {
     uint8_t colours[16][3];
     for (int n = 0; n < 16; ++n) {
@@ -110,6 +111,8 @@ TEST(layout, SharpRowIsSharpColourAtEveryDevicePixel) {
                 noise = noise * 1103515245u + 12345u;
                 bool block = x < c.screenwidth / 2;
                 int number = block ? (x / 7 + y / 5) % 16 : static_cast<int>(noise >> 16) % 16;
+                // Rows of one colour all across, over a row of another colour.
+                number = y % 11 < 3 ? 3 : y % 11 == 3 ? 5 : number;
                 pixels[static_cast<size_t>(y) * c.screenwidth + x] = static_cast<uint8_t>(number);
             }
         }
