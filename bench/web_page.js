@@ -9,7 +9,12 @@
 //   long link:    a link of 1,000 keys from the start of navigation to its last frame, and the
 //                 longest task on the way (Long Tasks API);
 //   burst:        200 keys dispatched in one task (a key held down on a slow machine), the
-//                 time to their last frame and the longest task on the way.
+//                 time to their last frame and the longest task on the way;
+//   sharp:        at 1280 x 800 and on a 390 x 844 phone at device scale 3, where the picture
+//                 is between whole scales: key to frame with the sharp picture against
+//                 ?scaling=nearest, in turns, and the program's sharp picture alone (median
+//                 of 30 draws) of the frame on show and of one-pixel stripes, where every
+//                 device pixel is blended.
 // Usage: node bench/web_page.js [NATIVE_BUILD [WEB_BUILD]]   (after make web and a native build)
 'use strict';
 
@@ -144,6 +149,44 @@ async function burst(browser, origin) {
   return {count, milliseconds, longest};
 }
 
+// The sharp picture's cost where the picture is between whole scales: key to frame on a
+// sharp page and on a nearest page, in turns, and the program's drawing alone.
+async function sharpcost(browser, origin, viewport) {
+  const open = async (query) => {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    await page.goto(origin + '/?keys=Space' + query, {waitUntil: 'load'});
+    await page.waitForFunction(() => window.bezierpage.frames >= 1 && window.bezierpage.waiting);
+    return page;
+  };
+  const sharp = await open(''), nearest = await open('&scaling=nearest');
+  const sharps = [], nearests = [];
+  for (let r = 0; r < 3; r++) {
+    sharps.push(await pageframetime(sharp));
+    nearests.push(await pageframetime(nearest));
+  }
+  const drawing = await sharp.evaluate(() => {
+    const {program, place, width, height} = window.bezierpage;
+    const draws = () => {
+      const times = [];
+      for (let k = 0; k < 30; k++) {
+        const started = performance.now();
+        program._canvassharppicture();
+        times.push(performance.now() - started);
+      }
+      return times.sort((a, b) => a - b)[15];
+    };
+    const shown = draws();
+    const screen = program.HEAPU8.subarray(program._canvassharpscreen(),
+                                           program._canvassharpscreen() + width * height);
+    screen.forEach((_, k) => { screen[k] = (k % width) % 2 === 0 ? 15 : 0; });
+    return {place, shown, stripes: draws()};
+  });
+  await sharp.close();
+  await nearest.close();
+  return {sharp: median(sharps), nearest: median(nearests), ...drawing};
+}
+
 async function main() {
   const site = await harness.servesite(webbuild);
   const browser = await harness.startbrowser();
@@ -167,6 +210,11 @@ async function main() {
     const size = transferredsize();
     const link = await longlink(browser, site.origin);
     const held = await burst(browser, site.origin);
+    const sharps = [];
+    for (const viewport of [{width: 1280, height: 800},
+                            {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}]) {
+      sharps.push({viewport, ...await sharpcost(browser, site.origin, viewport)});
+    }
     console.log(`${rounds} rounds, each ${pagekeys} keys in the page and ${keycount} keys native:`);
     console.log(`key to frame in the page: median ${median(inpages).toFixed(2)} ms`);
     console.log(`native headless frame:    median ${median(natives).toFixed(2)} ms`);
@@ -180,6 +228,13 @@ async function main() {
                 `last frame, longest task ${link.longest.toFixed(0)} ms (target at most 50)`);
     console.log(`a burst of ${held.count} keys in one task: ${held.milliseconds.toFixed(0)} ms to the ` +
                 `last frame, longest task ${held.longest.toFixed(0)} ms (target at most 50)`);
+    for (const c of sharps) {
+      console.log(`sharp picture, ${c.viewport.width} x ${c.viewport.height} at ` +
+                  `${c.viewport.deviceScaleFactor || 1} (${c.place.width} x ${c.place.height} device ` +
+                  `pixels from scale ${c.place.sharp}): key to frame ${c.sharp.toFixed(2)} ms, ` +
+                  `nearest ${c.nearest.toFixed(2)} ms (median of 3 rounds in turns); the program's ` +
+                  `drawing ${c.shown.toFixed(2)} ms, of one-pixel stripes ${c.stripes.toFixed(2)} ms`);
+    }
   } finally {
     await browser.close();
     site.server.close();

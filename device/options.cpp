@@ -9,6 +9,7 @@
 #include "device/backends.h"
 #include "device/contract/adapters.h"
 #include "device/contract/backend.h"
+#include "device/contract/settings.h"
 #include "device/keys/pointer.h"
 
 #ifndef BEZIER_VERSION
@@ -114,8 +115,8 @@ static std::vector<optionchoice> devicechoices() {
 }
 
 static std::vector<optionchoice> scalingchoices() {
-    return {{"sharp", scalingsharp, forposix | forwindows},
-            {"nearest", scalingnearest, forposix | forwindows}};
+    return {{pixelscalingwords[scalingsharp], scalingsharp, forposix | forwindows},
+            {pixelscalingwords[scalingnearest], scalingnearest, forposix | forwindows}};
 }
 
 static std::vector<optionchoice> consolechoices() {

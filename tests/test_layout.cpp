@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/layout/layout.h"
+#include "device/layout/sharp.h"
 
 namespace {
 
@@ -78,5 +81,57 @@ TEST(layout, SharpScaleIsTheWholeScaleAboveAFractionalOne) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sharpscale(c.place, *c.shape), c.expected) << c.place.width;
+    }
+}
+
+// A row at a time, the sharp picture is sharpcolour's at every device pixel: over rows of one
+// colour all across and one-colour blocks, where the short ways are taken, over noise, where
+// every pixel is blended, and at the last screen row and column. The colours are apart in every
+// channel, so a wrong share shows.
+TEST(layout, SharpRowIsSharpColourAtEveryDevicePixel) {
+    uint8_t colours[16][3];
+    for (int n = 0; n < 16; ++n) {
+        colours[n][0] = static_cast<uint8_t>(n * 17);
+        colours[n][1] = static_cast<uint8_t>(255 - n * 13);
+        colours[n][2] = static_cast<uint8_t>((n * 101) % 256);
+    }
+    const struct {
+        int picturewidth, pictureheight, screenwidth, screenheight;
+    } cases[] = {{970, 727, 640, 480},
+                 {1170, 877, 640, 480},
+                 {1100, 825, 640, 350},
+                 {1500, 1125, 640, 200},
+                 {2146, 1609, 640, 480}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picturewidth) + " x " + std::to_string(c.pictureheight));
+        std::vector<uint8_t> pixels(static_cast<size_t>(c.screenwidth) * c.screenheight);
+        uint32_t noise = 12345;
+        for (int y = 0; y < c.screenheight; ++y) {
+            for (int x = 0; x < c.screenwidth; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                bool block = x < c.screenwidth / 2;
+                int number = block ? (x / 7 + y / 5) % 16 : static_cast<int>(noise >> 16) % 16;
+                // Rows of one colour all across, over a row of another colour.
+                number = y % 11 < 3 ? 3 : y % 11 == 3 ? 5 : number;
+                pixels[static_cast<size_t>(y) * c.screenwidth + x] = static_cast<uint8_t>(number);
+            }
+        }
+        int scale = sharpscale({0, 0, c.picturewidth, c.pictureheight},
+                               {c.screenwidth, c.screenheight, 4, 3});
+        ASSERT_GT(scale, 0);
+        sharpsampler sampler =
+            makesharpsampler(c.picturewidth, c.pictureheight, c.screenwidth, c.screenheight, scale);
+        std::vector<rgbcolour> row(static_cast<size_t>(c.picturewidth));
+        int differing = 0;
+        for (int y = 0; y < c.pictureheight; ++y) {
+            sharprow(sampler, pixels.data(), colours, y, row.data());
+            for (int x = 0; x < c.picturewidth; ++x) {
+                rgbcolour one = sharpcolour(sampler, pixels.data(), colours, x, y);
+                bool same =
+                    one.red == row[x].red && one.green == row[x].green && one.blue == row[x].blue;
+                differing += same ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }

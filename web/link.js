@@ -4,18 +4,20 @@
 // closing report, P[0][0] to P[2][2]; the program reads it as the net file of --net. A link is plain text, the key script as --keys takes it, so that it can be read
 // and replayed by the native program too; it is kept within what web servers take in a
 // request line (about 8 KB), both when one is opened and when "Copiar link" makes one.
+// &scaling=sharp|nearest, as --scaling takes it, is how this page shows the picture between
+// whole scales: kept when the page starts afresh, but no part of a session's link.
 import {sessionkeys} from './program.js';
 
 export const mostlinklength = 8000;
 
-// What a link asks for: {adapter, keys}, or {toolong: length} for a link over the limit.
+// What a link asks for: {adapter, scaling, net, keys}, or {toolong: length} for a link over the limit.
 export function readlink(location) {
   if (location.href.length > mostlinklength) {
-    return {adapter: '', keys: '', toolong: location.href.length};
+    return {adapter: '', scaling: '', keys: '', toolong: location.href.length};
   }
   const parameters = new URLSearchParams(location.search);
-  return {adapter: parameters.get('adapter') || '', net: parameters.get('net') || '',
-          keys: parameters.get('keys') || ''};
+  return {adapter: parameters.get('adapter') || '', scaling: parameters.get('scaling') || '',
+          net: parameters.get('net') || '', keys: parameters.get('keys') || ''};
 }
 
 // A link's net as the net file the program reads: point k of the link is P[k div 3][k mod 3].
@@ -46,6 +48,9 @@ export function droplink(page) {
   url.search = '';
   if (page.adapter && page.adapter !== page.defaultadapter) {
     url.searchParams.set('adapter', page.adapter);
+  }
+  if (page.scaling) {
+    url.searchParams.set('scaling', page.scaling);
   }
   history.replaceState(null, '', url.href);
 }

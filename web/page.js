@@ -13,8 +13,8 @@ import {endframe, endrecording, mostgifbytes, recordframe, startrecording} from 
 import {followroom, placepicture} from './layout.js';
 import {droplink, mostlinklength, netfile, readlink, sessionlink} from './link.js';
 import {pngfile} from './pngfile.js';
-import {adapternamed, adapternames, excerpt, givenet, loadprogram, palette, pixelaspect,
-        runmain, typewords, waitingkeys} from './program.js';
+import {adapternamed, adapternames, choosescaling, excerpt, givenet, loadprogram, palette,
+        pixelaspect, runmain, scalingnames, sharppicture, typewords, waitingkeys} from './program.js';
 
 const textlines = 25;
 
@@ -42,7 +42,9 @@ const page = {
   defaultadapter: '',
   link: null,           // what the page's link asked for, taken by the first start
   exitstatus: null,
-  place: null,          // the picture's rectangle in device pixels
+  place: null,          // the picture's rectangle in device pixels, and its sharp scale
+  scaling: '',          // the scaling a link asked for and the program took, or ''
+  screencanvas: null,   // the canvas that holds the screen's own pixels as last painted
   lastpng: undefined,   // the last PNG saved, for the tests
   lastgif: undefined,   // the last GIF saved, for the tests
   recording: null,      // the GIF being recorded ("Gravar"), or null
@@ -51,6 +53,10 @@ const page = {
 
 const canvas = document.getElementById('picture');
 const context = canvas.getContext('2d', {alpha: false});
+// Between whole scales the picture's canvas holds the sharp picture; the screen's own pixels
+// are kept beside it, at the screen's size, as a whole scale's canvas holds them.
+const screencanvas = document.createElement('canvas');
+const screencontext = screencanvas.getContext('2d', {alpha: false});
 const text = document.getElementById('text');
 const screen = document.getElementById('screen');
 const message = document.getElementById('message');
@@ -84,8 +90,8 @@ function makeport(run) {
 function openscreen(width, height) {
   page.width = width;
   page.height = height;
-  canvas.width = width;
-  canvas.height = height;
+  canvas.width = screencanvas.width = width;
+  canvas.height = screencanvas.height = height;
   canvas.setAttribute('aria-label', `Gráfico da superfície de Bezier, tela de ${width} por ` +
                       `${height} pixels. As teclas, os botões, o mouse e o toque mudam a ` +
                       'vista; Esc encerra e mostra as posições finais dos pontos de controle.');
@@ -97,6 +103,7 @@ function openscreen(width, height) {
   showtext();
   text.hidden = true;
   canvas.hidden = false;
+  page.place = null;
   placepicture(page, canvas, screen);
 }
 
@@ -122,6 +129,8 @@ function presentframe(pixels, superseded) {
   }
 }
 
+// The frame on the canvas: at a whole scale (or nearest-neighbour kept) its colours, which
+// the page stretches; between whole scales the program's sharp picture of it.
 function paint() {
   page.unpainted = false;
   const out = page.pixels;
@@ -130,7 +139,16 @@ function paint() {
   for (let k = 0; k < frame.length; k++) {
     out[k] = colours[frame[k] & 15];
   }
-  context.putImageData(page.image, 0, 0);
+  const place = page.place;
+  if (place && place.sharp > 0) {
+    screencontext.putImageData(page.image, 0, 0);
+    page.screencanvas = screencanvas;
+    context.putImageData(new ImageData(sharppicture(page.program, frame, place), place.width,
+                                       place.height), 0, 0);
+  } else {
+    context.putImageData(page.image, 0, 0);
+    page.screencanvas = canvas;
+  }
   page.paints++;
   if (page.keytime >= 0) {
     page.lastlatency = performance.now() - page.keytime;
@@ -390,6 +408,20 @@ function chooseadapter(program, asked) {
   return names[0];
 }
 
+// The scaling a link names, in any case; an unknown one is said and the default kept.
+function choosepagescaling(program, asked) {
+  if (!asked) {
+    return '';
+  }
+  const chosen = choosescaling(program, asked);
+  if (!chosen) {
+    const names = scalingnames(program);
+    say(`Não há escala «${excerpt(program, asked)}»; as escalas são ${names.join(' e ')}. ` +
+        `Começando com ${names[0]}.`);
+  }
+  return chosen || '';
+}
+
 function takepalette(program) {
   page.palette = palette(program);
   page.colours = new Uint32Array(16);
@@ -412,7 +444,7 @@ function failed(error) {
 
 async function start() {
   const run = ++page.run;
-  const link = page.link || {adapter: page.adapter, net: '', keys: ''};
+  const link = page.link || {adapter: page.adapter, scaling: page.scaling, net: '', keys: ''};
   page.link = null;
   page.program = null;
   page.state = 'loading';
@@ -443,6 +475,7 @@ async function start() {
     document.getElementById(id).disabled = false;
   }
   page.adapter = chooseadapter(program, link.adapter);
+  page.scaling = choosepagescaling(program, link.scaling);
   page.state = 'help';
   if (link.keys) {
     typelink(link.keys);
@@ -475,7 +508,7 @@ again.addEventListener('click', () => {
 
 attachkeyboard(page);
 attachpointer(page, canvas);
-followroom(page, canvas, screen);
+followroom(page, canvas, screen, () => page.frame && paint());
 
 const asked = readlink(location);
 if (asked.toolong) {

@@ -81,11 +81,33 @@ export function excerpt(program, text) {
   return program.UTF8ToString(withstring(program, text, program._canvasexcerpt));
 }
 
-// The picture's rectangle in an area of this many device pixels, by the program's rule.
+// The picture's rectangle in an area of this many device pixels, by the program's rule, and
+// the whole scale its sharp picture is drawn from (0: the screen's own pixels, stretched).
 export function pictureplace(program, areawidth, areaheight) {
   const place = program._canvasplace(areawidth, areaheight) >> 2;
-  const numbers = program.HEAP32.subarray(place, place + 4);
-  return {x: numbers[0], y: numbers[1], width: numbers[2], height: numbers[3]};
+  const numbers = program.HEAP32.subarray(place, place + 5);
+  return {x: numbers[0], y: numbers[1], width: numbers[2], height: numbers[3], sharp: numbers[4]};
+}
+
+// The sharp picture of a frame (its colour numbers) at the place last worked out, drawn by
+// the program as the desktop window draws it: RGBA bytes for an ImageData of the place's
+// size, valid until the program is next called.
+export function sharppicture(program, frame, place) {
+  program.HEAPU8.set(frame, program._canvassharpscreen());
+  const at = program._canvassharppicture();
+  return new Uint8ClampedArray(program.HEAPU8.buffer, at, place.width * place.height * 4);
+}
+
+// The scaling between whole scales a name stands for in any case ('sharp', 'nearest': the
+// words of --scaling), now the program's, or null for none (the scaling unchanged).
+export function choosescaling(program, name) {
+  const chosen = withstring(program, name, program._canvasscaling);
+  return chosen ? program.UTF8ToString(chosen) : null;
+}
+
+// The scalings' names, the default first.
+export function scalingnames(program) {
+  return program.UTF8ToString(program._canvasscalingnames()).split(' ');
 }
 
 // The pixel aspect of the screen shown: pixels per unit across and down.

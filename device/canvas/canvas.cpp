@@ -1,6 +1,7 @@
 // The canvas backend: the program compiled to WebAssembly, shown in a web page.
 // Supplies: complete frames, handed to the page's 2D canvas as colour numbers (the page
-// paints them with putImageData, so that the pixels can be read back); keys typed on the
+// paints them with putImageData, so that the pixels can be read back), and for a picture
+// between whole scales their sharp picture, drawn by the window's sampler; keys typed on the
 // page or on its buttons, as key-script words; the pointer's events on the canvas (mouse,
 // pen, touch, wheel) in the screen's pixels, turned into keys by the pointer's translator;
 // the console is the page's text panel.
@@ -23,10 +24,12 @@
 
 #include "device/contract/adapters.h"
 #include "device/contract/palette.h"
+#include "device/contract/settings.h"
 #include "device/keys/keyscript.h"
 #include "device/keys/pckeyboard.h"
 #include "device/keys/pointer.h"
 #include "device/layout/layout.h"
+#include "device/layout/sharp.h"
 #include "device/record/gif.h"
 #include "device/text/excerpt.h"
 
@@ -57,13 +60,17 @@ struct canvasstate {
     std::deque<int> waiting;  // keys typed, not yet read, in the readkey() encoding
     pointerstate pointer;     // the pointer's keys wait there until taken
     std::deque<arrival> arrivals;
-    std::string session;          // every key read so far, as key-script words
-    size_t beforelastkey = 0;     // the session's length before the last key read
-    bool closed = false;          // the graphics are closed: the last key ended them
-    std::string shared;           // what canvassession() last handed out
-    std::string badword;          // the first bad word of the last script refused
-    double slicestart = 0;        // emscripten_get_now() when the browser last had its turn
-    int place[4] = {0, 0, 0, 0};  // what canvasplace() last worked out
+    std::string session;             // every key read so far, as key-script words
+    size_t beforelastkey = 0;        // the session's length before the last key read
+    bool closed = false;             // the graphics are closed: the last key ended them
+    std::string shared;              // what canvassession() last handed out
+    std::string badword;             // the first bad word of the last script refused
+    double slicestart = 0;           // emscripten_get_now() when the browser last had its turn
+    int place[5] = {0, 0, 0, 0, 0};  // what canvasplace() last worked out
+    bool nearest = false;            // no sharp picture between whole scales
+    sharpsampler sampler;            // for the sharp picture of the last place, if it has one
+    std::vector<uint8_t> screen;     // the frame the page hands back for its sharp picture
+    std::vector<uint8_t> picture;    // that picture, 4 bytes (RGBA) a device pixel
 };
 
 canvasstate canvas;
@@ -431,20 +438,83 @@ EMSCRIPTEN_KEEPALIVE const char* canvasadapternames() {
 
 // Where the picture of the screen shown stands in an area of the page of this many device
 // pixels, by the rule the window's is drawn from: at a whole scale only when that fills
-// most of the area. Four numbers: x, y, width and height in device pixels.
+// most of the area. Five numbers: x, y, width and height in device pixels, and the whole
+// scale its sharp picture is drawn from (canvassharppicture), or 0 where the page shows the
+// screen's own pixels stretched (a whole scale, or nearest-neighbour kept).
 EMSCRIPTEN_KEEPALIVE const int* canvasplace(int areawidth, int areaheight) {
     if (canvas.width <= 0 || canvas.height <= 0) {
-        canvas.place[2] = canvas.place[3] = 0;
+        canvas.place[2] = canvas.place[3] = canvas.place[4] = 0;
         return canvas.place;
     }
+    screenshape shape = displayshape(canvas.width, canvas.height);
     pictureplace place =
-        fillingplace(areawidth < 0 ? 0 : areawidth, areaheight < 0 ? 0 : areaheight,
-                     displayshape(canvas.width, canvas.height));
+        fillingplace(areawidth < 0 ? 0 : areawidth, areaheight < 0 ? 0 : areaheight, shape);
+    int scale = canvas.nearest ? 0 : sharpscale(place, shape);
     canvas.place[0] = place.x;
     canvas.place[1] = place.y;
     canvas.place[2] = place.width;
     canvas.place[3] = place.height;
+    canvas.place[4] = scale;
+    if (scale > 0) {
+        canvas.sampler =
+            makesharpsampler(place.width, place.height, canvas.width, canvas.height, scale);
+        canvas.screen.resize(static_cast<size_t>(canvas.width) * canvas.height);
+        canvas.picture.resize(static_cast<size_t>(place.width) * place.height * 4);
+    }
     return canvas.place;
+}
+
+// Where the page puts the colour numbers of the frame it shows (the screen's size), for
+// canvassharppicture.
+EMSCRIPTEN_KEEPALIVE uint8_t* canvassharpscreen() {
+    return canvas.screen.data();
+}
+
+// The sharp picture of that frame at the size of the last place canvasplace() gave a scale,
+// as the window draws it: RGBA bytes, row by row, for the page's canvas of that size.
+EMSCRIPTEN_KEEPALIVE const uint8_t* canvassharppicture() {
+    int width = static_cast<int>(canvas.sampler.across.first.size());
+    int height = static_cast<int>(canvas.sampler.down.first.size());
+    std::vector<rgbcolour> row(static_cast<size_t>(width));
+    uint8_t* out = canvas.picture.data();
+    for (int y = 0; y < height; ++y) {
+        sharprow(canvas.sampler, canvas.screen.data(), vgapalette, y, row.data());
+        for (const rgbcolour& colour : row) {
+            out[0] = colour.red;
+            out[1] = colour.green;
+            out[2] = colour.blue;
+            out[3] = 255;
+            out += 4;
+        }
+    }
+    return canvas.picture.data();
+}
+
+// The page's scaling between whole scales, named (length bytes) in any case as --scaling
+// takes it: sharp, or nearest to keep each device pixel one screen pixel's. Returns the
+// name as --scaling spells it; null, and nothing changed, for no such scaling.
+EMSCRIPTEN_KEEPALIVE const char* canvasscaling(const char* name, int length) {
+    if (length < 0 || std::strlen(name) != static_cast<size_t>(length)) {
+        return nullptr;
+    }
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (pixelscaling scaling : {scalingsharp, scalingnearest}) {
+        if (lower == pixelscalingwords[scaling]) {
+            canvas.nearest = scaling == scalingnearest;
+            return pixelscalingwords[scaling];
+        }
+    }
+    return nullptr;
+}
+
+// The scalings' names, separated by blanks, the default first.
+EMSCRIPTEN_KEEPALIVE const char* canvasscalingnames() {
+    static const std::string names =
+        std::string(pixelscalingwords[scalingsharp]) + " " + pixelscalingwords[scalingnearest];
+    return names.c_str();
 }
 
 // The pixel aspect of the screen shown, as a PNG's pHYs chunk gives it: pixels per unit

@@ -12,6 +12,8 @@ enum textlanguage { languageportuguese, languageenglish };
 // A window picture between whole scales: drawn sharp (every screen pixel the same size, its
 // edges blended over one window pixel) or every window pixel the nearest screen pixel's.
 enum pixelscaling { scalingsharp, scalingnearest };
+// Their names, as --scaling and the web page's link take them.
+inline constexpr const char* pixelscalingwords[] = {"sharp", "nearest"};
 
 struct devicesettings {
     const char* device = "auto";  // a backend's name, or auto

@@ -39,3 +39,9 @@ struct rgbcolour {
 // rounded to the nearest.
 rgbcolour sharpcolour(const sharpsampler& sampler, const uint8_t* pixels,
                       const uint8_t (*colours)[3], int x, int y);
+
+// The colours of device row y, sharpcolour's for each device pixel across it (out holds the
+// picture's width), worked out a row at a time: where the screen pixels under a device pixel
+// are all of one colour, the average is that colour, which is had without the sums.
+void sharprow(const sharpsampler& sampler, const uint8_t* pixels, const uint8_t (*colours)[3],
+              int y, rgbcolour* out);

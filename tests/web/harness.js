@@ -109,10 +109,11 @@ function readframepng(file) {
   return {width, height, pixels};
 }
 
-// PNG row filters for one byte per step (4-bit pixels).
-function unfilter(filter, row, previous) {
+// PNG row filters, step bytes to a pixel (1 for 4-bit pixels).
+function unfilter(filter, row, previous, step = 1) {
   for (let k = 0; k < row.length; k++) {
-    const left = k > 0 ? row[k - 1] : 0, up = previous[k], upleft = k > 0 ? previous[k - 1] : 0;
+    const left = k >= step ? row[k - step] : 0, up = previous[k];
+    const upleft = k >= step ? previous[k - step] : 0;
     let add = 0;
     if (filter === 1) {
       add = left;
@@ -127,6 +128,32 @@ function unfilter(filter, row, previous) {
     }
     row[k] = (row[k] + add) & 255;
   }
+}
+
+// The red, green and blue bytes of each pixel of an 8-bit RGB or RGBA PNG, as the browser's
+// screenshots are: {width, height, rgb}.
+function readrgbpng(data) {
+  const chunks = pngchunks(data);
+  const header = chunks[0].data;
+  const width = header.readUInt32BE(0), height = header.readUInt32BE(4);
+  const step = {2: 3, 6: 4}[header[9]];
+  if (header[8] !== 8 || !step || header[12] !== 0) {
+    throw new Error('not an 8-bit RGB or RGBA PNG');
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data)));
+  const rowbytes = width * step;
+  const rgb = new Uint8Array(width * height * 3);
+  let previous = new Uint8Array(rowbytes);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (rowbytes + 1)];
+    const row = Uint8Array.from(raw.subarray(y * (rowbytes + 1) + 1, (y + 1) * (rowbytes + 1)));
+    unfilter(filter, row, previous, step);
+    for (let x = 0; x < width; x++) {
+      rgb.set(row.subarray(x * step, x * step + 3), (y * width + x) * 3);
+    }
+    previous = row;
+  }
+  return {width, height, rgb};
 }
 
 // Runs a native program headless with a key script; returns its standard output, and the
@@ -183,5 +210,5 @@ function pngchunks(bytes) {
   return chunks;
 }
 
-module.exports = {servesite, startbrowser, readframepng, nativeframes, nativeframesbeside,
-                  pngchunks};
+module.exports = {servesite, startbrowser, readframepng, readrgbpng, nativeframes,
+                  nativeframesbeside, pngchunks};

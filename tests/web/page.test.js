@@ -72,11 +72,13 @@ async function messagetext(page) {
   return page.evaluate(() => document.getElementById('message').value);
 }
 
-// The canvas read back, each pixel turned into its colour number (-1 for a colour that is
-// not one of the 16).
+// The screen's pixels as the page last painted them, read back, each pixel turned into its
+// colour number (-1 for a colour that is not one of the 16): the picture's canvas at a whole
+// scale, the canvas of the screen's size the page keeps beside it between whole scales (where
+// the picture itself is the sharp picture of those pixels, checked on its own).
 async function canvasframe(page) {
   const encoded = await page.evaluate(() => {
-    const canvas = document.getElementById('picture');
+    const canvas = window.bezierpage.screencanvas;
     const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const palette = window.bezierpage.palette;
     const numbers = new Map();
@@ -313,7 +315,7 @@ test('bad links: the bad word named in a short message, the picture kept in plac
   assert.equal(await page.evaluate(() => location.search), '?adapter=ega');
   await page.keyboard.press('Space');
   await waitframes(page, 1);
-  assert.equal(await page.evaluate(() => document.getElementById('picture').height), 350);
+  assert.equal(await page.evaluate(() => window.bezierpage.screencanvas.height), 350);
   // However keys come (a flood of typing, a script given to the page), at most 4,096 wait.
   await page.waitForFunction(() => window.bezierpage.waiting !== null);
   assert.deepEqual(await page.evaluate(() => ['x '.repeat(4097), 'x '.repeat(4000),
@@ -332,7 +334,7 @@ test('adapters are named in any case; an unknown one is said and the default tak
   for (const c of cases) {
     const page = await openpage(`?adapter=${c.adapter}&keys=Space`);
     await waitframes(page, 1);
-    assert.equal(await page.evaluate(() => document.getElementById('picture').height), c.height, c.adapter);
+    assert.equal(await page.evaluate(() => window.bezierpage.screencanvas.height), c.height, c.adapter);
     const said = await messagetext(page);
     if (c.message) {
       assert.match(said, c.message);
@@ -475,7 +477,7 @@ function nativemarkers(adapter, keys) {
 async function screenplace(page) {
   const box = await page.$eval('#picture', (canvas) => ({
     ...canvas.getBoundingClientRect().toJSON(), width: canvas.getBoundingClientRect().width,
-    screenwidth: canvas.width, screenheight: canvas.height}));
+    screenwidth: window.bezierpage.width, screenheight: window.bezierpage.height}));
   return (x, y) => ({x: box.left + (x + 0.5) * box.width / box.screenwidth,
                      y: box.top + (y + 0.5) * box.height / box.screenheight});
 }
@@ -713,9 +715,10 @@ const tablet = {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, 
 
 // The picture takes the room left by the keys: at a whole scale of device pixels when that
 // fills at least four fifths of the width the largest picture would have, else the largest
-// picture that fits (the EGA modes in 4:3, or with whole rows at a whole scale). The canvas
-// keeps the screen's size: the scaling is the page's display only. minshare: the least part
-// of the viewport the picture must cover.
+// picture that fits (the EGA modes in 4:3, or with whole rows at a whole scale). At a whole
+// scale the canvas keeps the screen's size, stretched by the page's display; between whole
+// scales it has the picture's size in device pixels, for the sharp picture. minshare: the
+// least part of the viewport the picture must cover.
 test('the picture fills the screen on phones, tablets and desktops; touch buttons are 44 px', async () => {
   const cases = [
     {what: 'desktop', adapter: 'vga', viewport: {width: 1280, height: 800}, minshare: 0.6},
@@ -746,10 +749,11 @@ test('the picture fills the screen on phones, tablets and desktops; touch button
               buttons: Array.from(document.querySelectorAll('#controls button:not([hidden])'), box)};
     });
     const screenheight = {vga: 480, ega: 350}[c.adapter];
-    assert.deepEqual(shown.canvas, [640, screenheight], `${what}: the canvas's own size`);
     assert.equal(shown.rendering, 'pixelated');
     const width = Math.round(shown.picture.width * shown.ratio);
     const height = Math.round(shown.picture.height * shown.ratio);
+    assert.deepEqual(shown.canvas, width % 640 === 0 ? [640, screenheight] : [width, height],
+                     `${what}: the canvas's own size`);
     const roomwidth = Math.floor(shown.room.width * shown.ratio);
     const roomheight = Math.floor(shown.room.height * shown.ratio);
     const largest = Math.min(roomwidth, Math.floor(roomheight * 4 / 3));
@@ -780,6 +784,232 @@ test('the picture fills the screen on phones, tablets and desktops; touch button
     assert.deepEqual(page.errors, []);
     await page.close();
   }
+});
+
+// The picture as the display shows it, in device pixels: the canvas's box cut from a
+// screenshot of the viewport at the page's device scale; with the screen's size and colours.
+async function shownpicture(page) {
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('picture').getBoundingClientRect();
+    return {x: canvas.left, y: canvas.top, width: canvas.width, height: canvas.height,
+            ratio: devicePixelRatio, screenwidth: window.bezierpage.width,
+            screenheight: window.bezierpage.height, palette: Array.from(window.bezierpage.palette)};
+  });
+  const whole = harness.readrgbpng(Buffer.from(await page.screenshot()));
+  const [left, top] = [Math.round(box.x * box.ratio), Math.round(box.y * box.ratio)];
+  const width = Math.round(box.width * box.ratio), height = Math.round(box.height * box.ratio);
+  const rgb = new Uint8Array(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    rgb.set(whole.rgb.subarray(((top + y) * whole.width + left) * 3,
+                               ((top + y) * whole.width + left + width) * 3), y * width * 3);
+  }
+  return {width, height, rgb, screenwidth: box.screenwidth, screenheight: box.screenheight,
+          palette: box.palette};
+}
+
+// Shows a frame of one-pixel lines through the page's own port, as the program presents its
+// frames: every other screen column white (columns) or every other row (rows).
+async function showlines(page, lines) {
+  await page.evaluate((across) => {
+    const {width, height, program} = window.bezierpage;
+    const pixels = new Uint8Array(width * height);
+    for (let k = 0; k < pixels.length; k++) {
+      pixels[k] = (across ? k % width : Math.floor(k / width)) % 2 === 0 ? 15 : 0;
+    }
+    program.page.present(pixels, width, height, false);
+  }, lines === 'columns');
+}
+
+// How many device pixels each screen line (column or row) of the lines' frame takes in one
+// device line of the picture, its blended pixels counted by their share of white; and the
+// device pixels lying inside one screen line that are not that line's own colour.
+function lineextents(shown, lines) {
+  const across = lines === 'columns';
+  const devices = across ? shown.width : shown.height;
+  const screens = across ? shown.screenwidth : shown.screenheight;
+  const middle = across ? Math.floor(shown.height / 2) : Math.floor(shown.width / 2);
+  const extents = new Array(screens).fill(0);
+  let impure = 0;
+  for (let p = 0; p < devices; p++) {
+    const at = across ? middle * shown.width + p : p * shown.width + middle;
+    const white = shown.rgb[3 * at] / 255;
+    const first = Math.floor(p * screens / devices);
+    const last = Math.floor(((p + 1) * screens - 1) / devices);
+    if (first === last) {
+      extents[first]++;
+      impure += white === (first % 2 === 0 ? 1 : 0) ? 0 : 1;
+    } else {
+      const lit = first % 2 === 0 ? first : last;
+      extents[lit] += white;
+      extents[lit === first ? last : first] += 1 - white;
+    }
+  }
+  return {extents, impure, ideal: devices / screens};
+}
+
+// The sharp picture of a frame of colour numbers at a device size, worked out here from its
+// definition: each device pixel the average of the screen pixels under it, each weighed by
+// the part of the device pixel it covers, rounded to the nearest.
+function sharpexpected(frame, palette, width, height) {
+  const shares = (devices, screens) => Array.from({length: devices}, (_, p) => {
+    const start = p * screens, end = start + screens;  // in 1/devices of a screen pixel
+    const first = Math.floor(start / devices);
+    const split = Math.min((first + 1) * devices, end);
+    return [[first, split - start], [Math.min(first + 1, screens - 1), end - split]];
+  });
+  const across = shares(width, frame.width), down = shares(height, frame.height);
+  const total = frame.width * frame.height;
+  const rgb = new Uint8Array(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      for (let c = 0; c < 3; c++) {
+        let sum = 0;
+        for (const [row, rowshare] of down[y]) {
+          for (const [column, share] of across[x]) {
+            sum += rowshare * share * palette[3 * (frame.pixels[row * frame.width + column] & 15) + c];
+          }
+        }
+        rgb[(y * width + x) * 3 + c] = Math.floor((2 * sum + total) / (2 * total));
+      }
+    }
+  }
+  return rgb;
+}
+
+// Every device pixel the colour of one of the screen pixels under it, unblended: at a whole
+// scale the one whose block it is in, between whole scales (nearest-neighbour) one of the two
+// each way that the device pixel straddles, as the browser's own rounding picks it.
+function assertcopied(shown, frame, what) {
+  const under = (p, devices, screens) => [Math.floor(p * screens / devices),
+                                          Math.floor(((p + 1) * screens - 1) / devices)];
+  let differing = 0, first = -1;
+  for (let y = 0; y < shown.height; y++) {
+    const rows = under(y, shown.height, frame.height);
+    for (let x = 0; x < shown.width; x++) {
+      const columns = under(x, shown.width, frame.width);
+      const at = 3 * (y * shown.width + x);
+      const copied = rows.some((row) => columns.some((column) => {
+        const colour = 3 * (frame.pixels[row * frame.width + column] & 15);
+        return [0, 1, 2].every((c) => shown.rgb[at + c] === shown.palette[colour + c]);
+      }));
+      if (!copied) {
+        differing++;
+        first = first < 0 ? y * shown.width + x : first;
+      }
+    }
+  }
+  assert.equal(differing, 0, `${what}: ${differing} device pixels are no screen pixel's under them, ` +
+               `the first at (${first % shown.width}, ${Math.floor(first / shown.width)})`);
+}
+
+function assertsamepicture(shown, expected, what) {
+  let differing = 0, first = -1;
+  for (let k = 0; k < expected.length; k++) {
+    if (shown.rgb[k] !== expected[k]) {
+      differing++;
+      first = first < 0 ? Math.floor(k / 3) : first;
+    }
+  }
+  assert.equal(differing, 0, `${what}: ${differing} colour bytes differ, the first at device pixel ` +
+               `(${first % shown.width}, ${Math.floor(first / shown.width)})`);
+}
+
+// Between whole scales the picture is sharp: one-pixel lines measure the same width
+// everywhere (every screen pixel's share of the device pixels the same within a tenth of a
+// device pixel, where nearest-neighbour gives some one device pixel and others two), a
+// device pixel inside one screen pixel has that pixel's colour, and the program's frame is
+// shown as its sharp picture, device pixel for device pixel. At a whole scale every device
+// pixel is its screen pixel's colour. ?scaling=nearest keeps every device pixel the colour
+// of the screen pixel under its centre.
+test('the picture between whole scales is sharp, even to a tenth of a device pixel; whole scales and ?scaling=nearest copy pixels', async () => {
+  const native = harness.nativeframes(viewer, 'vga', 'Space Alt-F5 Right PgUp Esc');
+  const nativeega = harness.nativeframes(viewer, 'ega', 'Space Alt-F5 Right PgUp Esc');
+  const cases = [
+    {what: 'desktop 1280 x 800', viewport: {width: 1280, height: 800}, picture: 'sharp'},
+    {what: 'phone upright', viewport: phone, picture: 'sharp'},
+    {what: 'desktop 1280 x 800, nearest', query: '&scaling=nearest', viewport: {width: 1280, height: 800},
+     picture: 'nearest'},
+    {what: 'phone upright, nearest', query: '&scaling=NEAREST', viewport: phone, picture: 'nearest'},
+    {what: 'large desktop, EGA, 3 x 4', adapter: 'ega', viewport: {width: 2000, height: 1700},
+     picture: 'whole'},
+    {what: 'desktop 1000 x 600 at 2', viewport: {width: 1000, height: 600, deviceScaleFactor: 2},
+     picture: 'whole'},
+    // Worked out again and painted again when the room changes: a fractional scale to
+    // another, and to a whole scale and back.
+    {what: '1280 x 800 resized to 1366 x 768', viewport: {width: 1280, height: 800},
+     resized: [{width: 1366, height: 768}], picture: 'sharp'},
+    {what: '1280 x 800 resized to 1000 x 600 at 2', viewport: {width: 1280, height: 800},
+     resized: [{width: 1000, height: 600, deviceScaleFactor: 2}], picture: 'whole'},
+    {what: 'phone, to 1000 x 600 at 2 and back', viewport: phone,
+     resized: [{...phone, width: 1000, height: 600, deviceScaleFactor: 2}, phone], picture: 'sharp'},
+  ];
+  for (const c of cases) {
+    const page = await openpage(`?adapter=${c.adapter || 'vga'}&keys=Space+Alt-F5+Right+PgUp${c.query || ''}`,
+                                {viewport: c.viewport});
+    await waitframes(page, 4);
+    await waitidle(page, 4);
+    for (const viewport of c.resized || []) {
+      const before = await page.evaluate(() => [window.bezierpage.paints, window.bezierpage.place]);
+      await page.setViewport(viewport);
+      await page.waitForFunction((paints) => window.bezierpage.paints > paints, {timeout: 10000}, before[0]);
+      assert.notDeepEqual(await page.evaluate(() => window.bezierpage.place), before[1],
+                          `${c.what}: the place after ${viewport.width} x ${viewport.height}`);
+    }
+    const frame = (c.adapter === 'ega' ? nativeega : native).frames[3];
+    const shown = await shownpicture(page);
+    const whole = shown.width % frame.width === 0 && shown.height % frame.height === 0;
+    assert.equal(whole, c.picture === 'whole', `${c.what}: a picture of ${shown.width} x ${shown.height}`);
+    if (c.picture === 'sharp') {
+      assertsamepicture(shown, sharpexpected(frame, shown.palette, shown.width, shown.height),
+                        `${c.what}: the program's frame`);
+    } else {
+      assertcopied(shown, frame, `${c.what}: the program's frame`);
+    }
+    for (const lines of ['columns', 'rows']) {
+      await showlines(page, lines);
+      const measured = lineextents(await shownpicture(page), lines);
+      const worst = measured.extents.reduce((most, extent) =>
+        Math.max(most, Math.abs(extent - measured.ideal)), 0);
+      const even = worst <= 0.1;
+      assert.equal(even, c.picture !== 'nearest',
+                   `${c.what}: the screen's ${lines} are ${measured.ideal.toFixed(3)} device pixels ` +
+                   `wide, give or take ${worst.toFixed(3)}`);
+      assert.equal(measured.impure, 0, `${c.what}, ${lines}: device pixels inside one screen pixel ` +
+                   'of another colour');
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+// The scaling is named in any case, an unknown one said and sharp kept; starting afresh keeps
+// it, and a session's link leaves it to the display that opens it.
+test('?scaling: named in any case, an unknown one said, kept by "Recomeçar", not in a session\'s link', async () => {
+  const viewport = {width: 1280, height: 800};
+  const unknown = await openpage('?scaling=smooth&keys=Space', {viewport});
+  await waitframes(unknown, 1);
+  assert.match(await messagetext(unknown),
+               /^Não há escala «smooth»; as escalas são sharp e nearest\. Começando com sharp\.$/);
+  assert.ok(await unknown.evaluate(() => window.bezierpage.place.sharp > 0), 'not sharp');
+  await unknown.close();
+  const page = await openpage('?scaling=Nearest&keys=Space', {viewport});
+  await waitframes(page, 1);
+  assert.equal(await messagetext(page), '');
+  const shown = () => page.evaluate(() => [window.bezierpage.place.sharp,
+                                           document.getElementById('picture').width]);
+  assert.deepEqual(await shown(), [0, 640]);
+  assert.equal(new URL(await page.evaluate(() => {
+    document.getElementById('copylink').click();
+    return new Promise((resolve) => setTimeout(() => resolve(document.getElementById('sharedlink').href), 100));
+  })).searchParams.get('scaling'), null);
+  await page.click('#again');
+  await page.waitForFunction(() => window.bezierpage.state === 'help');
+  assert.equal(await page.evaluate(() => location.search), '?scaling=nearest');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.bezierpage.state === 'graphics' && window.bezierpage.paints > 1);
+  assert.deepEqual(await shown(), [0, 640]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
 
 // On a phone, upright and on its side, every action is on show without scrolling, at a
