@@ -80,10 +80,12 @@ static void drawrows(const pictureplace& place, int first, int end) {
     if (scale > 0 && !gdi.nearest) {
         sharpsampler sampler =
             makesharpsampler(place.width, place.height, gdi.screenwidth, gdi.screenheight, scale);
+        std::vector<rgbcolour> colours(size_t(place.width));
         for (int y = first; y < end; y++) {
             uint32_t* row = gdi.picture.data() + size_t(y) * place.width;
+            sharprow(sampler, pixels, vgapalette, y, colours.data());
             for (int x = 0; x < place.width; x++) {
-                rgbcolour colour = sharpcolour(sampler, pixels, vgapalette, x, y);
+                const rgbcolour& colour = colours[size_t(x)];
                 row[x] = dibcolour(colour.red, colour.green, colour.blue);
             }
         }

@@ -88,10 +88,12 @@ static void drawsharp(SDL_Surface* target, const screenimage& screen, const pict
                       const SDL_Rect& rect, int scale) {
     sharpsampler sampler =
         makesharpsampler(place.width, place.height, screen.width, screen.height, scale);
+    std::vector<rgbcolour> colours(static_cast<size_t>(place.width));
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
         uint32_t* row = surfacerow(target, y) + place.x;
+        sharprow(sampler, screen.pixels, vgapalette, y - place.y, colours.data());
         for (int x = 0; x < place.width; ++x) {
-            rgbcolour colour = sharpcolour(sampler, screen.pixels, vgapalette, x, y - place.y);
+            const rgbcolour& colour = colours[static_cast<size_t>(x)];
             row[x] = SDL_MapRGB(target->format, colour.red, colour.green, colour.blue);
         }
     }
