@@ -49,10 +49,7 @@ framewritten() {
 if [ -e "$build/bezierview-window.so" ]; then
     run="$work/window"
     mkdir -p "$run"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    servers+=($!)
-    waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -1 "$work/display")"
+    startxserver "$work"
     openbox >/dev/null 2>&1 &
     servers+=($!)
     waitfor "wmctrl -m" || fail "openbox did not start"

@@ -32,9 +32,7 @@ for tool in Xvfb openbox xdotool wmctrl tmux xwd convert compare ps; do
 done
 
 scratchfolder work window_desktop
-xvfbpid=""
 wmpid=""
-atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
 atcleanup '[ -n "$wmpid" ] && kill "$wmpid"'
 atcleanup 'tmux -S "$work/tmux" kill-server'
 
@@ -48,10 +46,7 @@ showfailure() {
 }
 
 # Xvfb picks a free display number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbpid=$!
-waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+startxserver "$work"
 openbox >/dev/null 2>&1 &
 wmpid=$!
 waitfor "wmctrl -m" || fail "openbox did not start"
@@ -294,8 +289,8 @@ expectline "    P[0][2] = ( -5.0,   5.0,   2.0)"
 echo "ok: window killed by the X server"
 
 startviewer Space
-kill "$xvfbpid"
-wait "$xvfbpid" 2>/dev/null || true
-xvfbpid=""
+kill "$xserverpid"
+wait "$xserverpid" 2>/dev/null || true
+xserverpid=""
 connectionlost
 echo "ok: X server killed"

@@ -22,7 +22,6 @@ for tool in Xvfb weston xdotool xwd convert compare tmux; do
 done
 
 scratchfolder work wayland
-xvfbpid=""
 westonpid=""
 stopweston() {
     if [ -n "$westonpid" ]; then
@@ -31,7 +30,6 @@ stopweston() {
         westonpid=""
     fi
 }
-atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
 atcleanup 'stopweston'
 atcleanup 'tmux -S "$work/tmux" kill-server'
 
@@ -49,10 +47,7 @@ showfailure() {
 # and no suppression can name; our own code's leaks are the X11 window tests' to find.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbpid=$!
-waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+startxserver "$work" 1600x1000
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 socket=bezierview-test-$$

@@ -32,9 +32,7 @@ done
 [ -x "$reference" ] || { fail "no reference viewer at $reference"; exit 1; }
 
 scratchfolder work window_gdi
-xvfbpid=""
 windowid=""
-atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
 # A viewer left waiting for a key (a failed check) is ended by its window's process.
 atcleanup '[ -n "$windowid" ] && [ ! -s "$work/status" ] && kill "$(xdotool getwindowpid "$windowid")"'
 
@@ -51,12 +49,7 @@ waitseconds=60  # wine on a loaded machine is slow to start
 
 # The stage's X server (make test-windows runs every test on one: wine's desktop keeps the
 # display of the first program that started it), else one of its own.
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfbpid=$!
-    waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -1 "$work/display")"
-fi
+[ -n "${DISPLAY:-}" ] || startxserver "$work"
 
 colours() {
     xwd -silent -id "$windowid" | convert xwd:- -unique-colors txt:- 2>/dev/null |

@@ -24,9 +24,7 @@ for helper in bezierview tests/windowpicture; do
 done
 
 scratchfolder work window_sharp
-xvfbpid=""
 windowid=""
-atcleanup '[ -n "$xvfbpid" ] && kill "$xvfbpid"'
 # A viewer left waiting for a key (a failed check) is ended by its window's process.
 atcleanup '[ -n "$windowid" ] && [ ! -s "$work/status" ] && kill "$(xdotool getwindowpid "$windowid")"'
 
@@ -42,12 +40,7 @@ waitseconds=60  # wine on a loaded machine is slow to start
 
 # The stage's X server (wine's desktop keeps the display of the first program that started
 # it), else one of its own.
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfbpid=$!
-    waitfor "[ -s '$work/display' ]" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -1 "$work/display")"
-fi
+[ -n "${DISPLAY:-}" ] || startxserver "$work"
 
 keys="F1 Alt-F4 Ctrl-F3 PgUp z"
 "$reference/bezierview" --device headless --keys "Space $keys Esc" --frames "$work/frames" \

@@ -13,6 +13,9 @@
 #                     one word is evaluated as shell text, several are run as they are
 #   scratchfolder VARIABLE NAME       a fresh folder under /tmp in VARIABLE, removed at exit
 #   atcleanup TEXT    shell text run at exit, before the scratch folder goes (last first)
+#   startxserver FOLDER [SIZE]        an X server of the script's own (Xvfb, SIZE 1920x1080
+#                     unless told, 24-bit, no TCP) as DISPLAY, its pid in xserverpid (empty
+#                     it when the script ends the server itself), ended at exit
 
 # The status CTest reads as "skipped" (set as each test's SKIP_RETURN_CODE).
 readonly skipstatus=77
@@ -98,6 +101,20 @@ runcleanups() {
     fi
 }
 trap runcleanups EXIT
+
+xserverpid=""
+startxserver() {
+    local folder=$1 size=${2:-1920x1080}
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" \
+        2>"$folder/xvfb.log" &
+    xserverpid=$!
+    atcleanup '[ -z "$xserverpid" ] || kill "$xserverpid"'
+    waitfor "[ -s '$folder/display' ]" || {
+        fail "Xvfb did not start: $(tail -3 "$folder/xvfb.log")"
+        return 1
+    }
+    export DISPLAY=":$(head -1 "$folder/display")"
+}
 
 scratchfolder() {
     local made
