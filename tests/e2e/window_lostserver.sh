@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The X server gone just as the window opens, while the window's first events are still on
-# their way: the program ends as when it goes later, with the closing report, one line on
+# The X server gone just as the window shows its first picture, while the window's first
+# events are still on their way: the program ends as when it goes later, with the closing report, one line on
 # standard error and status 0, never by a signal. The server, the program and a busy loop
 # share one processor, so that the program is still handling those events when the server
 # goes; ten times, since where it is then differs from run to run.
@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 program=$build/bezierview
 source "$(dirname "$0")/lib/common.sh"
 [ -x "$program" ] || skip "$program is not built"
-for tool in Xvfb xdotool taskset; do
+for tool in Xvfb xdotool xwd convert taskset; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 scratchfolder work window_lostserver
@@ -32,7 +32,13 @@ for run in $(seq 10); do
     export DISPLAY=":$(head -1 "$work/display")"
     (cd "$work" && taskset -c "$cpu" "$program" --device window </dev/null >"$work/out.txt" 2>"$work/err.txt"
      echo $? >"$work/status") &
-    waitfor xdotool search --class bezierview || fail "run $run: no window"
+    window=""
+    waitfor "window=\$(xdotool search --class bezierview | head -1); [ -n \"\$window\" ]" ||
+        fail "run $run: no window"
+    # Once the help screen is on show (more colours than the black of a new window), the
+    # window is open: the server goes while the first key is waited for.
+    waitfor "[ \"\$(xwd -silent -id $window | convert xwd:- -format %k info:)\" -gt 1 ]" ||
+        fail "run $run: no help screen in the window"
     kill "$xvfbpid"
     wait "$xvfbpid" 2>/dev/null
     xvfbpid=""
