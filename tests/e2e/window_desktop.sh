@@ -39,15 +39,14 @@ atcleanup 'tmux -S "$work/tmux" kill-server'
 # The first failure ends the run, with what the program said.
 stopatfailure
 showfailure() {
-    for file in "$work"/out.txt "$work"/err.txt; do
+    for file in "$work"/out.txt "$work"/err.txt "$work"/openbox.log; do
         [ -f "$file" ] && { echo "--- $file"; cat "$file"; }
     done
     return 0
 }
 
-# Xvfb picks a free display number and writes it to descriptor 3.
 startxserver "$work"
-openbox >/dev/null 2>&1 &
+openbox >"$work/openbox.log" 2>&1 &
 wmpid=$!
 waitfor "wmctrl -m" || fail "openbox did not start"
 # openbox names itself before it is through starting, and a window asking to be shown

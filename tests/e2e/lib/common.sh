@@ -102,18 +102,31 @@ runcleanups() {
 }
 trap runcleanups EXIT
 
+# Xvfb picks a free display number and writes it to descriptor 3. Now and then, with many
+# servers of parallel tests coming and going, a new server's number is one whose old server
+# is still going away, and the display never takes a client ("Failed to open the display"):
+# such a server is given up for another.
 xserverpid=""
+atcleanup '[ -z "$xserverpid" ] || kill "$xserverpid"'
 startxserver() {
-    local folder=$1 size=${2:-1920x1080}
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" \
-        2>"$folder/xvfb.log" &
-    xserverpid=$!
-    atcleanup '[ -z "$xserverpid" ] || kill "$xserverpid"'
-    waitfor "[ -s '$folder/display' ]" || {
-        fail "Xvfb did not start: $(tail -3 "$folder/xvfb.log")"
-        return 1
-    }
-    export DISPLAY=":$(head -1 "$folder/display")"
+    local folder=$1 size=${2:-1920x1080} attempt
+    for attempt in 1 2 3; do
+        rm -f "$folder/display"
+        Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" \
+            2>"$folder/xvfb.log" &
+        xserverpid=$!
+        waitfor "[ -s '$folder/display' ]" || {
+            fail "Xvfb did not start: $(tail -3 "$folder/xvfb.log")"
+            return 1
+        }
+        export DISPLAY=":$(head -1 "$folder/display")"
+        waitfor -t 10 xdpyinfo && return 0
+        kill "$xserverpid"
+        wait "$xserverpid" 2>/dev/null
+        xserverpid=""
+    done
+    fail "no X server of three took a client"
+    return 1
 }
 
 scratchfolder() {
