@@ -155,16 +155,28 @@ shiftedpointerbox() {
     echo "$((x0 - x)),$((y0 - y)) $((x1 - x)),$((y1 - y))"
 }
 
+# The headless run of the keys given: its output in headless.txt, its last frame lastframe.
+headlessrun() {
+    rm -rf "$work/frames"
+    "$program" --device headless --keys "$1" --frames "$work/frames" </dev/null \
+        >"$work/headless.txt" 2>&1 || fail "headless run failed"
+    lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
+}
+
+# weston's own window on the X server, given the focus, for xdotool's keys to reach the
+# program through weston.
+focusweston() {
+    westonwindow=$(timeout 10 xdotool search --sync --class 'Weston Compositor' | head -1) || true
+    [ -n "$westonwindow" ] || fail "no weston window on $DISPLAY"
+    xdotool windowfocus --sync "$westonwindow" || fail "weston's window took no focus"
+}
+
 # 1. The help screen, keys, frames and report on weston's x11 backend.
 startweston --backend=x11-backend.so --width=1600 --height=1000
 keys="F1 F1 Alt-F5 PgUp Ctrl-F3 z Esc"
-"$program" --device headless --keys "$keys" --frames "$work/frames" </dev/null \
-    >"$work/headless.txt" 2>&1 || fail "headless run failed"
-lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
+headlessrun "$keys"
 startviewer --device window
-westonwindow=$(timeout 10 xdotool search --sync --class 'Weston Compositor' | head -1) || true
-[ -n "$westonwindow" ] || fail "no weston window on $DISPLAY"
-xdotool windowfocus --sync "$westonwindow" || fail "weston's window took no focus"
+focusweston
 waitfor "outputshot '$work/help.png' && [ \"\$(picturebox '$work/help.png')\" != '' ] &&
          [ \"\$(picturebox '$work/help.png' | cut -d+ -f1)\" = 1280x960 ] &&
          [ \"\$(convert '$work/help.png' -crop \"\$(picturebox '$work/help.png')\" -unique-colors txt:- | grep -c '#AAAAAA')\" = 1 ]" ||
@@ -215,14 +227,9 @@ echo "ok: a compositor with no seat is refused; auto draws in the terminal"
 # pixels: each screen pixel a whole 2 x 2 block, equal to the headless frame's.
 startweston --backend=x11-backend.so --width=800 --height=500 --scale=2
 keys="F1 F1 PgUp Esc"
-rm -rf "$work/frames"
-"$program" --device headless --keys "$keys" --frames "$work/frames" </dev/null \
-    >"$work/headless.txt" 2>&1 || fail "headless run failed"
-lastframe=$(ls "$work"/frames/frame-*.png | tail -1)
+headlessrun "$keys"
 startviewer --device window
-westonwindow=$(timeout 10 xdotool search --sync --class 'Weston Compositor' | head -1) || true
-[ -n "$westonwindow" ] || fail "no weston window on $DISPLAY"
-xdotool windowfocus --sync "$westonwindow" || fail "weston's window took no focus"
+focusweston
 waitfor "outputshot '$work/help.png' && [ \"\$(picturebox '$work/help.png' | cut -d+ -f1)\" = 1280x960 ]" ||
     fail "the help screen is not shown at 1280 x 960 output pixels (picture $(picturebox "$work/help.png"))"
 sleep 0.3
