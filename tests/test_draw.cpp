@@ -13,6 +13,7 @@
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "tests/headlessscreen.h"
+#include "tests/testfiles.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
 
@@ -27,21 +28,21 @@ class recordingscreen : public viewerstart {
     void SetUp() override {
         viewerstart::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        tracefile = std::tmpfile();
-        ASSERT_NE(tracefile, nullptr);
+        scratch = openscratchfile("test_draw");
+        tracefile = scratch.file;
+        ASSERT_NE(tracefile, nullptr) << scratch.path;
     }
     void beginrecording() { devicetrace(tracefile); }
     void TearDown() override {
         devicetrace(nullptr);
-        if (tracefile != nullptr) {
-            std::fclose(tracefile);
-        }
+        closescratchfile(&scratch);
     }
     std::vector<tracecall> recorded() {
         devicetrace(nullptr);
         std::fflush(tracefile);
         return readdrawingcalls(tracefile);
     }
+    scratchfile scratch;
     FILE* tracefile = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "draw/draw.h"
 #include "surface/surface.h"
 #include "tests/headlessscreen.h"
+#include "tests/testfiles.h"
 #include "tests/tracereader.h"
 #include "view/view.h"
 
@@ -61,15 +62,14 @@ class PlotRenderers : public viewerstart {
         viewerstart::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         samples.clear();
-        trace = tmpfile();
-        ASSERT_NE(trace, nullptr);
+        scratch = openscratchfile("test_renderers");
+        trace = scratch.file;
+        ASSERT_NE(trace, nullptr) << scratch.path;
         devicetrace(trace);
     }
     void TearDown() override {
         devicetrace(nullptr);
-        if (trace != nullptr) {
-            fclose(trace);
-        }
+        closescratchfile(&scratch);
     }
     // The drawing calls of one name since the start of the test, in order.
     std::vector<tracecall> calls(const std::string& name) {
@@ -85,6 +85,7 @@ class PlotRenderers : public viewerstart {
         return found;
     }
 
+    scratchfile scratch;
     FILE* trace = nullptr;
 };
 

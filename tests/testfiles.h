@@ -22,6 +22,33 @@ inline std::string readfile(const std::string& path) {
     return bytes;
 }
 
+// A scratch file for reading and writing, which closescratchfile closes and removes. Not the
+// C library's tmpfile(): on Windows that makes its files at the root of the drive, where a
+// user may not write, and under wine it now and then fails when many tests run at once.
+struct scratchfile {
+    FILE* file = nullptr;
+    std::string path;
+};
+
+inline scratchfile openscratchfile(const std::string& name) {
+    static int made = 0;
+    scratchfile scratch;
+    std::string leaf =
+        "bezier-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+    scratch.path = (std::filesystem::temp_directory_path() / leaf).string();
+    scratch.file = fopen(scratch.path.c_str(), "w+b");
+    return scratch;
+}
+
+inline void closescratchfile(scratchfile* scratch) {
+    if (scratch->file != nullptr) {
+        fclose(scratch->file);
+        scratch->file = nullptr;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(scratch->path, ignored);
+}
+
 inline void writefile(const std::string& path, const std::string& bytes) {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
