@@ -2512,9 +2512,15 @@ TEST(TerminalViewer, TerminalThatStopsReadingDoesNotHoldTheProgram) {
     const int hangms = 10000;
     viewerrun run;
     std::string errors = temporary("stuck");
-    startviewer(&run, {"COLORTERM=truecolor"}, "", errors);
+    // The settings of a new pseudo-terminal, which the viewer's had before it started: read
+    // from the viewer's own, they may already be the ones the viewer set.
     struct termios before;
-    ASSERT_EQ(tcgetattr(run.slave, &before), 0);
+    int freshmaster = -1, freshslave = -1;
+    ASSERT_TRUE(openptyofsize({50, 160, 0, 0}, &freshmaster, &freshslave));
+    ASSERT_EQ(tcgetattr(freshslave, &before), 0);
+    close(freshmaster);
+    close(freshslave);
+    startviewer(&run, {"COLORTERM=truecolor"}, "", errors);
     ASSERT_TRUE(run.waitfor(helpend));
     run.send(" ");
     ASSERT_TRUE(run.waitfor("\x1b[?2026l"));
