@@ -95,6 +95,11 @@ runcleanups() {
     for command in "${cleanups[@]}"; do
         eval "$command" >/dev/null 2>&1 || true
     done
+    # What the script started and left running (a program still waiting for a key after a
+    # failed check) is ended, so that the wait for it cannot outlast the test.
+    local running
+    running=$(jobs -p)
+    [ -z "$running" ] || kill $running 2>/dev/null || true
     wait 2>/dev/null || true
     if [ ${#scratchfolders[@]} -gt 0 ]; then
         rm -rf "${scratchfolders[@]}"
