@@ -16,20 +16,16 @@ for tool in Xvfb xdotool xwd convert taskset; do
 done
 scratchfolder work window_lostserver
 
-xvfbpid=""
 busypid=""
-atcleanup '[ -z "$xvfbpid" ] || kill "$xvfbpid" 2>/dev/null; [ -z "$busypid" ] || kill "$busypid" 2>/dev/null'
+atcleanup '[ -z "$busypid" ] || kill "$busypid" 2>/dev/null'
 # The last processor this script may run on.
 cpu=$(taskset -cp $$ | sed 's/.*[,: -]//')
 
 for run in $(seq 10); do
-    rm -f "$work/display" "$work/status"
+    rm -f "$work/status"
     taskset -c "$cpu" timeout 60 sh -c 'while :; do :; done' &
     busypid=$!
-    taskset -c "$cpu" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfbpid=$!
-    waitfor "[ -s '$work/display' ]" || { fail "Xvfb did not start"; break; }
-    export DISPLAY=":$(head -1 "$work/display")"
+    startxserver "$work" 1920x1080 taskset -c "$cpu" || break
     (cd "$work" && taskset -c "$cpu" "$program" --device window </dev/null >"$work/out.txt" 2>"$work/err.txt"
      echo $? >"$work/status") &
     window=""
@@ -39,9 +35,9 @@ for run in $(seq 10); do
     # window is open: the server goes while the first key is waited for.
     waitfor "[ \"\$(xwd -silent -id $window | convert xwd:- -format %k info:)\" -gt 1 ]" ||
         fail "run $run: no help screen in the window"
-    kill "$xvfbpid"
-    wait "$xvfbpid" 2>/dev/null
-    xvfbpid=""
+    kill "$xserverpid"
+    wait "$xserverpid" 2>/dev/null
+    xserverpid=""
     waitfor "[ -s '$work/status' ]" || { fail "run $run: the program did not end"; break; }
     kill "$busypid"
     wait "$busypid" 2>/dev/null

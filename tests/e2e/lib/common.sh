@@ -13,9 +13,10 @@
 #                     one word is evaluated as shell text, several are run as they are
 #   scratchfolder VARIABLE NAME       a fresh folder under /tmp in VARIABLE, removed at exit
 #   atcleanup TEXT    shell text run at exit, before the scratch folder goes (last first)
-#   startxserver FOLDER [SIZE]        an X server of the script's own (Xvfb, SIZE 1920x1080
-#                     unless told, 24-bit, no TCP) as DISPLAY, its pid in xserverpid (empty
-#                     it when the script ends the server itself), ended at exit
+#   startxserver FOLDER [SIZE [COMMAND...]]   an X server of the script's own (Xvfb, SIZE
+#                     1920x1080 unless told, 24-bit, no TCP; started through COMMAND, such as
+#                     taskset, when given) as DISPLAY, its pid in xserverpid (empty it when the
+#                     script ends the server itself), ended at exit
 
 # The status CTest reads as "skipped" (set as each test's SKIP_RETURN_CODE).
 readonly skipstatus=77
@@ -115,9 +116,11 @@ xserverpid=""
 atcleanup '[ -z "$xserverpid" ] || kill "$xserverpid"'
 startxserver() {
     local folder=$1 size=${2:-1920x1080} attempt
+    shift $(($# < 2 ? $# : 2))
+    command -v xdpyinfo >/dev/null || skip "xdpyinfo is not installed"
     for attempt in 1 2 3; do
         rm -f "$folder/display"
-        Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" \
+        "$@" Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" \
             2>"$folder/xvfb.log" &
         xserverpid=$!
         waitfor "[ -s '$folder/display' ]" || {
